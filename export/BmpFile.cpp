@@ -1,0 +1,62 @@
+#include "BmpFile.h"
+
+#include "BmpEncoder.h"
+#include "DC.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Keeps the two writes apart so they reach the file as the encoder made them.
+class PieceSink final : public ByteSink {
+public:
+    bool Write(std::span<const std::uint8_t> bytes) override {
+        pieces.emplace_back(bytes.begin(), bytes.end());
+        return true;
+    }
+    std::vector<std::vector<std::uint8_t>> pieces;
+};
+
+} // namespace
+
+BOOL SaveImageToBmp(const QImage& image, const std::string& path, int bitCount, FileError* error) {
+    PieceSink sink;
+    if (!EncodeBmp(image, bitCount, sink)) {
+        if (error) {
+            error->code = EINVAL;
+            error->reason = std::strerror(EINVAL);
+        }
+        return FALSE;
+    }
+    std::vector<std::span<const std::uint8_t>> pieces(sink.pieces.begin(), sink.pieces.end());
+    return WriteFileAtomically(path, pieces, error) ? TRUE : FALSE;
+}
+
+BOOL SaveBitmapToFile(HBITMAP bitmap, const std::string& path, int bitCount, FileError* error) {
+    if (!bitmap) {
+        if (error) {
+            error->code = EINVAL;
+            error->reason = std::strerror(EINVAL);
+        }
+        return FALSE;
+    }
+    return SaveImageToBmp(bitmap->image, path, bitCount, error);
+}
+
+BOOL SaveBitmapToFile(HBITMAP bitmap, const std::string& path, FileError* error) {
+    return SaveBitmapToFile(bitmap, path, BitCountForDisplayDepth(DisplayBitsPerPixel()), error);
+}
+
+std::string BmpPathFor(const std::string& chosen) {
+    if (chosen.size() >= 4) {
+        std::string tail = chosen.substr(chosen.size() - 4);
+        for (char& c : tail) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (tail == ".bmp") {
+            return chosen;
+        }
+    }
+    return chosen + ".bmp";
+}

@@ -1,0 +1,322 @@
+#include "DC.h"
+
+#include "CString.h"
+#include "FontMapper.h"
+#include "GdiTrace.h"
+#include "Raster.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <string>
+
+namespace {
+int g_liveDCs = 0;
+}
+
+int GdiLiveDCs() { return g_liveDCs; }
+
+struct CDC::Selection {
+    HPEN pen = nullptr;
+    HBRUSH brush = nullptr;
+    HFONT font = nullptr;
+    HBITMAP bitmap = nullptr;
+    int fillMode = ALTERNATE;
+    COLORREF textColor = RGB(0, 0, 0);
+    int bkMode = OPAQUE;
+    UINT textAlign = TA_LEFT | TA_TOP;
+};
+
+CDC::CDC() : m_format(DisplayFormat()) {}
+
+CDC::CDC(QImage::Format format) : m_valid(true), m_format(format) { ++g_liveDCs; }
+
+CDC::~CDC() {
+    if (m_valid) {
+        DeleteDC();
+    }
+}
+
+QImage::Format CDC::DisplayFormat() { return QImage::Format_RGB32; }
+
+BOOL CDC::CreateCompatibleDC(CDC* reference) {
+    if (m_valid) {
+        return FALSE;
+    }
+    m_format = reference ? reference->m_format : DisplayFormat();
+    m_sel = std::make_unique<Selection>();
+    m_sel->pen = static_cast<HPEN>(GetStockObject(BLACK_PEN));
+    m_sel->brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    m_sel->font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    m_valid = true;
+    ++g_liveDCs;
+    return TRUE;
+}
+
+void CDC::Release() {
+    m_painter.reset();
+    if (m_sel) {
+        for (HGDIOBJ object : {static_cast<HGDIOBJ>(m_sel->pen), static_cast<HGDIOBJ>(m_sel->brush),
+                               static_cast<HGDIOBJ>(m_sel->font), static_cast<HGDIOBJ>(m_sel->bitmap)}) {
+            if (object) {
+                --object->selections;
+            }
+        }
+        m_sel.reset();
+    }
+}
+
+BOOL CDC::DeleteDC() {
+    if (!m_valid) {
+        return FALSE;
+    }
+    Release();
+    m_valid = false;
+    --g_liveDCs;
+    return TRUE;
+}
+
+HGDIOBJ CDC::SelectObject(HGDIOBJ object) {
+    if (!object || !m_sel) {
+        return nullptr;
+    }
+    HGDIOBJ* slot = nullptr;
+    switch (object->kind) {
+    case GdiKind::Pen:
+        slot = reinterpret_cast<HGDIOBJ*>(&m_sel->pen);
+        break;
+    case GdiKind::Brush:
+        slot = reinterpret_cast<HGDIOBJ*>(&m_sel->brush);
+        break;
+    case GdiKind::Font:
+        slot = reinterpret_cast<HGDIOBJ*>(&m_sel->font);
+        break;
+    case GdiKind::Bitmap:
+        if (object->selections > 0 && object != m_sel->bitmap) {
+            return nullptr; // a bitmap lives in one context at a time
+        }
+        m_painter.reset();
+        slot = reinterpret_cast<HGDIOBJ*>(&m_sel->bitmap);
+        break;
+    }
+    HGDIOBJ previous = *slot;
+    if (previous) {
+        --previous->selections;
+    }
+    ++object->selections;
+    *slot = object;
+    return previous;
+}
+
+HGDIOBJ CDC::CurrentObject(GdiKind kind) const {
+    if (!m_sel) {
+        return nullptr;
+    }
+    switch (kind) {
+    case GdiKind::Pen:
+        return m_sel->pen;
+    case GdiKind::Brush:
+        return m_sel->brush;
+    case GdiKind::Font:
+        return m_sel->font;
+    case GdiKind::Bitmap:
+        return m_sel->bitmap;
+    }
+    return nullptr;
+}
+
+int CDC::SetPolyFillMode(int mode) {
+    if (GdiTracing()) {
+        GdiTraceLine("SetPolyFillMode " + std::to_string(mode));
+    }
+    if (!m_sel) {
+        return 0;
+    }
+    return std::exchange(m_sel->fillMode, mode);
+}
+
+COLORREF CDC::SetTextColor(COLORREF color) {
+    if (GdiTracing()) {
+        GdiTraceLine("SetTextColor " + TraceColor(color));
+    }
+    if (!m_sel) {
+        return 0;
+    }
+    return std::exchange(m_sel->textColor, color);
+}
+
+int CDC::SetBkMode(int mode) {
+    if (GdiTracing()) {
+        GdiTraceLine("SetBkMode " + std::to_string(mode));
+    }
+    if (!m_sel) {
+        return 0;
+    }
+    return std::exchange(m_sel->bkMode, mode);
+}
+
+UINT CDC::SetTextAlign(UINT align) {
+    if (GdiTracing()) {
+        GdiTraceLine("SetTextAlign " + std::to_string(align));
+    }
+    if (!m_sel) {
+        return 0;
+    }
+    return std::exchange(m_sel->textAlign, align);
+}
+
+static PixelTarget TargetOf(HBITMAP bitmap) {
+    if (!bitmap) {
+        return {};
+    }
+    QImage& image = bitmap->image;
+    return {reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
+            static_cast<int>(image.bytesPerLine() / 4)};
+}
+
+static std::string Coordinates(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) {
+        out += ' ';
+        out += std::to_string(v);
+    }
+    return out;
+}
+
+BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
+    if (GdiTracing()) {
+        GdiTraceLine("Rectangle" + Coordinates({left, top, right, bottom}));
+    }
+    if (!m_sel || !m_sel->bitmap) {
+        return FALSE;
+    }
+    const PixelTarget target = TargetOf(m_sel->bitmap);
+    const LOGPEN& pen = m_sel->pen->pen;
+    const LOGBRUSH& brush = m_sel->brush->brush;
+    if (pen.lopnStyle == PS_NULL) {
+        // Without an outline the fill stops one pixel short of right and bottom.
+        if (brush.lbStyle != BS_NULL) {
+            FillRectangle(target, left, top, right - 1, bottom - 1, brush.lbColor);
+        }
+        return TRUE;
+    }
+    const int w = std::max(pen.lopnWidth.x, 1);
+    if (brush.lbStyle != BS_NULL) {
+        FillRectangle(target, left, top, right, bottom, brush.lbColor);
+    }
+    const int inner = w / 2;
+    const int outer = w - inner;
+    FillRectangle(target, left - inner, top - inner, right + outer - 1, top + outer, pen.lopnColor);
+    FillRectangle(target, left - inner, bottom - 1 - inner, right + outer - 1, bottom - 1 + outer, pen.lopnColor);
+    FillRectangle(target, left - inner, top - inner, left + outer, bottom + outer - 1, pen.lopnColor);
+    FillRectangle(target, right - 1 - inner, top - inner, right - 1 + outer, bottom + outer - 1, pen.lopnColor);
+    return TRUE;
+}
+
+BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
+    if (GdiTracing()) {
+        GdiTraceLine("Ellipse" + Coordinates({left, top, right, bottom}));
+    }
+    if (!m_sel || !m_sel->bitmap) {
+        return FALSE;
+    }
+    const PixelTarget target = TargetOf(m_sel->bitmap);
+    const LOGBRUSH& brush = m_sel->brush->brush;
+    const LOGPEN& pen = m_sel->pen->pen;
+    if (brush.lbStyle != BS_NULL) {
+        FillEllipseInterior(target, left, top, right, bottom, brush.lbColor);
+    }
+    if (pen.lopnStyle != PS_NULL) {
+        StrokeEllipse(target, left, top, right, bottom, pen.lopnWidth.x, pen.lopnColor);
+    }
+    return TRUE;
+}
+
+BOOL CDC::Polygon(const POINT* points, int count) {
+    if (GdiTracing()) {
+        std::string line = "Polygon";
+        for (int i = 0; i < count; ++i) {
+            line += Coordinates({points[i].x, points[i].y});
+        }
+        GdiTraceLine(line);
+    }
+    if (!m_sel || !m_sel->bitmap || count < 2) {
+        return FALSE;
+    }
+    const LOGBRUSH& brush = m_sel->brush->brush;
+    if (brush.lbStyle != BS_NULL) {
+        FillPolygon(TargetOf(m_sel->bitmap), std::span(points, static_cast<std::size_t>(count)),
+                    m_sel->fillMode, brush.lbColor);
+    }
+    // Only null pens outline polygons in this system; an outline is not drawn.
+    return TRUE;
+}
+
+QPainter* CDC::TextPainter() {
+    if (!m_painter) {
+        m_painter = std::make_unique<QPainter>(&m_sel->bitmap->image);
+        m_painter->setRenderHint(QPainter::TextAntialiasing, true);
+        m_painter->setRenderHint(QPainter::Antialiasing, false);
+    }
+    return m_painter.get();
+}
+
+BOOL CDC::TextOut(int x, int y, const char* bytes, int count) {
+    const CString text(bytes, static_cast<std::size_t>(std::max(count, 0)));
+    if (GdiTracing()) {
+        GdiTraceLine("TextOut" + Coordinates({x, y}) + " " + TraceQuoted(text.ToUtf8()));
+    }
+    if (!m_sel || !m_sel->bitmap) {
+        return FALSE;
+    }
+    if (count <= 0) {
+        return TRUE;
+    }
+    HFONT font = m_sel->font;
+    if (!font->resolved) {
+        // The stock font resolves on first use.
+        font->resolved = new ResolvedFont(ResolveFont(font->logFont));
+    }
+    const ResolvedFont& rf = *font->resolved;
+    const QString string = text.ToQString();
+    QPainter* p = TextPainter();
+    p->setFont(rf.font);
+    const QColor color(GetRValue(m_sel->textColor), GetGValue(m_sel->textColor), GetBValue(m_sel->textColor));
+    p->setPen(color);
+
+    const QFontMetricsF metrics(rf.font);
+    const double width = metrics.horizontalAdvance(string);
+    double dx = 0;
+    const UINT horizontal = m_sel->textAlign & TA_CENTER;
+    if (horizontal == TA_CENTER) {
+        dx = -width / 2;
+    } else if (horizontal == TA_RIGHT) {
+        dx = -width;
+    }
+    double baseline = rf.ascent;
+    if ((m_sel->textAlign & TA_BASELINE) == TA_BASELINE) {
+        baseline = 0;
+    } else if (m_sel->textAlign & TA_BOTTOM) {
+        baseline = rf.ascent - rf.em * 1.0 - metrics.descent();
+    }
+    QTransform transform;
+    transform.translate(x, y);
+    transform.rotate(-rf.escapementDegrees);
+    transform.scale(rf.horizontalScale, 1.0);
+    p->setTransform(transform);
+    if (m_sel->bkMode == OPAQUE) {
+        p->fillRect(QRectF(dx, 0, width, baseline + metrics.descent()), Qt::white);
+    }
+    p->drawText(QPointF(dx, baseline), string);
+    return TRUE;
+}
+
+BOOL CDC::TextOut(int x, int y, const CString& text) { return TextOut(x, y, text.GetString(), text.GetLength()); }
+
+CClientDC::CClientDC(const void*) : CDC(DisplayFormat()) {}
+
+int DisplayBitsPerPixel() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->depth() : 32;
+}

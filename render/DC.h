@@ -1,0 +1,77 @@
+#pragma once
+// Device contexts: a drawing target with its current pen, brush, font and text settings.
+//
+// - CClientDC is a reference context in the display's pixel format (it draws nowhere); the
+//   program takes one on its dialog, the command-line renderer one for the screen.
+// - CreateCompatibleDC makes a memory context whose initial pen, brush and font are the stock
+//   black pen, the stock white brush and the stock system font, with no bitmap. Drawing
+//   without a bitmap selected does nothing.
+// - SelectObject returns the object of the same kind it replaced (nullptr for a null handle).
+// - Rectangle, Ellipse and Polygon follow the pixel rules of Raster.h; text is drawn with
+//   grayscale antialiasing in the text colour, the background left alone in TRANSPARENT mode.
+// - TextOut takes GB18030 bytes; with TA_CENTER the point is the middle of the text's top
+//   edge (the ascent line), and text turned by the font's escapement turns about it.
+
+#include "Gdi.h"
+
+#include <QImage>
+#include <memory>
+#include <span>
+
+class QPainter;
+class CString;
+
+class CDC {
+public:
+    CDC();
+    virtual ~CDC();
+    CDC(const CDC&) = delete;
+    CDC& operator=(const CDC&) = delete;
+
+    static QImage::Format DisplayFormat(); // 32-bit RGB
+    QImage::Format PixelFormat() const { return m_format; }
+
+    BOOL CreateCompatibleDC(CDC* reference);
+    BOOL DeleteDC();
+
+    HGDIOBJ SelectObject(HGDIOBJ object);
+    HPEN SelectObject(CPen* pen) { return static_cast<HPEN>(SelectObject(pen->GetSafeHandle())); }
+    HBRUSH SelectObject(CBrush* brush) { return static_cast<HBRUSH>(SelectObject(brush->GetSafeHandle())); }
+    HFONT SelectObject(CFont* font) { return static_cast<HFONT>(SelectObject(font->GetSafeHandle())); }
+    HBITMAP SelectObject(CBitmap* bitmap) { return static_cast<HBITMAP>(SelectObject(bitmap->GetSafeHandle())); }
+    HGDIOBJ CurrentObject(GdiKind kind) const;
+
+    int SetPolyFillMode(int mode);
+    COLORREF SetTextColor(COLORREF color);
+    int SetBkMode(int mode);
+    UINT SetTextAlign(UINT align);
+
+    BOOL Rectangle(int left, int top, int right, int bottom);
+    BOOL Ellipse(int left, int top, int right, int bottom);
+    BOOL Polygon(const POINT* points, int count);
+    BOOL TextOut(int x, int y, const char* bytes, int count);
+    BOOL TextOut(int x, int y, const CString& text);
+
+protected:
+    explicit CDC(QImage::Format format);
+    bool m_valid = false;
+
+private:
+    struct Selection;
+    void Release();
+    QPainter* TextPainter();
+
+    QImage::Format m_format;
+    std::unique_ptr<Selection> m_sel;
+    std::unique_ptr<QPainter> m_painter; // made at the first TextOut into the current bitmap
+};
+
+class CClientDC : public CDC {
+public:
+    // The window is only a place to take the display's format from; nullptr is the screen.
+    explicit CClientDC(const void* window = nullptr);
+};
+
+// Bits per pixel of the display (BITSPIXEL x PLANES): the primary screen's depth as Qt
+// reports it, or 32 when there is no screen.
+int DisplayBitsPerPixel();

@@ -1,0 +1,142 @@
+#include "FontMapper.h"
+
+#include "CString.h"
+#include "res/FontAliases.h"
+
+#include <QFontInfo>
+#include <QRawFont>
+#include <QString>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <utility>
+
+namespace {
+
+struct FaceMeasures {
+    double unitsPerEm = 1000;
+    double winAscent = 880;
+    double winDescent = 120;
+    double averageWidth = 500; // font units
+};
+
+int ReadU16(const QByteArray& table, int offset) {
+    if (table.size() < offset + 2) {
+        return 0;
+    }
+    return (static_cast<unsigned char>(table[offset]) << 8) |
+           static_cast<unsigned char>(table[offset + 1]);
+}
+
+int ReadS16(const QByteArray& table, int offset) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(ReadU16(table, offset)));
+}
+
+FaceMeasures MeasureFace(const QFont& font) {
+    QFont probe(font);
+    probe.setPixelSize(1000);
+    const QRawFont raw = QRawFont::fromFont(probe);
+    FaceMeasures m;
+    if (!raw.isValid()) {
+        return m;
+    }
+    m.unitsPerEm = raw.unitsPerEm() > 0 ? raw.unitsPerEm() : 1000;
+    const QByteArray os2 = raw.fontTable("OS/2");
+    const QByteArray hhea = raw.fontTable("hhea");
+    m.winAscent = ReadU16(os2, 74);
+    m.winDescent = ReadU16(os2, 76);
+    if (m.winAscent + m.winDescent <= 0) {
+        m.winAscent = ReadS16(hhea, 4);
+        m.winDescent = -ReadS16(hhea, 6);
+    }
+    if (m.winAscent + m.winDescent <= 0) {
+        m.winAscent = raw.ascent() * m.unitsPerEm / 1000.0;
+        m.winDescent = raw.descent() * m.unitsPerEm / 1000.0;
+    }
+    const QList<quint32> one = raw.glyphIndexesForString(QStringLiteral("一"));
+    if (!one.isEmpty() && one.front() != 0) {
+        // A full-width character is twice the average width, as the seal's widths assume.
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(one);
+        m.averageWidth = advances.front().x() * m.unitsPerEm / 1000.0 / 2.0;
+    } else {
+        m.averageWidth = ReadS16(os2, 2);
+    }
+    if (m.averageWidth <= 0) {
+        m.averageWidth = m.unitsPerEm / 2;
+    }
+    return m;
+}
+
+const FaceMeasures& MeasuresFor(const QFont& font) {
+    static std::map<std::pair<QString, bool>, FaceMeasures> cache;
+    const auto key = std::make_pair(font.family(), font.bold());
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        it = cache.emplace(key, MeasureFace(font)).first;
+    }
+    return it->second;
+}
+
+QString FaceName(const LOGFONT& lf) {
+    const std::size_t length = strnlen(lf.lfFaceName, LF_FACESIZE - 1);
+    return CString(lf.lfFaceName, length).ToQString();
+}
+
+} // namespace
+
+void InstallFontAliases() {
+    static bool installed = false;
+    if (installed) {
+        return;
+    }
+    installed = true;
+    for (const res::FontAlias& alias : res::FontAliases()) {
+        QFont::insertSubstitution(QString::fromUtf8(alias.face), QString::fromUtf8(alias.family));
+    }
+}
+
+ResolvedFont ResolveFont(const LOGFONT& lf) {
+    InstallFontAliases();
+    static const QString fallback = QString::fromUtf8(res::CjkFallbackFamily());
+
+    QString face = FaceName(lf);
+    if (face.isEmpty()) {
+        face = fallback;
+    }
+    ResolvedFont r;
+    QFont font;
+    font.setFamilies({face, fallback});
+    font.setBold(lf.lfWeight > 550);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+
+    const FaceMeasures& m = MeasuresFor(font);
+    const double cellUnits = m.winAscent + m.winDescent;
+    const int height = lf.lfHeight == 0 ? 16 : lf.lfHeight;
+    int em = 0;
+    if (height > 0) {
+        em = static_cast<int>(m.unitsPerEm * height / cellUnits);
+        const auto cell = [&](int e) {
+            return std::lround(e * m.winAscent / m.unitsPerEm) + std::lround(e * m.winDescent / m.unitsPerEm);
+        };
+        if (cell(em) > height) {
+            --em;
+        }
+    } else {
+        em = height == INT32_MIN ? INT32_MAX : -height;
+    }
+    // Qt keeps pixel sizes to a sane range; nothing larger fits a 198-pixel image anyway.
+    em = std::clamp(em, 1, 4096);
+    font.setPixelSize(em);
+
+    r.font = font;
+    r.em = em;
+    r.ascent = std::round(em * m.winAscent / m.unitsPerEm);
+    if (lf.lfWidth != 0) {
+        const double averagePixels = m.averageWidth * em / m.unitsPerEm;
+        r.horizontalScale = std::abs(static_cast<double>(lf.lfWidth)) / averagePixels;
+    }
+    r.escapementDegrees = lf.lfEscapement / 10.0;
+    return r;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Maps a LOGFONT to a Qt font with the measures that TextOut needs.
+//
+// - Face: lfFaceName (at most 31 bytes of GB18030, zero-terminated) names a family; the faces
+//   of the font list reach installed families through the aliases of res/FontAliases (Qt's
+//   font substitutions); other names resolve through fontconfig. A character the face lacks
+//   falls back to a CJK face. An empty name takes the CJK face.
+// - Height: lfHeight > 0 is the cell height: em = unitsPerEm * lfHeight / (winAscent +
+//   winDescent) from the OS/2 table (hhea ascender - descender where those are zero), one
+//   smaller if the cell would then exceed lfHeight. lfHeight < 0 is the em itself; 0 counts
+//   as 16. The em is at least 1 pixel.
+// - Width: lfWidth != 0 scales glyphs horizontally by |lfWidth| / average width. In a face
+//   with CJK ideographs the average width is half the advance of "一"; otherwise OS/2
+//   xAvgCharWidth. 0 keeps the natural width.
+// - Escapement: lfEscapement / 10 degrees counter-clockwise.
+// - Weight: above 550 takes the bold face, or a synthesised bold.
+// - lfCharSet does not change how text decodes.
+
+#include "Gdi.h"
+
+#include <QFont>
+
+struct ResolvedFont {
+    QFont font;              // pixel size = em
+    int em = 16;             // pixels
+    double ascent = 0;       // pixels from the top of the cell to the baseline
+    double horizontalScale = 1;
+    double escapementDegrees = 0; // counter-clockwise
+};
+
+// Needs a QGuiApplication. Measures of a family are looked up once and kept.
+ResolvedFont ResolveFont(const LOGFONT& lf);
+
+// Registers the face aliases with Qt; ResolveFont does it on first use.
+void InstallFontAliases();

@@ -1,0 +1,164 @@
+#include "Raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+void Span(const PixelTarget& t, int y, int x0, int x1, std::uint32_t pixel) {
+    // Fills x0..x1-1 of row y, clipped.
+    if (y < 0 || y >= t.height) {
+        return;
+    }
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, t.width);
+    std::uint32_t* row = t.bits + static_cast<std::ptrdiff_t>(y) * t.stride;
+    for (int x = x0; x < x1; ++x) {
+        row[x] = pixel;
+    }
+}
+
+struct EllipseShape {
+    double cx, cy, a, b;
+};
+
+EllipseShape ShapeOf(int left, int top, int right, int bottom) {
+    return {(left + right - 1) / 2.0, (top + bottom - 1) / 2.0, (right - left - 1) / 2.0,
+            (bottom - top - 1) / 2.0};
+}
+
+double Distance(const EllipseShape& e, double x, double y) {
+    const double dx = x - e.cx;
+    const double dy = y - e.cy;
+    const double a = std::abs(e.a);
+    const double b = std::abs(e.b);
+    if (a == b) {
+        return std::hypot(dx, dy) - a;
+    }
+    if (a == 0 || b == 0) {
+        // A line segment along the other axis.
+        if (a == 0) {
+            return std::hypot(dx, std::max(0.0, std::abs(dy) - b));
+        }
+        return std::hypot(std::max(0.0, std::abs(dx) - a), dy);
+    }
+    // f(x, y) = sqrt((dx/a)^2 + (dy/b)^2) - 1, divided by its gradient's length.
+    const double u = dx / a;
+    const double v = dy / b;
+    const double f = std::hypot(u, v);
+    if (f == 0) {
+        return -std::min(a, b);
+    }
+    const double gx = u / (a * f);
+    const double gy = v / (b * f);
+    return (f - 1) / std::hypot(gx, gy);
+}
+
+// ceil(n / d) for d > 0, exact on integers.
+long long CeilDiv(long long n, long long d) {
+    long long q = n / d;
+    if ((n % d != 0) && (n > 0)) {
+        ++q;
+    }
+    return q;
+}
+
+} // namespace
+
+double EllipseOutlineDistance(int left, int top, int right, int bottom, double x, double y) {
+    return Distance(ShapeOf(left, top, right, bottom), x, y);
+}
+
+void FillRectangle(const PixelTarget& t, int left, int top, int right, int bottom, COLORREF c) {
+    const std::uint32_t pixel = PixelOf(c);
+    for (int y = std::max(top, 0); y < std::min(bottom, t.height); ++y) {
+        Span(t, y, left, right, pixel);
+    }
+}
+
+void StrokeEllipse(const PixelTarget& t, int left, int top, int right, int bottom, int penWidth,
+                   COLORREF c) {
+    const EllipseShape e = ShapeOf(left, top, right, bottom);
+    const double half = std::max(penWidth, 1) / 2.0;
+    const std::uint32_t pixel = PixelOf(c);
+    const int reach = static_cast<int>(std::ceil(half)) + 1;
+    const int x0 = std::max(std::min(left, right) - reach, 0);
+    const int x1 = std::min(std::max(left, right) + reach, t.width);
+    const int y0 = std::max(std::min(top, bottom) - reach, 0);
+    const int y1 = std::min(std::max(top, bottom) + reach, t.height);
+    for (int y = y0; y < y1; ++y) {
+        std::uint32_t* row = t.bits + static_cast<std::ptrdiff_t>(y) * t.stride;
+        for (int x = x0; x < x1; ++x) {
+            if (std::abs(Distance(e, x, y)) <= half) {
+                row[x] = pixel;
+            }
+        }
+    }
+}
+
+void FillEllipseInterior(const PixelTarget& t, int left, int top, int right, int bottom, COLORREF c) {
+    const EllipseShape e = ShapeOf(left, top, right, bottom);
+    const std::uint32_t pixel = PixelOf(c);
+    for (int y = std::max(std::min(top, bottom), 0); y < std::min(std::max(top, bottom), t.height); ++y) {
+        std::uint32_t* row = t.bits + static_cast<std::ptrdiff_t>(y) * t.stride;
+        for (int x = std::max(std::min(left, right), 0); x < std::min(std::max(left, right), t.width); ++x) {
+            if (Distance(e, x, y) < 0) {
+                row[x] = pixel;
+            }
+        }
+    }
+}
+
+void FillPolygon(const PixelTarget& t, std::span<const POINT> points, int fillMode, COLORREF c) {
+    if (points.size() < 3) {
+        return;
+    }
+    const std::uint32_t pixel = PixelOf(c);
+    int yMin = points[0].y;
+    int yMax = points[0].y;
+    for (const POINT& p : points) {
+        yMin = std::min(yMin, p.y);
+        yMax = std::max(yMax, p.y);
+    }
+    struct Crossing {
+        long long firstPixel; // ceil of the exact crossing: the first pixel at or right of it
+        int direction;
+    };
+    std::vector<Crossing> crossings;
+    for (int y = std::max(yMin, 0); y < std::min(yMax, t.height); ++y) {
+        crossings.clear();
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const POINT& p = points[i];
+            const POINT& q = points[(i + 1) % points.size()];
+            if (p.y == q.y) {
+                continue;
+            }
+            const bool down = q.y > p.y;
+            const POINT& top = down ? p : q;
+            const POINT& bottom = down ? q : p;
+            // Top end in, bottom end out.
+            if (y < top.y || y >= bottom.y) {
+                continue;
+            }
+            // x = top.x + (y - top.y) * (bottom.x - top.x) / (bottom.y - top.y), exactly.
+            const long long dy = static_cast<long long>(bottom.y) - top.y;
+            const long long num = static_cast<long long>(top.x) * dy +
+                                  (static_cast<long long>(y) - top.y) * (static_cast<long long>(bottom.x) - top.x);
+            crossings.push_back({CeilDiv(num, dy), down ? 1 : -1});
+        }
+        std::sort(crossings.begin(), crossings.end(),
+                  [](const Crossing& a, const Crossing& b) { return a.firstPixel < b.firstPixel; });
+        int winding = 0;
+        for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
+            winding += fillMode == WINDING ? crossings[i].direction : 1;
+            const bool inside = fillMode == WINDING ? winding != 0 : (winding % 2) != 0;
+            if (inside) {
+                // A point on the left crossing is in, on the right one out.
+                const long long x0 = std::clamp<long long>(crossings[i].firstPixel, 0, t.width);
+                const long long x1 = std::clamp<long long>(crossings[i + 1].firstPixel, 0, t.width);
+                Span(t, y, static_cast<int>(x0), static_cast<int>(x1), pixel);
+            }
+        }
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Draws the seal from its settings into a new 198 x 198 image.
+//
+// A drawing pass (DrawSeal) makes a bitmap compatible with the reference context, a memory
+// context, and every pen, brush and font it needs; it draws the frame, the main text, the
+// first and the second inscription, then the star when it is shown; it releases everything
+// it created but the image before it returns. Canvas coordinates have their centre at
+// (100, 100); the image shows columns and rows 0 to 197.
+//
+// All text routines fill one shared font record (m_pLogFont) that lives as long as the
+// renderer: the main text sets only its own fields, each inscription zero-fills it first.
+
+#include "DC.h"
+#include "Gdi.h"
+#include "SealSettings.h"
+
+#include <memory>
+#include <vector>
+
+class CSealRenderer : public SealSettings {
+public:
+    static constexpr int kImageSize = 198;
+
+    CSealRenderer();
+    virtual ~CSealRenderer();
+
+    // One drawing pass. pBitmap must hold no bitmap; on return it holds the seal image,
+    // selected into no device context. reference gives the pixel format.
+    void DrawSeal(CBitmap* pBitmap, CDC& reference);
+
+    COLORREF GetSealColor(const int& color) const;
+    void DrawFrame(CDC* pDC);
+    void SetMainFont(LOGFONT* pLogFont);
+    void DrawMainText(CDC* pDC);
+    void DrawStar(CDC* pDC);
+    void DrawSubText1(CDC* pDC);
+    void DrawSubText2(CDC* pDC);
+
+    const LOGFONT& FontRecord() const { return *m_pLogFont; }
+
+protected:
+    CBitmap m_bitmap; // where each pass creates its image; empty between passes
+    std::unique_ptr<LOGFONT> m_pLogFont;
+
+private:
+    void DrawSubText(CDC* pDC, const CString& text, int size, int width, int weight, int offset);
+    template <class T> T& NewPassObject();
+
+    // Pens, brushes and fonts of the pass under way; released when it ends.
+    std::vector<std::unique_ptr<CGdiObject>> m_passObjects;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// The command-line renderer: parses options into seal settings, checks them as the dialog
+// does, draws one pass and writes the image. Kept apart from main() so tests can run it.
+//
+// Exit status: 0 success; 1 the output could not be written; 2 bad options or values (the
+// dialog's prompt texts for values it would refuse).
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
