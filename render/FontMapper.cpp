@@ -133,6 +133,7 @@ ResolvedFont ResolveFont(const LOGFONT& lf) {
     r.font = font;
     r.em = em;
     r.ascent = std::round(em * m.winAscent / m.unitsPerEm);
+    r.cellHeight = static_cast<int>(r.ascent + std::round(em * m.winDescent / m.unitsPerEm));
     if (lf.lfWidth != 0) {
         const double averagePixels = m.averageWidth * em / m.unitsPerEm;
         r.horizontalScale = std::abs(static_cast<double>(lf.lfWidth)) / averagePixels;

@@ -1,5 +1,7 @@
 #include "DialogTemplate.h"
 
+#include <QtGlobal>
+
 namespace res {
 namespace {
 
@@ -82,3 +84,10 @@ const DialogTemplate kSealDialog{
 const DialogTemplate& SealDialogTemplate() { return kSealDialog; }
 
 } // namespace res
+
+static void InitResourcesOnce() { Q_INIT_RESOURCE(res); }
+
+void res::InitResources() {
+    static const bool done = (InitResourcesOnce(), true);
+    (void)done;
+}

@@ -1,0 +1,11 @@
+#include "SealApp.h"
+
+#include "SealDlg.h"
+
+BOOL CSealApp::InitInstance() {
+    CSealDlg dlg;
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return FALSE;
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The application: runs the seal dialog modally to its end; the program then ends.
+
+#include "platform/Dialog.h"
+
+class CSealApp : public CWinApp {
+public:
+    BOOL InitInstance() override; // always FALSE: there is no message loop of our own
+};

@@ -1,0 +1,189 @@
+#include "SealDlg.h"
+
+#include "SettingsRules.h"
+#include "platform/DataExchange.h"
+#include "platform/Services.h"
+
+#include <ostream>
+
+namespace {
+
+constexpr SpinFieldPair kSpinFields[] = {
+    {1002, 0, 100, 1003, &SealSettings::m_strMainWidth},
+    {1004, 0, 90, 1007, &SealSettings::m_nSealSize},
+    {1009, 0, 50, 1010, &SealSettings::m_nStarSize},
+    {1011, 0, 50, 1012, &SealSettings::m_nCharSpacing},
+    {1013, 0, 50, 1014, &SealSettings::m_nCharHeight},
+    {1015, 0, 20, 1016, &SealSettings::m_nTextInset},
+    {1033, -50, 50, 1034, &SealSettings::m_nSubText1Offset},
+    {1029, 0, 50, 1030, &SealSettings::m_nSubText1Size},
+    {1031, 0, 50, 1032, &SealSettings::m_nSubText1Width},
+    {1026, -50, 50, 1027, &SealSettings::m_nSubText2Offset},
+    {1018, 0, 50, 1019, &SealSettings::m_nSubText2Size},
+    {1024, 0, 50, 1025, &SealSettings::m_nSubText2Width},
+};
+
+constexpr MessageMapEntry<CSealDlg> kMessageMap[] = {
+    {CBN_SELENDOK, 1005, &CSealDlg::OnSelendokFont},
+    {EN_CHANGE, 1003, &CSealDlg::OnChangeMainWidth},
+    {EN_CHANGE, 1008, &CSealDlg::OnChangeMainText},
+    {BN_CLICKED, 1017, &CSealDlg::OnShowStar},
+    {EN_CHANGE, 1012, &CSealDlg::OnChangeCharSpacing},
+    {EN_CHANGE, 1016, &CSealDlg::OnChangeTextInset},
+    {EN_CHANGE, 1007, &CSealDlg::OnChangeSealSize},
+    {EN_CHANGE, 1014, &CSealDlg::OnChangeCharHeight},
+    {EN_CHANGE, 1010, &CSealDlg::OnChangeStarSize},
+    {BN_CLICKED, 1020, &CSealDlg::OnColorRed},
+    {BN_CLICKED, 1021, &CSealDlg::OnColorBlue},
+    {BN_CLICKED, 1022, &CSealDlg::OnColorPurple},
+    {EN_CHANGE, 1028, &CSealDlg::OnChangeSubText1},
+    {EN_CHANGE, 1030, &CSealDlg::OnChangeSubText1Size},
+    {EN_CHANGE, 1034, &CSealDlg::OnChangeSubText1Offset},
+    {EN_CHANGE, 1032, &CSealDlg::OnChangeSubText1Width},
+    {BN_CLICKED, 1035, &CSealDlg::OnSaveSeal},
+    {EN_CHANGE, 1023, &CSealDlg::OnChangeSubText2},
+    {EN_CHANGE, 1027, &CSealDlg::OnChangeSubText2Offset},
+    {EN_CHANGE, 1019, &CSealDlg::OnChangeSubText2Size},
+    {EN_CHANGE, 1025, &CSealDlg::OnChangeSubText2Width},
+};
+
+const SpinFieldPair* PairForSpin(int spinId) {
+    for (const SpinFieldPair& pair : kSpinFields) {
+        if (pair.spinId == spinId) {
+            return &pair;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::span<const SpinFieldPair> SpinFieldPairs() { return kSpinFields; }
+
+std::span<const MessageMapEntry<CSealDlg>> CSealDlg::MessageMap() { return kMessageMap; }
+
+CSealDlg::CSealDlg(QWidget* pParent) : CDialog(IDD, pParent) {
+    res::InitResources();
+    m_hIcon = QIcon();
+    m_hIcon.addFile(QStringLiteral(":/res/seal32.xpm"), QSize(32, 32));
+    m_hIcon.addFile(QStringLiteral(":/res/seal16.xpm"), QSize(16, 16));
+}
+
+CSealDlg::~CSealDlg() = default;
+
+void CSealDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, 1006, m_picture);
+    DDX_CBString(pDX, 1005, m_strStyle);
+    DDX_Text(pDX, 1003, m_strMainWidth);
+    DDX_Text(pDX, 1008, m_strMainText);
+    DDV_MaxChars(pDX, m_strMainText, rules::kMainTextMaxBytes);
+    DDX_Text(pDX, 1007, m_nSealSize);
+    DDV_MinMaxInt(pDX, m_nSealSize, rules::kSealSize.min, rules::kSealSize.max);
+    DDX_Text(pDX, 1010, m_nStarSize);
+    DDV_MinMaxInt(pDX, m_nStarSize, rules::kStarSize.min, rules::kStarSize.max);
+    DDX_Text(pDX, 1012, m_nCharSpacing);
+    DDV_MinMaxInt(pDX, m_nCharSpacing, rules::kCharSpacing.min, rules::kCharSpacing.max);
+    DDX_Text(pDX, 1014, m_nCharHeight);
+    DDV_MinMaxInt(pDX, m_nCharHeight, rules::kCharHeight.min, rules::kCharHeight.max);
+    DDX_Text(pDX, 1016, m_nTextInset);
+    DDV_MinMaxInt(pDX, m_nTextInset, rules::kTextInset.min, rules::kTextInset.max);
+    DDX_Check(pDX, 1017, m_bShowStar);
+    DDX_Radio(pDX, 1020, m_nColor);
+    DDX_Text(pDX, 1028, m_strSubText1);
+    DDX_Text(pDX, 1027, m_nSubText2Offset);
+    DDX_Text(pDX, 1034, m_nSubText1Offset);
+    DDX_Text(pDX, 1023, m_strSubText2);
+    DDX_Text(pDX, 1025, m_nSubText2Width);
+    DDX_Text(pDX, 1019, m_nSubText2Size);
+    DDX_Text(pDX, 1030, m_nSubText1Size);
+    DDX_Text(pDX, 1032, m_nSubText1Width);
+}
+
+BOOL CSealDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    setWindowIcon(m_hIcon);
+
+    DrawSeal(&m_bitmap);
+    m_picture.SetBitmap(m_bitmap.Detach());
+
+    for (const SpinFieldPair& pair : kSpinFields) {
+        auto* spin = GetDlgItemAs<CSpinButtonCtrl>(pair.spinId);
+        spin->SetRange(pair.lower, pair.upper);
+        spin->SetPos(this->*pair.setting);
+    }
+    return TRUE;
+}
+
+void CSealDlg::DrawSeal(CBitmap* pBitmap) {
+    CClientDC dc(this);
+    CSealRenderer::DrawSeal(pBitmap, dc);
+}
+
+void CSealDlg::RefreshSeal() {
+    DrawSeal(&m_bitmap);
+    if (HBITMAP previous = m_picture.SetBitmap(m_bitmap.Detach())) {
+        ::DeleteObject(previous);
+    }
+}
+
+void CSealDlg::OnCommand(UINT code, int id) { DispatchMessageMap<CSealDlg>(this, MessageMap(), code, id); }
+
+void CSealDlg::OnNumericFieldChange(int spinId) {
+    UpdateData(TRUE);
+    // The setting as the exchange left it: new, or old when the field failed.
+    const SpinFieldPair* pair = PairForSpin(spinId);
+    GetDlgItemAs<CSpinButtonCtrl>(spinId)->SetPos(this->*pair->setting);
+    RefreshSeal();
+}
+
+void CSealDlg::ReadAndRedraw() {
+    UpdateData(TRUE);
+    RefreshSeal();
+}
+
+void CSealDlg::OnSelendokFont() {
+    auto* font = GetDlgItemAs<CComboBox>(1005);
+    const int selection = font->GetCurSel();
+    if (selection >= 0) {
+        m_strStyle = CString::FromQString(font->GetLBText(selection));
+    }
+    RefreshSeal();
+}
+
+void CSealDlg::OnChangeMainWidth() { OnNumericFieldChange(1002); }
+void CSealDlg::OnChangeMainText() { ReadAndRedraw(); }
+void CSealDlg::OnShowStar() { ReadAndRedraw(); }
+void CSealDlg::OnChangeCharSpacing() { OnNumericFieldChange(1011); }
+void CSealDlg::OnChangeTextInset() { OnNumericFieldChange(1015); }
+void CSealDlg::OnChangeSealSize() { OnNumericFieldChange(1004); }
+void CSealDlg::OnChangeCharHeight() { OnNumericFieldChange(1013); }
+void CSealDlg::OnChangeStarSize() { OnNumericFieldChange(1009); }
+void CSealDlg::OnColorRed() { ReadAndRedraw(); }
+void CSealDlg::OnColorBlue() { ReadAndRedraw(); }
+void CSealDlg::OnColorPurple() { ReadAndRedraw(); }
+void CSealDlg::OnChangeSubText1() { ReadAndRedraw(); }
+void CSealDlg::OnChangeSubText1Size() { OnNumericFieldChange(1029); }
+void CSealDlg::OnChangeSubText1Offset() { OnNumericFieldChange(1033); }
+void CSealDlg::OnChangeSubText1Width() { OnNumericFieldChange(1031); }
+void CSealDlg::OnChangeSubText2() { ReadAndRedraw(); }
+void CSealDlg::OnChangeSubText2Offset() { OnNumericFieldChange(1026); }
+void CSealDlg::OnChangeSubText2Size() { OnNumericFieldChange(1018); }
+void CSealDlg::OnChangeSubText2Width() { OnNumericFieldChange(1024); }
+
+void CSealDlg::OnVScroll(UINT, int position, CSpinButtonCtrl* control) {
+    if (const SpinFieldPair* pair = PairForSpin(GetDlgCtrlID(control))) {
+        control->SetBuddy(GetDlgItem(pair->editId));
+        // The edit's own change handler runs inside this call: exchange, spin, redraw.
+        ::SetWindowText(control->GetBuddy(), QString::number(position));
+        UpdateData(TRUE);
+    }
+    RefreshSeal();
+}
+
+void CSealDlg::OnOK() {
+    UpdateData(TRUE);
+    DebugOutput() << "m_strStyle = " << m_strStyle.ToUtf8() << ", m_strMainWidth = " << m_strMainWidth << '\n';
+    DebugOutput().flush();
+    CDialog::OnOK();
+}
