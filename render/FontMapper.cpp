@@ -105,7 +105,12 @@ ResolvedFont ResolveFont(const LOGFONT& lf) {
     }
     ResolvedFont r;
     QFont font;
-    font.setFamilies({face, fallback});
+    // Qt tries the listed families before their substitutes: put the alias first, the CJK
+    // fallback last.
+    QStringList families{face};
+    families += QFont::substitutes(face);
+    families += fallback;
+    font.setFamilies(families);
     font.setBold(lf.lfWeight > 550);
     font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
     font.setHintingPreference(QFont::PreferNoHinting);

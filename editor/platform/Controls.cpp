@@ -136,6 +136,7 @@ CPictureCtrl::~CPictureCtrl() {
 HBITMAP CPictureCtrl::SetBitmap(HBITMAP bitmap) {
     HBITMAP previous = m_bitmap;
     m_bitmap = bitmap;
+    ++m_installs;
     if (bitmap) {
         setPixmap(QPixmap::fromImage(bitmap->image));
         // The control takes the size of the image it shows.

@@ -61,9 +61,11 @@ public:
     ~CPictureCtrl() override;
     HBITMAP SetBitmap(HBITMAP bitmap); // returns the one shown before, now the caller's
     HBITMAP GetBitmap() const { return m_bitmap; }
+    int InstallCount() const { return m_installs; } // images installed so far
 
 private:
     HBITMAP m_bitmap = nullptr;
+    int m_installs = 0;
 };
 
 class CStatic {

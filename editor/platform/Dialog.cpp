@@ -229,6 +229,7 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 void CDialog::DoDataExchange(CDataExchange*) {}
 
 BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
+    ++m_exchangeCount;
     const bool outer = !m_inExchange;
     m_inExchange = true;
     CDataExchange dx(this, bSaveAndValidate);

@@ -73,6 +73,7 @@ public:
     const std::vector<ControlEntry>& Controls() const { return m_controls; }
 
     bool InExchange() const { return m_inExchange; }
+    int ExchangeCount() const { return m_exchangeCount; } // UpdateData calls so far
 
     // Pixels for dialog units of the template's font.
     QRect MapDialogRect(int x, int y, int cx, int cy) const;
@@ -97,6 +98,7 @@ private:
     QSize m_baseUnits{4, 8};
     bool m_created = false;
     bool m_inExchange = false;
+    int m_exchangeCount = 0;
 };
 
 // A failed exchange step, thrown by CDataExchange::Fail and caught by UpdateData.
