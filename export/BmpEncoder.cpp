@@ -1,6 +1,5 @@
 #include "BmpEncoder.h"
 
-#include <unordered_map>
 
 namespace {
 
@@ -135,11 +134,24 @@ bool EncodeBmp(const QImage& source, int bitCount, ByteSink& sink) {
         table[i * 4 + 2] = palette[i].red;
     }
 
-    std::unordered_map<QRgb, int> indexOf; // antialiased text repeats its shades
-    const auto index = [&](QRgb px) {
-        auto it = indexOf.find(px);
-        if (it != indexOf.end()) {
-            return it->second;
+    // The seal has few distinct colours (white, its colour, antialiasing shades): a small
+    // open-addressed cache keeps the nearest-entry search to once per colour.
+    constexpr std::size_t kSlots = 4096;
+    struct Slot {
+        QRgb rgb;
+        int index;
+    };
+    std::vector<Slot> cache(kSlots, Slot{0, -1});
+    const auto lookup = [&](QRgb px) {
+        px &= 0xFFFFFFu;
+        std::size_t slot = (px * 2654435761u) >> 20 & (kSlots - 1);
+        for (std::size_t probe = 0; probe < kSlots; ++probe, slot = (slot + 1) & (kSlots - 1)) {
+            if (cache[slot].index < 0) {
+                break;
+            }
+            if (cache[slot].rgb == px) {
+                return cache[slot].index;
+            }
         }
         int r = qRed(px), g = qGreen(px), b = qBlue(px);
         int i = 0;
@@ -153,8 +165,19 @@ bool EncodeBmp(const QImage& source, int bitCount, ByteSink& sink) {
             }
             i = Nearest(palette, r, g, b);
         }
-        indexOf.emplace(px, i);
+        if (cache[slot].index < 0) { // a full table just stops remembering
+            cache[slot] = {px, i};
+        }
         return i;
+    };
+    QRgb previous = 0;
+    int previousIndex = -1;
+    const auto index = [&](QRgb px) {
+        if (previousIndex < 0 || px != previous) {
+            previous = px;
+            previousIndex = lookup(px);
+        }
+        return previousIndex;
     };
 
     std::uint8_t* pixels = table + layout.colorTableSize;

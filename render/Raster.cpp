@@ -24,9 +24,13 @@ struct EllipseShape {
 };
 
 EllipseShape ShapeOf(int left, int top, int right, int bottom) {
-    return {(left + right - 1) / 2.0, (top + bottom - 1) / 2.0, (right - left - 1) / 2.0,
-            (bottom - top - 1) / 2.0};
+    // In doubles: the sums of extreme coordinates do not fit an int.
+    const double l = left, t = top, r = right, b = bottom;
+    return {(l + r - 1) / 2.0, (t + b - 1) / 2.0, (r - l - 1) / 2.0, (b - t - 1) / 2.0};
 }
+
+// A pixel index from a coordinate that may lie far outside any image.
+int ClampToInt(double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); }
 
 double Distance(const EllipseShape& e, double x, double y) {
     const double dx = x - e.cx;
@@ -77,16 +81,61 @@ void FillRectangle(const PixelTarget& t, int left, int top, int right, int botto
     }
 }
 
+namespace {
+
+// A circle's ring, row by row: only the pixels near the outline are examined, and the test
+// is exact (squared distances of half-integer offsets are exact in double precision).
+void StrokeCircle(const PixelTarget& t, const EllipseShape& e, double half, std::uint32_t pixel) {
+    const double rho = std::abs(e.a);
+    const double outer = rho + half;
+    const double inner = rho - half;
+    const double outer2 = outer * outer;
+    const double inner2 = inner > 0 ? inner * inner : -1.0;
+    const int y0 = std::max(ClampToInt(std::floor(e.cy - outer)), 0);
+    const int y1 = std::min(ClampToInt(std::ceil(e.cy + outer)), t.height - 1);
+    for (int y = y0; y <= y1; ++y) {
+        const double dy = y - e.cy;
+        const double left = outer2 - dy * dy;
+        if (left < 0) {
+            continue;
+        }
+        // Candidates: |dx| between the inner and the outer half-widths, one pixel of slack.
+        const double wOut = std::sqrt(left) + 1;
+        const double innerLeft = inner2 - dy * dy;
+        const double wIn = innerLeft > 0 ? std::max(std::sqrt(innerLeft) - 1, 0.0) : 0.0;
+        std::uint32_t* row = t.bits + static_cast<std::ptrdiff_t>(y) * t.stride;
+        const auto band = [&](double from, double to) {
+            const int xa = std::max(ClampToInt(std::floor(from)), 0);
+            const int xb = std::min(ClampToInt(std::ceil(to)), t.width - 1);
+            for (int x = xa; x <= xb; ++x) {
+                const double dx = x - e.cx;
+                const double d2 = dx * dx + dy * dy;
+                if (d2 <= outer2 && d2 >= inner2) {
+                    row[x] = pixel;
+                }
+            }
+        };
+        band(e.cx - wOut, e.cx - wIn);
+        band(e.cx + wIn, e.cx + wOut);
+    }
+}
+
+} // namespace
+
 void StrokeEllipse(const PixelTarget& t, int left, int top, int right, int bottom, int penWidth,
                    COLORREF c) {
     const EllipseShape e = ShapeOf(left, top, right, bottom);
     const double half = std::max(penWidth, 1) / 2.0;
     const std::uint32_t pixel = PixelOf(c);
-    const int reach = static_cast<int>(std::ceil(half)) + 1;
-    const int x0 = std::max(std::min(left, right) - reach, 0);
-    const int x1 = std::min(std::max(left, right) + reach, t.width);
-    const int y0 = std::max(std::min(top, bottom) - reach, 0);
-    const int y1 = std::min(std::max(top, bottom) + reach, t.height);
+    if (std::abs(e.a) == std::abs(e.b)) {
+        StrokeCircle(t, e, half, pixel);
+        return;
+    }
+    const long long reach = static_cast<long long>(std::ceil(half)) + 1;
+    const int x0 = static_cast<int>(std::max<long long>(std::min(left, right) - reach, 0));
+    const int x1 = static_cast<int>(std::min<long long>(std::max(left, right) + reach, t.width));
+    const int y0 = static_cast<int>(std::max<long long>(std::min(top, bottom) - reach, 0));
+    const int y1 = static_cast<int>(std::min<long long>(std::max(top, bottom) + reach, t.height));
     for (int y = y0; y < y1; ++y) {
         std::uint32_t* row = t.bits + static_cast<std::ptrdiff_t>(y) * t.stride;
         for (int x = x0; x < x1; ++x) {

@@ -74,8 +74,10 @@ void CSealRenderer::DrawFrame(CDC* pDC) {
     brush.CreateBrushIndirect(&hollow);
     pDC->SelectObject(&brush);
 
-    const int r = m_nSealSize;
-    pDC->Ellipse(100 - r, 100 - r, 100 + r, 100 + r);
+    // Held within the 32-bit range: a size that failed its check is drawn as it stands.
+    const auto bound = [](long long v) { return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); };
+    const long long r = m_nSealSize;
+    pDC->Ellipse(bound(100 - r), bound(100 - r), bound(100 + r), bound(100 + r));
 }
 
 void CSealRenderer::SetMainFont(LOGFONT* pLogFont) {

@@ -1,0 +1,79 @@
+#include "SealDlg.h"
+#include "platform/Services.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSignalBlocker>
+#include <QTest>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Prompts would stop the clock; the measured paths raise none.
+class SilentPrompts final : public PromptService {
+public:
+    int Show(QWidget*, const QString&, const QString&, unsigned) override { return IDOK; }
+};
+
+struct OpenDialog {
+    OpenDialog() {
+        SetPromptService(&prompts);
+        dlg.Create();
+    }
+    ~OpenDialog() { SetPromptService(nullptr); }
+    SilentPrompts prompts;
+    CSealDlg dlg;
+};
+
+void BM_ReadingExchange(benchmark::State& state) {
+    OpenDialog open;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(open.dlg.UpdateData(TRUE));
+    }
+}
+BENCHMARK(BM_ReadingExchange)->Unit(benchmark::kMicrosecond);
+
+// One keystroke in a numeric edit: exchange, spin position, redraw, new image installed.
+void BM_KeystrokeInNumericEdit(benchmark::State& state) {
+    OpenDialog open;
+    auto* edit = open.dlg.GetDlgItemAs<CEdit>(1012);
+    edit->setFocus();
+    int i = 0;
+    for (auto _ : state) {
+        edit->setText(QString::number(10 + (i++ % 30)));
+    }
+}
+BENCHMARK(BM_KeystrokeInNumericEdit)->Unit(benchmark::kMicrosecond);
+
+// One spin notice: the field's handler inside, then one more exchange and redraw.
+void BM_SpinNotice(benchmark::State& state) {
+    OpenDialog open;
+    auto* spin = open.dlg.GetDlgItemAs<CSpinButtonCtrl>(1011);
+    int direction = 1;
+    for (auto _ : state) {
+        if (spin->GetPos() >= 50 || spin->GetPos() <= 0) {
+            direction = -direction;
+        }
+        spin->Click(direction); // a step notice and the end-of-scrolling notice
+    }
+    state.counters["notices"] = benchmark::Counter(2.0 * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_SpinNotice)->Unit(benchmark::kMicrosecond);
+
+// From constructing the dialog to its window shown with the first image.
+void BM_OpenDialog(benchmark::State& state) {
+    SilentPrompts prompts;
+    SetPromptService(&prompts);
+    for (auto _ : state) {
+        CSealDlg dlg;
+        dlg.Create();
+        benchmark::DoNotOptimize(dlg.m_picture.GetBitmap());
+        state.PauseTiming();
+        dlg.hide();
+        state.ResumeTiming();
+    }
+    SetPromptService(nullptr);
+}
+BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond);
+
+} // namespace
