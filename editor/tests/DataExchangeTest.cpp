@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"StarAcceptsAboveItsSpin", 1010, "70", 70, ""},
         NumberCase{"StarRange", 1010, "81", 81, QStringLiteral("“请填入一个在0和80之间的整数。”")},
         NumberCase{"InsetRange", 1016, "21", 21, QStringLiteral("“请填入一个在0和20之间的整数。”")},
-        NumberCase{"WidthHasNoRange", 1003, "1000", 1000, ""}));
+        NumberCase{"WidthHasNoRange", 1003, "1000", 1000, ""}),
+    [](const ::testing::TestParamInfo<NumberCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SealDialogTest, FailureLeavesEarlierReadAndLaterUnread) {
     Put(Edit(1007), "50");   // step 7, before

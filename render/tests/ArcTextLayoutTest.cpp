@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArcCase{"TwoLettersShareASlot", "AB", 90, 10, 20, {{0, 100, 20, 0}}},
         ArcCase{"OddLetterGetsItsOwnSlot", "ABC", 90, 10, 20, {{1, 113, 21, -100}, {0, 86, 21, 100}}},
         ArcCase{"MixedWidthsSplitAtCharacters", "A明B", 90, 10, 20,
-                {{1, 100, 20, 0}, {2, 127, 24, -200}, {0, 72, 24, 200}}}));
+                {{1, 100, 20, 0}, {2, 127, 24, -200}, {0, 72, 24, 200}}}),
+    [](const ::testing::TestParamInfo<ArcCase>& info) { return std::string(info.param.name); });
 
 TEST(SplitIntoSlots, KeepsEveryCharacterWhole) {
     const CString text = CString::FromUtf8("AB明C😀DE");

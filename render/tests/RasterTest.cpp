@@ -137,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PolygonCase{"StarWinding", {{30, 13}, {39, 43}, {13, 24}, {46, 24}, {20, 43}}, WINDING},
                       PolygonCase{"StarAlternate", {{30, 13}, {39, 43}, {13, 24}, {46, 24}, {20, 43}}, ALTERNATE},
                       PolygonCase{"Degenerate", {{30, 30}, {30, 30}, {30, 30}, {30, 30}, {30, 30}}, WINDING},
-                      PolygonCase{"Clipped", {{-20, -5}, {80, 10}, {10, 90}}, WINDING}));
+                      PolygonCase{"Clipped", {{-20, -5}, {80, 10}, {10, 90}}, WINDING}),
+    [](const ::testing::TestParamInfo<PolygonCase>& info) { return std::string(info.param.name); });
 
 TEST(Polygon, WindingFillsTheInnerPentagon) {
     Canvas canvas(60);
