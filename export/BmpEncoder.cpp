@@ -104,7 +104,7 @@ std::span<const PaletteEntry> PaletteFor(int bitCount) {
     }
 }
 
-bool EncodeBmp(const QImage& source, int bitCount, ByteSink& sink) {
+bool EncodeBmp(const QImage& source, int bitCount, ByteSink& sink, int pelsPerMeter) {
     if (source.isNull() || (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24)) {
         return false;
     }
@@ -125,6 +125,8 @@ bool EncodeBmp(const QImage& source, int bitCount, ByteSink& sink) {
     Put32(info + 8, static_cast<std::uint32_t>(h));
     Put16(info + 12, 1);
     Put16(info + 14, static_cast<std::uint32_t>(bitCount));
+    Put32(info + 24, static_cast<std::uint32_t>(pelsPerMeter));
+    Put32(info + 28, static_cast<std::uint32_t>(pelsPerMeter));
 
     const std::span<const PaletteEntry> palette = PaletteFor(bitCount);
     std::uint8_t* table = block.data() + 40;

@@ -54,4 +54,5 @@ struct PaletteEntry {
 // The colour table used at 1, 4 and 8 bits.
 std::span<const PaletteEntry> PaletteFor(int bitCount);
 
-bool EncodeBmp(const QImage& image, int bitCount, ByteSink& sink);
+// pelsPerMeter, when not 0, is recorded as the image's resolution (both axes).
+bool EncodeBmp(const QImage& image, int bitCount, ByteSink& sink, int pelsPerMeter = 0);

@@ -8,11 +8,12 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <string>
 
 namespace {
-int g_liveDCs = 0;
+std::atomic<int> g_liveDCs = 0;
 }
 
 int GdiLiveDCs() { return g_liveDCs; }
@@ -39,6 +40,25 @@ CDC::~CDC() {
 }
 
 QImage::Format CDC::DisplayFormat() { return QImage::Format_RGB32; }
+
+BOOL CDC::CreatePainterDC(const PainterTarget& target) {
+    if (!target.painter || !CreateCompatibleDC(nullptr)) {
+        return FALSE;
+    }
+    m_target = target;
+    return TRUE;
+}
+
+QTransform CDC::ShapeTransform() const {
+    const double s = m_target.scale;
+    return QTransform().translate(m_target.offsetX + s / 2, m_target.offsetY + s / 2).scale(s, s);
+}
+
+QTransform CDC::TextTransform() const {
+    return QTransform().translate(m_target.offsetX, m_target.offsetY).scale(m_target.scale, m_target.scale);
+}
+
+static QColor ColorOf(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 BOOL CDC::CreateCompatibleDC(CDC* reference) {
     if (m_valid) {
@@ -72,6 +92,7 @@ BOOL CDC::DeleteDC() {
         return FALSE;
     }
     Release();
+    m_target = PainterTarget{};
     m_valid = false;
     --g_liveDCs;
     return TRUE;
@@ -188,6 +209,25 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
     if (GdiTracing()) {
         GdiTraceLine("Rectangle" + Coordinates({left, top, right, bottom}));
     }
+    if (PainterMode()) {
+        const LOGBRUSH& brush = m_sel->brush->brush;
+        const LOGPEN& pen = m_sel->pen->pen;
+        const bool background = m_target.clearBackground && brush.lbStyle == BS_SOLID && brush.lbColor == RGB(255, 255, 255);
+        QPainter* p = m_target.painter;
+        p->setTransform(ShapeTransform());
+        p->setRenderHint(QPainter::Antialiasing, true);
+        // The null-pen fill covers sample points left..right-2: the area from left-0.5 on.
+        const QRectF area(left - 0.5, top - 0.5, right - 1.0 - left, bottom - 1.0 - top);
+        if (brush.lbStyle != BS_NULL && !background) {
+            p->fillRect(area, ColorOf(brush.lbColor));
+        }
+        if (pen.lopnStyle != PS_NULL) {
+            p->setPen(QPen(ColorOf(pen.lopnColor), std::max(pen.lopnWidth.x, 1)));
+            p->setBrush(Qt::NoBrush);
+            p->drawRect(QRectF(left, top, right - 1.0 - left, bottom - 1.0 - top));
+        }
+        return TRUE;
+    }
     if (!m_sel || !m_sel->bitmap) {
         return FALSE;
     }
@@ -218,6 +258,23 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
     if (GdiTracing()) {
         GdiTraceLine("Ellipse" + Coordinates({left, top, right, bottom}));
     }
+    if (PainterMode()) {
+        const LOGBRUSH& brush = m_sel->brush->brush;
+        const LOGPEN& pen = m_sel->pen->pen;
+        QPainter* p = m_target.painter;
+        p->setTransform(ShapeTransform());
+        p->setRenderHint(QPainter::Antialiasing, true);
+        // The outline runs through sample columns left..right-1 and rows top..bottom-1.
+        const double l = left, t = top, r = right, b = bottom;
+        const QPointF centre((l + r - 1) / 2, (t + b - 1) / 2);
+        const double rx = std::abs(r - l - 1) / 2, ry = std::abs(b - t - 1) / 2;
+        p->setBrush(brush.lbStyle != BS_NULL ? QBrush(ColorOf(brush.lbColor)) : QBrush(Qt::NoBrush));
+        p->setPen(pen.lopnStyle != PS_NULL
+                      ? QPen(ColorOf(pen.lopnColor), std::max(pen.lopnWidth.x, 1), Qt::SolidLine, Qt::RoundCap)
+                      : QPen(Qt::NoPen));
+        p->drawEllipse(centre, rx, ry);
+        return TRUE;
+    }
     if (!m_sel || !m_sel->bitmap) {
         return FALSE;
     }
@@ -240,6 +297,23 @@ BOOL CDC::Polygon(const POINT* points, int count) {
             line += Coordinates({points[i].x, points[i].y});
         }
         GdiTraceLine(line);
+    }
+    if (PainterMode() && count >= 2) {
+        const LOGBRUSH& brush = m_sel->brush->brush;
+        if (brush.lbStyle == BS_NULL) {
+            return TRUE;
+        }
+        QPolygonF polygon;
+        for (int i = 0; i < count; ++i) {
+            polygon << QPointF(points[i].x, points[i].y);
+        }
+        QPainter* p = m_target.painter;
+        p->setTransform(ShapeTransform());
+        p->setRenderHint(QPainter::Antialiasing, true);
+        p->setPen(Qt::NoPen);
+        p->setBrush(ColorOf(brush.lbColor));
+        p->drawPolygon(polygon, m_sel->fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+        return TRUE;
     }
     if (!m_sel || !m_sel->bitmap || count < 2) {
         return FALSE;
@@ -267,7 +341,7 @@ BOOL CDC::TextOut(int x, int y, const char* bytes, int count) {
     if (GdiTracing()) {
         GdiTraceLine("TextOut" + Coordinates({x, y}) + " " + TraceQuoted(text.ToUtf8()));
     }
-    if (!m_sel || !m_sel->bitmap) {
+    if (!m_sel || (!m_sel->bitmap && !PainterMode())) {
         return FALSE;
     }
     if (count <= 0) {
@@ -280,10 +354,7 @@ BOOL CDC::TextOut(int x, int y, const char* bytes, int count) {
     }
     const ResolvedFont& rf = *font->resolved;
     const QString string = text.ToQString();
-    QPainter* p = TextPainter();
-    p->setFont(rf.font);
-    const QColor color(GetRValue(m_sel->textColor), GetGValue(m_sel->textColor), GetBValue(m_sel->textColor));
-    p->setPen(color);
+    const QColor color = ColorOf(m_sel->textColor);
 
     const QFontMetricsF metrics(rf.font);
     const double width = metrics.horizontalAdvance(string);
@@ -304,9 +375,26 @@ BOOL CDC::TextOut(int x, int y, const char* bytes, int count) {
     transform.translate(x, y);
     transform.rotate(-rf.escapementDegrees);
     transform.scale(rf.horizontalScale, 1.0);
+    const QRectF cell(dx, 0, width, baseline + metrics.descent());
+    if (PainterMode()) {
+        // Outlines scale cleanly and stay vector in an SVG.
+        QPainter* p = m_target.painter;
+        p->setTransform(transform * TextTransform());
+        p->setRenderHint(QPainter::Antialiasing, true);
+        if (m_sel->bkMode == OPAQUE) {
+            p->fillRect(cell, Qt::white);
+        }
+        QPainterPath path;
+        path.addText(QPointF(dx, baseline), rf.font, string);
+        p->fillPath(path, color);
+        return TRUE;
+    }
+    QPainter* p = TextPainter();
+    p->setFont(rf.font);
+    p->setPen(color);
     p->setTransform(transform);
     if (m_sel->bkMode == OPAQUE) {
-        p->fillRect(QRectF(dx, 0, width, baseline + metrics.descent()), Qt::white);
+        p->fillRect(cell, Qt::white);
     }
     p->drawText(QPointF(dx, baseline), string);
     return TRUE;

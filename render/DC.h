@@ -21,6 +21,20 @@
 class QPainter;
 class CString;
 
+// A context that paints through a caller's QPainter (on an image of any size, or an SVG
+// generator) instead of following the pixel rules: shapes and text are antialiased, text is
+// filled as outlines, and every canvas coordinate and font size is scaled.
+// A canvas sample point c lands on device point scale * (c + 0.5) + offset for shapes; text
+// anchored at c lands on scale * c + offset. At scale 1 with no offset both fall where the
+// pixel rules put them.
+struct PainterTarget {
+    QPainter* painter = nullptr;
+    double scale = 1;
+    double offsetX = 0;
+    double offsetY = 0;
+    bool clearBackground = false; // fills with the stock white brush leave the device as it is
+};
+
 class CDC {
 public:
     CDC();
@@ -32,6 +46,8 @@ public:
     QImage::Format PixelFormat() const { return m_format; }
 
     BOOL CreateCompatibleDC(CDC* reference);
+    // A context drawing through target.painter, which must outlive it.
+    BOOL CreatePainterDC(const PainterTarget& target);
     BOOL DeleteDC();
 
     HGDIOBJ SelectObject(HGDIOBJ object);
@@ -60,10 +76,14 @@ private:
     struct Selection;
     void Release();
     QPainter* TextPainter();
+    bool PainterMode() const { return m_target.painter != nullptr; }
+    QTransform ShapeTransform() const;
+    QTransform TextTransform() const;
 
     QImage::Format m_format;
     std::unique_ptr<Selection> m_sel;
     std::unique_ptr<QPainter> m_painter; // made at the first TextOut into the current bitmap
+    PainterTarget m_target;
 };
 
 class CClientDC : public CDC {

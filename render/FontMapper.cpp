@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -67,9 +68,11 @@ FaceMeasures MeasureFace(const QFont& font) {
     return m;
 }
 
-const FaceMeasures& MeasuresFor(const QFont& font) {
+FaceMeasures MeasuresFor(const QFont& font) {
+    static std::mutex mutex;
     static std::map<std::pair<QString, bool>, FaceMeasures> cache;
     const auto key = std::make_pair(font.family(), font.bold());
+    const std::lock_guard<std::mutex> lock(mutex);
     auto it = cache.find(key);
     if (it == cache.end()) {
         it = cache.emplace(key, MeasureFace(font)).first;
@@ -85,14 +88,12 @@ QString FaceName(const LOGFONT& lf) {
 } // namespace
 
 void InstallFontAliases() {
-    static bool installed = false;
-    if (installed) {
-        return;
-    }
-    installed = true;
-    for (const res::FontAlias& alias : res::FontAliases()) {
-        QFont::insertSubstitution(QString::fromUtf8(alias.face), QString::fromUtf8(alias.family));
-    }
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const res::FontAlias& alias : res::FontAliases()) {
+            QFont::insertSubstitution(QString::fromUtf8(alias.face), QString::fromUtf8(alias.family));
+        }
+    });
 }
 
 ResolvedFont ResolveFont(const LOGFONT& lf) {
@@ -116,7 +117,7 @@ ResolvedFont ResolveFont(const LOGFONT& lf) {
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
 
-    const FaceMeasures& m = MeasuresFor(font);
+    const FaceMeasures m = MeasuresFor(font);
     const double cellUnits = m.winAscent + m.winDescent;
     const int height = lf.lfHeight == 0 ? 16 : lf.lfHeight;
     int em = 0;

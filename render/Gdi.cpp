@@ -10,9 +10,9 @@
 
 namespace {
 
-std::array<int, 4> g_live{};
+std::array<std::atomic<int>, 4> g_live{};
 
-int& LiveCount(GdiKind kind) { return g_live[static_cast<std::size_t>(kind)]; }
+std::atomic<int>& LiveCount(GdiKind kind) { return g_live[static_cast<std::size_t>(kind)]; }
 
 } // namespace
 

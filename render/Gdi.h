@@ -9,9 +9,11 @@
 //   is null, a stock object, or still selected into a device context.
 // - GdiLiveObjects() counts what exists and has not been released, per kind, stock objects
 //   excluded: a caller that releases what it creates leaves the counts where they were.
-// - Everything runs on one thread (the user-interface thread).
+// - The program draws on its one user-interface thread; the command-line renderer may run
+//   whole passes on several threads at once, each with its own objects and contexts.
 
 #include <QImage>
+#include <atomic>
 #include <cstdint>
 
 using BOOL = int;
@@ -97,7 +99,7 @@ struct GdiObject {
 
     const GdiKind kind;
     const bool stock;
-    int selections = 0; // device contexts that hold it
+    std::atomic<int> selections = 0; // device contexts that hold it (stock objects are shared)
 };
 
 struct PenObject final : GdiObject {

@@ -36,24 +36,28 @@ void CSealRenderer::DrawSeal(CBitmap* pBitmap, CDC& reference) {
     CDC memDC;
     memDC.CreateCompatibleDC(&reference);
     memDC.SelectObject(pBitmap);
-    const HGDIOBJ originalPen = memDC.CurrentObject(GdiKind::Pen);
-    const HGDIOBJ originalBrush = memDC.CurrentObject(GdiKind::Brush);
-    const HGDIOBJ originalFont = memDC.CurrentObject(GdiKind::Font);
+    DrawSealOn(memDC);
+    memDC.DeleteDC();
+}
 
-    DrawFrame(&memDC);
-    DrawMainText(&memDC);
-    DrawSubText1(&memDC);
-    DrawSubText2(&memDC);
+void CSealRenderer::DrawSealOn(CDC& dc) {
+    const HGDIOBJ originalPen = dc.CurrentObject(GdiKind::Pen);
+    const HGDIOBJ originalBrush = dc.CurrentObject(GdiKind::Brush);
+    const HGDIOBJ originalFont = dc.CurrentObject(GdiKind::Font);
+
+    DrawFrame(&dc);
+    DrawMainText(&dc);
+    DrawSubText1(&dc);
+    DrawSubText2(&dc);
     if (m_bShowStar) {
-        DrawStar(&memDC);
+        DrawStar(&dc);
     }
 
     // Release rule: put back what the context started with, then free what the pass made.
-    memDC.SelectObject(originalPen);
-    memDC.SelectObject(originalBrush);
-    memDC.SelectObject(originalFont);
+    dc.SelectObject(originalPen);
+    dc.SelectObject(originalBrush);
+    dc.SelectObject(originalFont);
     m_passObjects.clear();
-    memDC.DeleteDC();
 }
 
 void CSealRenderer::DrawFrame(CDC* pDC) {

@@ -27,6 +27,9 @@ public:
     // One drawing pass. pBitmap must hold no bitmap; on return it holds the seal image,
     // selected into no device context. reference gives the pixel format.
     void DrawSeal(CBitmap* pBitmap, CDC& reference);
+    // The same routines on a context the caller made (a painter context for scaled, vector or
+    // transparent output); everything the pass creates is released before it returns.
+    void DrawSealOn(CDC& dc);
 
     COLORREF GetSealColor(const int& color) const;
     void DrawFrame(CDC* pDC);

@@ -1,57 +1,27 @@
 #include "SealRenderCli.h"
 
-#include "BmpEncoder.h"
+#include "AtomicFile.h"
 #include "BmpFile.h"
-#include "CString.h"
 #include "DC.h"
 #include "GdiTrace.h"
+#include "RenderJob.h"
+#include "SealOutput.h"
 #include "SealRenderer.h"
-#include "SettingsRules.h"
 
-#include <QImageWriter>
-#include <QString>
-#include <optional>
+#include <QJsonDocument>
+#include <algorithm>
+#include <atomic>
 #include <ostream>
+#include <thread>
 
 namespace {
 
-struct NumberOption {
-    const char* name;
-    int SealSettings::*member;
-    std::optional<rules::Range> range;
-};
-
-const NumberOption kNumbers[] = {
-    {"--main-width", &SealSettings::m_strMainWidth, std::nullopt},
-    {"--seal-size", &SealSettings::m_nSealSize, rules::kSealSize},
-    {"--star-size", &SealSettings::m_nStarSize, rules::kStarSize},
-    {"--char-spacing", &SealSettings::m_nCharSpacing, rules::kCharSpacing},
-    {"--char-height", &SealSettings::m_nCharHeight, rules::kCharHeight},
-    {"--text-inset", &SealSettings::m_nTextInset, rules::kTextInset},
-    {"--sub-text1-size", &SealSettings::m_nSubText1Size, std::nullopt},
-    {"--sub-text1-width", &SealSettings::m_nSubText1Width, std::nullopt},
-    {"--sub-text1-offset", &SealSettings::m_nSubText1Offset, std::nullopt},
-    {"--sub-text2-size", &SealSettings::m_nSubText2Size, std::nullopt},
-    {"--sub-text2-width", &SealSettings::m_nSubText2Width, std::nullopt},
-    {"--sub-text2-offset", &SealSettings::m_nSubText2Offset, std::nullopt},
-};
-
-struct TextOption {
-    const char* name;
-    CString SealSettings::*member;
-};
-
-const TextOption kTexts[] = {
-    {"--style", &SealSettings::m_strStyle},
-    {"--main-text", &SealSettings::m_strMainText},
-    {"--sub-text1", &SealSettings::m_strSubText1},
-    {"--sub-text2", &SealSettings::m_strSubText2},
-};
-
 constexpr const char* kUsage = R"(Usage: sealrender [options] -o FILE
-Draws a seal with the same routines as the program and writes it as BMP (name ends in .bmp)
-or PNG (any other name).
+       sealrender --design DESIGNS.json [options]
+Draws a seal with the same routines as the program and writes it as BMP (name ends in .bmp),
+SVG (.svg) or PNG (any other name).
 
+Seal settings (unset ones keep the program's defaults):
   --style FACE             face of all seal text (default 幼圆; also 宋体, 隶书, any installed face)
   --main-text TEXT         text along the top of the ring (at most 40 bytes in GB18030)
   --main-width N           main-text character width (default 9)
@@ -70,166 +40,244 @@ or PNG (any other name).
   --sub-text2-size N       (default 15)
   --sub-text2-width N      (default 6)
   --sub-text2-offset N     (default 0)
-  --no-validate            draw values as given, without the range checks
-  --bits 1|4|8|24          BMP bit depth (default: the display's rule, 24 here)
+  --no-validate            draw values as given, without the dialog's checks
+
+Output:
   -o, --output FILE        where to write the image
-  --trace                  print every drawing operation to standard output
+  --bits 1|4|8|24          BMP bit depth (default: the display's rule, 24 here)
+  --scale N                1 to 16: every coordinate and font size N times larger, antialiased
+  --diameter-mm D          scale so the ring's outer edge measures D mm at --dpi; image centred
+  --dpi R                  resolution recorded in the file (default 600 with --diameter-mm)
+  --transparent            PNG or SVG: nothing but the seal is painted
+  --trace                  print every drawing operation of a pixel-exact pass to standard output
+
+Design files:
+  --design FILE.json       settings from a JSON object whose keys are the option names without
+                           dashes ("main-text", "seal-size", "star", "color", "output", …);
+                           options given here override it. An array of such objects, each with
+                           an "output", renders them all on every core.
+  --save-design FILE.json  write the settings in effect as a design file
   --help                   this text
-Text arguments are UTF-8. Exit status: 0 written, 1 not written, 2 bad options or values.
+Text arguments are UTF-8. Exit status: 0 all written, 1 something not written, 2 bad options
+or values (nothing written).
 )";
 
-bool EndsWithBmp(const std::string& path) { return BmpPathFor(path) == path; }
+struct CommandLine {
+    std::vector<std::pair<std::string, std::string>> options; // key without dashes, value
+    std::string design;
+    std::string saveDesign;
+    bool validate = true;
+    bool trace = false;
+    bool help = false;
+};
+
+std::optional<std::string> Parse(const std::vector<std::string>& args, CommandLine& cl) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const auto value = [&](std::string& into) -> std::optional<std::string> {
+            if (i + 1 >= args.size()) {
+                return arg + " needs a value";
+            }
+            into = args[++i];
+            return std::nullopt;
+        };
+        if (arg == "--help" || arg == "-h") {
+            cl.help = true;
+        } else if (arg == "--no-validate") {
+            cl.validate = false;
+        } else if (arg == "--trace") {
+            cl.trace = true;
+        } else if (arg == "--no-star") {
+            cl.options.emplace_back("no-star", "");
+        } else if (arg == "--design" || arg == "--save-design") {
+            if (auto e = value(arg == "--design" ? cl.design : cl.saveDesign)) {
+                return e;
+            }
+        } else if (arg == "-o") {
+            std::string v;
+            if (auto e = value(v)) {
+                return e;
+            }
+            cl.options.emplace_back("output", v);
+        } else if (arg.rfind("--", 0) == 0 && IsKnownKey(arg.substr(2))) {
+            const std::string key = arg.substr(2);
+            std::string v;
+            if (TakesValue(key)) {
+                if (auto e = value(v)) {
+                    return e;
+                }
+            }
+            cl.options.emplace_back(key, v);
+        } else {
+            return "unknown option \"" + arg + "\" (see --help)";
+        }
+    }
+    return std::nullopt;
+}
+
+// Applies the command line over a job; the message names the option.
+std::optional<std::string> ApplyCommandLine(RenderJob& job, const CommandLine& cl) {
+    for (const auto& [key, value] : cl.options) {
+        if (key == "no-star") {
+            job.settings.m_bShowStar = 0;
+            continue;
+        }
+        if (auto reason = ApplyOption(job, key, value)) {
+            return "--" + key + ": " + *reason;
+        }
+        job.origin[key] = "--" + key;
+    }
+    return std::nullopt;
+}
+
+// Applies a design entry; the message names the file, the entry (in an array) and the key.
+std::optional<std::string> ApplyDesign(RenderJob& job, const QJsonObject& entry, const std::string& where) {
+    for (auto it = entry.begin(); it != entry.end(); ++it) {
+        const std::string key = it.key().toStdString();
+        if (auto reason = ApplyJson(job, key, it.value())) {
+            return where + "key \"" + key + "\": " + *reason;
+        }
+        job.origin[key] = where + "key \"" + key + "\"";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckJob(const RenderJob& job, bool validate) {
+    if (validate) {
+        if (auto failure = Validate(job)) {
+            return failure;
+        }
+    }
+    if (job.transparent && BmpPathFor(job.output) == job.output) {
+        return "--transparent needs a PNG or SVG output";
+    }
+    return std::nullopt;
+}
+
+int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err) {
+    struct Entry {
+        RenderJob job;
+        std::optional<std::string> failure;
+    };
+    std::vector<Entry> entries(design.entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string where = cl.design + ": entry " + std::to_string(i + 1) + ": ";
+        Entry& e = entries[i];
+        e.failure = ApplyDesign(e.job, design.entries[i], where);
+        if (!e.failure) {
+            e.failure = ApplyCommandLine(e.job, cl);
+        }
+        if (!e.failure && e.job.output.empty()) {
+            e.failure = where + "no \"output\"";
+        }
+        if (!e.failure) {
+            e.failure = CheckJob(e.job, cl.validate);
+        }
+    }
+    // Every core takes the next entry until none is left.
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t i = next++; i < entries.size(); i = next++) {
+            if (!entries[i].failure) {
+                if (auto reason = RenderToFile(entries[i].job)) {
+                    entries[i].failure = "cannot write \"" + entries[i].job.output + "\": " + *reason;
+                }
+            }
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < std::min<std::size_t>(cores, entries.size()); ++t) {
+        threads.emplace_back(work);
+    }
+    work();
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    int failed = 0;
+    for (const Entry& e : entries) {
+        if (e.failure) {
+            err << "sealrender: " << *e.failure << '\n';
+            ++failed;
+        }
+    }
+    return failed ? 1 : 0;
+}
 
 } // namespace
 
 int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    SealSettings settings;
-    std::string output;
-    bool validate = true;
-    bool trace = false;
-    std::optional<int> bits;
-    // Range checks run after every option is read, so --no-validate may come anywhere.
-    std::vector<std::pair<const NumberOption*, int>> checks;
+    CommandLine cl;
+    if (auto problem = Parse(args, cl)) {
+        err << "sealrender: " << *problem << '\n';
+        return 2;
+    }
+    if (cl.help) {
+        out << kUsage;
+        return 0;
+    }
 
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const auto value = [&]() -> const std::string* {
-            if (i + 1 >= args.size()) {
-                err << "sealrender: " << arg << " needs a value\n";
-                return nullptr;
-            }
-            return &args[++i];
-        };
-        if (arg == "--help" || arg == "-h") {
-            out << kUsage;
-            return 0;
-        }
-        if (arg == "--star" || arg == "--no-star") {
-            settings.m_bShowStar = arg == "--star";
-            continue;
-        }
-        if (arg == "--no-validate") {
-            validate = false;
-            continue;
-        }
-        if (arg == "--trace") {
-            trace = true;
-            continue;
-        }
-        if (arg == "-o" || arg == "--output") {
-            const std::string* v = value();
-            if (!v) {
-                return 2;
-            }
-            output = *v;
-            continue;
-        }
-        if (arg == "--color") {
-            const std::string* v = value();
-            if (!v) {
-                return 2;
-            }
-            if (*v == "red" || *v == "0") {
-                settings.m_nColor = 0;
-            } else if (*v == "blue" || *v == "1") {
-                settings.m_nColor = 1;
-            } else if (*v == "purple" || *v == "2") {
-                settings.m_nColor = 2;
-            } else {
-                err << "sealrender: --color takes red, blue, purple, 0, 1 or 2, not \"" << *v << "\"\n";
-                return 2;
-            }
-            continue;
-        }
-        if (arg == "--bits") {
-            const std::string* v = value();
-            if (!v) {
-                return 2;
-            }
-            if (*v != "1" && *v != "4" && *v != "8" && *v != "24") {
-                err << "sealrender: --bits takes 1, 4, 8 or 24, not \"" << *v << "\"\n";
-                return 2;
-            }
-            bits = std::stoi(*v);
-            continue;
-        }
-        bool matched = false;
-        for (const NumberOption& option : kNumbers) {
-            if (arg != option.name) {
-                continue;
-            }
-            matched = true;
-            const std::string* v = value();
-            if (!v) {
-                return 2;
-            }
-            const std::optional<std::int32_t> number = rules::ParseInteger(*v);
-            if (!number) {
-                err << "sealrender: " << arg << ": " << rules::kPromptInteger << '\n';
-                return 2;
-            }
-            settings.*option.member = *number;
-            checks.emplace_back(&option, *number);
-        }
-        for (const TextOption& option : kTexts) {
-            if (arg != option.name) {
-                continue;
-            }
-            matched = true;
-            const std::string* v = value();
-            if (!v) {
-                return 2;
-            }
-            settings.*option.member = CString::FromUtf8(*v);
-        }
-        if (!matched) {
-            err << "sealrender: unknown option \"" << arg << "\" (see --help)\n";
+    std::optional<DesignFile> design;
+    if (!cl.design.empty()) {
+        std::string error;
+        design = LoadDesignFile(cl.design, &error);
+        if (!design) {
+            err << "sealrender: " << error << '\n';
             return 2;
+        }
+        if (design->isArray) {
+            if (!cl.saveDesign.empty() || cl.trace) {
+                err << "sealrender: --save-design and --trace take a single design, not an array\n";
+                return 2;
+            }
+            return RunBatch(cl, *design, err);
         }
     }
 
-    if (validate) {
-        if (settings.m_strMainText.GetLength() > rules::kMainTextMaxBytes) {
-            err << "sealrender: --main-text: " << rules::MaxCharsPrompt(rules::kMainTextMaxBytes) << '\n';
+    RenderJob job;
+    if (design) {
+        if (auto problem = ApplyDesign(job, design->entries.front(), cl.design + ": ")) {
+            err << "sealrender: " << *problem << '\n';
             return 2;
         }
-        for (const auto& [option, number] : checks) {
-            if (option->range && (number < option->range->min || number > option->range->max)) {
-                err << "sealrender: " << option->name << ": "
-                    << rules::RangePrompt(option->range->min, option->range->max) << '\n';
-                return 2;
-            }
-        }
     }
-    if (output.empty() && !trace) {
-        err << "sealrender: no output: give -o FILE or --trace (see --help)\n";
+    if (auto problem = ApplyCommandLine(job, cl)) {
+        err << "sealrender: " << *problem << '\n';
+        return 2;
+    }
+    if (auto problem = CheckJob(job, cl.validate)) {
+        err << "sealrender: " << *problem << '\n';
+        return 2;
+    }
+    if (job.output.empty() && !cl.trace && cl.saveDesign.empty()) {
+        err << "sealrender: no output: give -o FILE, --trace or --save-design (see --help)\n";
         return 2;
     }
 
-    CSealRenderer renderer;
-    static_cast<SealSettings&>(renderer) = settings;
-    CBitmap bitmap;
-    CClientDC screen(nullptr);
-    SetGdiTrace(trace ? &out : nullptr);
-    renderer.DrawSeal(&bitmap, screen);
-    SetGdiTrace(nullptr);
-    const HBITMAP image = bitmap;
-    if (output.empty()) {
-        return 0;
-    }
-
-    if (EndsWithBmp(output)) {
+    if (!cl.saveDesign.empty()) {
+        const QByteArray json = QJsonDocument(DesignOf(job.settings)).toJson(QJsonDocument::Indented);
+        const std::span<const std::uint8_t> piece(reinterpret_cast<const std::uint8_t*>(json.constData()),
+                                                  static_cast<std::size_t>(json.size()));
         FileError error;
-        const int bitCount = bits.value_or(BitCountForDisplayDepth(DisplayBitsPerPixel()));
-        if (!SaveBitmapToFile(image, output, bitCount, &error)) {
-            err << "sealrender: cannot write \"" << output << "\": " << error.reason << '\n';
+        if (!WriteFileAtomically(cl.saveDesign, std::span(&piece, 1), &error)) {
+            err << "sealrender: cannot write \"" << cl.saveDesign << "\": " << error.reason << '\n';
             return 1;
         }
+    }
+    if (cl.trace) {
+        CSealRenderer renderer;
+        static_cast<SealSettings&>(renderer) = job.settings;
+        CBitmap bitmap;
+        CClientDC screen;
+        SetGdiTrace(&out);
+        renderer.DrawSeal(&bitmap, screen);
+        SetGdiTrace(nullptr);
+    }
+    if (job.output.empty()) {
         return 0;
     }
-    QImageWriter writer(QString::fromStdString(output), "png");
-    if (!writer.write(image->image)) {
-        err << "sealrender: cannot write \"" << output << "\": " << writer.errorString().toStdString() << '\n';
+    if (auto reason = RenderToFile(job)) {
+        err << "sealrender: cannot write \"" << job.output << "\": " << *reason << '\n';
         return 1;
     }
     return 0;

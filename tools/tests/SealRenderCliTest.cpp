@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{{"--main-text", "明湖星辰数码工坊明湖星辰数码工坊明湖星辰数", "--trace"}, "“请填入不多于40个的字符。”"},
                       Refusal{{"--bogus"}, "unknown option \"--bogus\""},
                       Refusal{{"--seal-size"}, "--seal-size needs a value"},
-                      Refusal{{"--color", "green", "--trace"}, "--color takes"},
-                      Refusal{{"--bits", "16", "--trace"}, "--bits takes"},
+                      Refusal{{"--color", "green", "--trace"}, "--color: takes"},
+                      Refusal{{"--bits", "16", "--trace"}, "--bits: takes"},
                       Refusal{{"--seal-size", "50"}, "no output"}));
 
 TEST(SealRender, NoValidateDrawsValuesAsGiven) {

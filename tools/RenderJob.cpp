@@ -1,0 +1,290 @@
+#include "RenderJob.h"
+
+#include "CString.h"
+#include "SettingsRules.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <cmath>
+
+namespace {
+
+enum class Kind { Int, Text, Star, Color, Output, Scale, Diameter, Dpi, Transparent, Bits };
+
+struct Key {
+    const char* name;
+    Kind kind;
+    int SealSettings::*number = nullptr;
+    CString SealSettings::*text = nullptr;
+    std::optional<rules::Range> range = std::nullopt;
+};
+
+const Key kKeys[] = {
+    {"style", Kind::Text, nullptr, &SealSettings::m_strStyle},
+    {"main-width", Kind::Int, &SealSettings::m_strMainWidth},
+    {"main-text", Kind::Text, nullptr, &SealSettings::m_strMainText},
+    {"seal-size", Kind::Int, &SealSettings::m_nSealSize, nullptr, rules::kSealSize},
+    {"star-size", Kind::Int, &SealSettings::m_nStarSize, nullptr, rules::kStarSize},
+    {"char-spacing", Kind::Int, &SealSettings::m_nCharSpacing, nullptr, rules::kCharSpacing},
+    {"char-height", Kind::Int, &SealSettings::m_nCharHeight, nullptr, rules::kCharHeight},
+    {"text-inset", Kind::Int, &SealSettings::m_nTextInset, nullptr, rules::kTextInset},
+    {"star", Kind::Star},
+    {"color", Kind::Color},
+    {"sub-text1", Kind::Text, nullptr, &SealSettings::m_strSubText1},
+    {"sub-text1-size", Kind::Int, &SealSettings::m_nSubText1Size},
+    {"sub-text1-width", Kind::Int, &SealSettings::m_nSubText1Width},
+    {"sub-text1-offset", Kind::Int, &SealSettings::m_nSubText1Offset},
+    {"sub-text2", Kind::Text, nullptr, &SealSettings::m_strSubText2},
+    {"sub-text2-size", Kind::Int, &SealSettings::m_nSubText2Size},
+    {"sub-text2-width", Kind::Int, &SealSettings::m_nSubText2Width},
+    {"sub-text2-offset", Kind::Int, &SealSettings::m_nSubText2Offset},
+    {"output", Kind::Output},
+    {"scale", Kind::Scale},
+    {"diameter-mm", Kind::Diameter},
+    {"dpi", Kind::Dpi},
+    {"transparent", Kind::Transparent},
+    {"bits", Kind::Bits},
+};
+
+const Key* Find(const std::string& name) {
+    for (const Key& key : kKeys) {
+        if (name == key.name) {
+            return &key;
+        }
+    }
+    return nullptr;
+}
+
+// A value either way it can arrive.
+struct Value {
+    const std::string* text = nullptr;
+    const QJsonValue* json = nullptr;
+
+    std::optional<std::int32_t> Integer() const {
+        if (text) {
+            return rules::ParseInteger(*text);
+        }
+        if (!json->isDouble()) {
+            return std::nullopt;
+        }
+        const double d = json->toDouble();
+        if (d != std::trunc(d) || d < INT32_MIN || d > INT32_MAX) {
+            return std::nullopt;
+        }
+        return static_cast<std::int32_t>(d);
+    }
+    std::optional<double> Number() const {
+        if (text) {
+            try {
+                std::size_t used = 0;
+                const double d = std::stod(*text, &used);
+                return used == text->size() ? std::optional<double>(d) : std::nullopt;
+            } catch (...) {
+                return std::nullopt;
+            }
+        }
+        return json->isDouble() ? std::optional<double>(json->toDouble()) : std::nullopt;
+    }
+    std::optional<std::string> String() const {
+        if (text) {
+            return *text;
+        }
+        return json->isString() ? std::optional<std::string>(json->toString().toStdString()) : std::nullopt;
+    }
+};
+
+std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v) {
+    SealSettings& s = job.settings;
+    switch (key.kind) {
+    case Kind::Int: {
+        const auto n = v.Integer();
+        if (!n) {
+            return v.text ? std::string(rules::kPromptInteger) : "expected an integer";
+        }
+        s.*key.number = *n;
+        return std::nullopt;
+    }
+    case Kind::Text:
+    case Kind::Output: {
+        const auto t = v.String();
+        if (!t) {
+            return "expected a string";
+        }
+        if (key.kind == Kind::Output) {
+            job.output = *t;
+        } else {
+            s.*key.text = CString::FromUtf8(*t);
+        }
+        return std::nullopt;
+    }
+    case Kind::Star:
+    case Kind::Transparent: {
+        if (v.json && !v.json->isBool()) {
+            return "expected true or false";
+        }
+        const bool on = v.json ? v.json->toBool() : true;
+        if (key.kind == Kind::Star) {
+            s.m_bShowStar = on ? 1 : 0;
+        } else {
+            job.transparent = on;
+        }
+        return std::nullopt;
+    }
+    case Kind::Color: {
+        static const char* const names[] = {"red", "blue", "purple"};
+        if (const auto t = v.String()) {
+            for (int i = 0; i < 3; ++i) {
+                if (*t == names[i] || (v.text && *t == std::to_string(i))) {
+                    s.m_nColor = i;
+                    return std::nullopt;
+                }
+            }
+        } else if (const auto n = v.Integer(); n && *n >= 0 && *n <= 2) {
+            s.m_nColor = *n;
+            return std::nullopt;
+        }
+        return "takes red, blue, purple, 0, 1 or 2";
+    }
+    case Kind::Scale: {
+        const auto n = v.Integer();
+        if (!n || *n < 1 || *n > 16) {
+            return "takes a whole number from 1 to 16";
+        }
+        job.scale = *n;
+        return std::nullopt;
+    }
+    case Kind::Diameter: {
+        const auto d = v.Number();
+        if (!d || !(*d > 0) || *d > 1000) {
+            return "takes millimetres above 0 and up to 1000";
+        }
+        job.diameterMm = *d;
+        return std::nullopt;
+    }
+    case Kind::Dpi: {
+        const auto n = v.Integer();
+        if (!n || *n < 1 || *n > 4800) {
+            return "takes a whole number from 1 to 4800";
+        }
+        job.dpi = *n;
+        return std::nullopt;
+    }
+    case Kind::Bits: {
+        const auto n = v.Integer();
+        if (!n || (*n != 1 && *n != 4 && *n != 8 && *n != 24)) {
+            return "takes 1, 4, 8 or 24";
+        }
+        job.bits = *n;
+        return std::nullopt;
+    }
+    }
+    return "cannot be set";
+}
+
+} // namespace
+
+bool IsKnownKey(const std::string& key) { return Find(key) != nullptr; }
+
+bool TakesValue(const std::string& key) {
+    const Key* k = Find(key);
+    return k && k->kind != Kind::Star && k->kind != Kind::Transparent;
+}
+
+std::optional<std::string> ApplyOption(RenderJob& job, const std::string& key, const std::string& text) {
+    const Key* k = Find(key);
+    if (!k) {
+        return "unknown option";
+    }
+    return Apply(job, *k, Value{&text, nullptr});
+}
+
+std::optional<std::string> ApplyJson(RenderJob& job, const std::string& key, const QJsonValue& value) {
+    const Key* k = Find(key);
+    if (!k) {
+        return "unknown key";
+    }
+    return Apply(job, *k, Value{nullptr, &value});
+}
+
+std::optional<std::string> Validate(const RenderJob& job) {
+    const auto where = [&](const char* key) {
+        const auto it = job.origin.find(key);
+        return it == job.origin.end() ? std::string(key) : it->second;
+    };
+    if (job.settings.m_strMainText.GetLength() > rules::kMainTextMaxBytes) {
+        return where("main-text") + ": " + rules::MaxCharsPrompt(rules::kMainTextMaxBytes);
+    }
+    for (const Key& key : kKeys) {
+        if (key.range) {
+            const int v = job.settings.*key.number;
+            if (v < key.range->min || v > key.range->max) {
+                return where(key.name) + ": " + rules::RangePrompt(key.range->min, key.range->max);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+QJsonObject DesignOf(const SealSettings& s) {
+    QJsonObject o;
+    for (const Key& key : kKeys) {
+        switch (key.kind) {
+        case Kind::Int:
+            o.insert(key.name, s.*key.number);
+            break;
+        case Kind::Text:
+            o.insert(key.name, (s.*key.text).ToQString());
+            break;
+        case Kind::Star:
+            o.insert(key.name, s.m_bShowStar != 0);
+            break;
+        case Kind::Color:
+            o.insert(key.name, s.m_nColor == 0 ? "red" : s.m_nColor == 1 ? "blue" : "purple");
+            break;
+        default:
+            break; // output options are not part of a design
+        }
+    }
+    return o;
+}
+
+std::optional<DesignFile> LoadDesignFile(const std::string& path, std::string* error) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = path + ": " + file.errorString().toStdString();
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    QJsonParseError parse{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        int line = 1, column = 1;
+        for (int i = 0; i < parse.offset && i < bytes.size(); ++i) {
+            if (bytes[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        *error = path + ":" + std::to_string(line) + ":" + std::to_string(column) + ": not valid JSON: " +
+                 parse.errorString().toStdString();
+        return std::nullopt;
+    }
+    DesignFile design;
+    if (doc.isObject()) {
+        design.entries.push_back(doc.object());
+        return design;
+    }
+    design.isArray = true;
+    const QJsonArray array = doc.array();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (!array[i].isObject()) {
+            *error = path + ": entry " + std::to_string(i + 1) + ": not an object";
+            return std::nullopt;
+        }
+        design.entries.push_back(array[i].toObject());
+    }
+    return design;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// One seal to render: its settings and where and how to write it, built from command-line
+// options and design files alike. A design file is a JSON object whose keys are the option
+// names without their dashes ("main-text", "seal-size", "star", "color", …), or an array of
+// such objects, each with an "output".
+
+#include "SealSettings.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct RenderJob {
+    SealSettings settings;
+    std::string output;
+    int scale = 1;                     // 1 to 16
+    std::optional<double> diameterMm;  // outer edge of the ring, in millimetres
+    std::optional<int> dpi;            // recorded in the file; 600 with diameterMm
+    bool transparent = false;
+    std::optional<int> bits;           // BMP only
+    // Where each value came from, for messages: "--seal-size" or "file: entry 2: key …".
+    std::map<std::string, std::string> origin;
+};
+
+// Applies one key. The value is either command-line text or a JSON value. Returns the reason
+// when the value does not fit the key (an unknown key included).
+std::optional<std::string> ApplyOption(RenderJob& job, const std::string& key, const std::string& text);
+std::optional<std::string> ApplyJson(RenderJob& job, const std::string& key, const QJsonValue& value);
+
+// Whether the key takes a value on the command line ("star" and "transparent" do not).
+bool IsKnownKey(const std::string& key);
+bool TakesValue(const std::string& key);
+
+// The checks the dialog makes when it reads the settings: ranges and the main text's length.
+// Returns "origin: prompt" for the first that fails.
+std::optional<std::string> Validate(const RenderJob& job);
+
+// The settings in effect as a design object (every setting key).
+QJsonObject DesignOf(const SealSettings& settings);
+
+struct DesignFile {
+    std::vector<QJsonObject> entries;
+    bool isArray = false;
+};
+// Reads and parses a design file; the error names the file and the place (line, column).
+std::optional<DesignFile> LoadDesignFile(const std::string& path, std::string* error);

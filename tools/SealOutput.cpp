@@ -1,0 +1,163 @@
+#include "SealOutput.h"
+
+#include "AtomicFile.h"
+#include "BmpEncoder.h"
+#include "BmpFile.h"
+#include "DC.h"
+#include "SealRenderer.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <cmath>
+
+namespace {
+
+bool EndsWith(const std::string& s, const char* tail) {
+    const std::size_t n = std::char_traits<char>::length(tail);
+    if (s.size() < n) {
+        return false;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int DotsPerMeter(int dpi) { return static_cast<int>(std::lround(dpi / 0.0254)); }
+
+// The resolution recorded in the file: the one given, or 600 for a true-size seal.
+std::optional<int> RecordedDpi(const RenderJob& job) {
+    if (job.dpi) {
+        return job.dpi;
+    }
+    return job.diameterMm ? std::optional<int>(600) : std::nullopt;
+}
+
+void DrawThroughPainter(const RenderJob& job, const OutputGeometry& g, QPainter& painter) {
+    CSealRenderer renderer;
+    static_cast<SealSettings&>(renderer) = job.settings;
+    CDC dc;
+    PainterTarget target;
+    target.painter = &painter;
+    target.scale = g.scale;
+    target.offsetX = g.offset;
+    target.offsetY = g.offset;
+    target.clearBackground = job.transparent;
+    dc.CreatePainterDC(target);
+    renderer.DrawSealOn(dc);
+    dc.DeleteDC();
+}
+
+std::optional<std::string> Write(const std::string& path, const QByteArray& bytes) {
+    const std::span<const std::uint8_t> piece(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                              static_cast<std::size_t>(bytes.size()));
+    FileError error;
+    if (!WriteFileAtomically(path, std::span(&piece, 1), &error)) {
+        return error.reason;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* error) {
+    OutputGeometry g;
+    if (job.diameterMm) {
+        // The ring's outline runs through columns 100-R .. 99+R, a radius of R - 0.5; the
+        // 5-pixel pen reaches 2.5 beyond it.
+        const double outer = 2.0 * (job.settings.m_nSealSize - 0.5 + 2.5);
+        if (!(outer > 0)) {
+            *error = "--diameter-mm: the seal has no ring to measure (seal size below 0)";
+            return std::nullopt;
+        }
+        const double pixels = *job.diameterMm / 25.4 * job.dpi.value_or(600);
+        g.scale = pixels / outer;
+        g.side = std::max(1, static_cast<int>(std::lround(198 * g.scale)));
+        // The seal's centre (canvas 100) on the image's centre.
+        g.offset = g.side / 2.0 - 100 * g.scale;
+        g.pixelRules = false;
+        if (g.side > 20000) {
+            *error = "--diameter-mm: the image would be " + std::to_string(g.side) + " pixels wide; lower the dpi";
+            return std::nullopt;
+        }
+        return g;
+    }
+    g.scale = job.scale;
+    g.side = 198 * job.scale;
+    g.pixelRules = job.scale == 1 && !job.transparent;
+    return g;
+}
+
+QImage RenderRaster(const RenderJob& job, const OutputGeometry& g) {
+    QImage image;
+    if (g.pixelRules) {
+        CSealRenderer renderer;
+        static_cast<SealSettings&>(renderer) = job.settings;
+        CBitmap bitmap;
+        CClientDC screen;
+        renderer.DrawSeal(&bitmap, screen);
+        image = static_cast<HBITMAP>(bitmap)->image.copy();
+    } else {
+        image = QImage(g.side, g.side, job.transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        image.fill(job.transparent ? Qt::transparent : Qt::white);
+        QPainter painter(&image);
+        DrawThroughPainter(job, g, painter);
+    }
+    if (const auto dpi = RecordedDpi(job)) {
+        image.setDotsPerMeterX(DotsPerMeter(*dpi));
+        image.setDotsPerMeterY(DotsPerMeter(*dpi));
+    }
+    return image;
+}
+
+QByteArray RenderSvg(const RenderJob& job, const OutputGeometry& g) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(QSize(g.side, g.side));
+    svg.setViewBox(QRect(0, 0, g.side, g.side));
+    svg.setResolution(RecordedDpi(job).value_or(96));
+    svg.setTitle(QStringLiteral("seal"));
+    {
+        QPainter painter(&svg);
+        DrawThroughPainter(job, g, painter);
+    }
+    return bytes;
+}
+
+std::optional<std::string> RenderToFile(const RenderJob& job) {
+    std::string error;
+    const std::optional<OutputGeometry> geometry = GeometryFor(job, &error);
+    if (!geometry) {
+        return error;
+    }
+    if (EndsWith(job.output, ".svg")) {
+        OutputGeometry vector = *geometry;
+        vector.pixelRules = false;
+        return Write(job.output, RenderSvg(job, vector));
+    }
+    const QImage image = RenderRaster(job, *geometry);
+    if (EndsWith(job.output, ".bmp")) {
+        if (job.transparent) {
+            return "--transparent needs a PNG or SVG output";
+        }
+        MemorySink sink;
+        const int bits = job.bits.value_or(BitCountForDisplayDepth(DisplayBitsPerPixel()));
+        const auto dpi = RecordedDpi(job);
+        EncodeBmp(image, bits, sink, dpi ? DotsPerMeter(*dpi) : 0);
+        return Write(job.output, QByteArray(reinterpret_cast<const char*>(sink.data.data()),
+                                            static_cast<qsizetype>(sink.data.size())));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image)) {
+        return writer.errorString().toStdString();
+    }
+    return Write(job.output, bytes);
+}

@@ -1,0 +1,294 @@
+// Print and batch output: scale, true size, transparency, SVG and design files.
+
+#include "RenderJob.h"
+#include "SealOutput.h"
+#include "SealRenderCli.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+int Render(std::vector<std::string> args, std::string* err = nullptr) {
+    std::ostringstream out, error;
+    const int status = RunSealRender(args, out, error);
+    if (err) {
+        *err = error.str();
+    }
+    return status;
+}
+
+QImage Read(const QString& path) { return QImageReader(path).read(); }
+
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+class ExportOptionsTest : public ::testing::Test {
+protected:
+    std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
+    QString QPath(const char* name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+// Pixels where two images differ clearly, as a box in device pixels [left, right).
+QRectF Changed(const QImage& a, const QImage& b) {
+    QRect box;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (std::abs(qGreen(a.pixel(x, y)) - qGreen(b.pixel(x, y))) > 128) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return QRectF(box.x(), box.y(), box.width(), box.height());
+}
+
+RenderJob Job(int scale) {
+    RenderJob job;
+    job.scale = scale;
+    job.settings.m_strMainText = CString();
+    job.settings.m_strSubText1 = CString();
+    job.settings.m_strSubText2 = CString();
+    job.settings.m_bShowStar = 0;
+    job.settings.m_nSealSize = 0;
+    return job;
+}
+
+QImage Draw(const RenderJob& job) {
+    std::string error;
+    const auto geometry = GeometryFor(job, &error);
+    return RenderRaster(job, *geometry).convertToFormat(QImage::Format_RGB32);
+}
+
+struct Feature {
+    const char* name;
+    void (*set)(SealSettings&);
+};
+void PrintTo(const Feature& f, std::ostream* os) { *os << f.name; }
+
+class ScaleTest : public ::testing::TestWithParam<Feature> {};
+
+// Each feature, drawn alone, covers at scale N what it covers at scale 1, times N.
+TEST_P(ScaleTest, FeaturesLandWhereScaleOnePutsThemTimesN) {
+    const QRectF one = Changed(Draw(Job(1)), [&] {
+        RenderJob job = Job(1);
+        GetParam().set(job.settings);
+        return Draw(job);
+    }());
+    ASSERT_FALSE(one.isEmpty());
+    for (int n : {2, 5}) {
+        RenderJob job = Job(n);
+        const QImage base = Draw(job);
+        GetParam().set(job.settings);
+        const QRectF scaled = Changed(base, Draw(job));
+        EXPECT_NEAR(scaled.left(), one.left() * n, n) << n;
+        EXPECT_NEAR(scaled.top(), one.top() * n, n) << n;
+        EXPECT_NEAR(scaled.right(), one.right() * n, n) << n;
+        EXPECT_NEAR(scaled.bottom(), one.bottom() * n, n) << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Features, ScaleTest,
+    ::testing::Values(Feature{"Ring", [](SealSettings& s) { s.m_nSealSize = 80; }},
+                      Feature{"Star", [](SealSettings& s) { s.m_bShowStar = 1; }},
+                      Feature{"ArcText", [](SealSettings& s) { s.m_strMainText = CString::FromUtf8("明湖星辰"); s.m_nSealSize = 0; s.m_nTextInset = -80; }},
+                      Feature{"Inscription", [](SealSettings& s) { s.m_strSubText1 = CString::FromUtf8("水费专用章"); }}),
+    [](const ::testing::TestParamInfo<Feature>& info) { return std::string(info.param.name); });
+
+TEST_F(ExportOptionsTest, ScaleOneIsThePixelExactImage) {
+    ASSERT_EQ(Render({"-o", Path("plain.png")}), 0);
+    ASSERT_EQ(Render({"--scale", "1", "-o", Path("one.png")}), 0);
+    EXPECT_EQ(Bytes(QPath("plain.png")), Bytes(QPath("one.png")));
+}
+
+TEST_F(ExportOptionsTest, TrueSizeRecordsTheResolutionAndMeasuresTheRing) {
+    ASSERT_EQ(Render({"--diameter-mm", "42", "--dpi", "600", "-o", Path("seal.png")}), 0);
+    ASSERT_EQ(Render({"--diameter-mm", "42", "-o", Path("seal.bmp")}), 0);
+    const QImage png = Read(QPath("seal.png"));
+    EXPECT_EQ(png.width(), png.height());
+    EXPECT_EQ(png.dotsPerMeterX(), 23622);
+    EXPECT_EQ(png.dotsPerMeterY(), 23622);
+    const QByteArray bmp = Bytes(QPath("seal.bmp"));
+    const auto u32 = [&](int at) {
+        return static_cast<quint32>(static_cast<unsigned char>(bmp[at]) | static_cast<unsigned char>(bmp[at + 1]) << 8 |
+                                    static_cast<unsigned char>(bmp[at + 2]) << 16 | static_cast<unsigned char>(bmp[at + 3]) << 24);
+    };
+    EXPECT_EQ(u32(38), 23622u);
+    EXPECT_EQ(u32(42), 23622u);
+
+    // The ring's outer edge across the middle row: 42 mm at 600 dpi.
+    const int y = png.height() / 2;
+    int left = -1, right = -1;
+    for (int x = 0; x < png.width(); ++x) {
+        if (qGreen(png.pixel(x, y)) < 128) {
+            right = x;
+            if (left < 0) {
+                left = x;
+            }
+        }
+    }
+    EXPECT_NEAR(right - left + 1, 42 / 25.4 * 600, 2.0);
+    EXPECT_NEAR((left + right + 1) / 2.0, png.width() / 2.0, 1.0); // centred
+}
+
+TEST_F(ExportOptionsTest, TransparentLeavesOnlyTheSealWithNoWhiteFringe) {
+    ASSERT_EQ(Render({"--transparent", "--scale", "3", "-o", Path("seal.png")}), 0);
+    const QImage image = Read(QPath("seal.png")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_TRUE(image.hasAlphaChannel());
+    for (QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1)}) {
+        EXPECT_EQ(qAlpha(image.pixel(corner)), 0);
+    }
+    // Middle of the ring on the centre row: x = 3 * 10.
+    EXPECT_EQ(image.pixel(30, 300), qRgba(255, 0, 0, 255));
+    int partial = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qAlpha(p) > 16) {
+                ASSERT_GE(qRed(p), 240) << x << "," << y;
+                ASSERT_LE(qGreen(p), 16) << x << "," << y;
+                ASSERT_LE(qBlue(p), 16) << x << "," << y;
+                partial += qAlpha(p) < 255;
+            }
+        }
+    }
+    EXPECT_GT(partial, 100); // edges keep their coverage
+}
+
+TEST_F(ExportOptionsTest, SvgIsVectorAndLooksLikeTheRaster) {
+    ASSERT_EQ(Render({"--scale", "2", "-o", Path("seal.svg")}), 0);
+    ASSERT_EQ(Render({"--scale", "2", "-o", Path("seal.png")}), 0);
+    const QByteArray svg = Bytes(QPath("seal.svg"));
+    QXmlStreamReader xml(svg);
+    int paths = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            EXPECT_NE(xml.name(), QStringLiteral("image"));
+            paths += xml.name() == QStringLiteral("path");
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_GT(paths, 10);
+    EXPECT_FALSE(svg.contains("<text"));
+
+    const QImage png = Read(QPath("seal.png")).convertToFormat(QImage::Format_RGB32);
+    QImage raster(png.size(), QImage::Format_RGB32);
+    raster.fill(Qt::white);
+    QSvgRenderer renderer(svg);
+    QPainter painter(&raster);
+    renderer.render(&painter);
+    painter.end();
+    long total = 0;
+    for (int y = 0; y < png.height(); ++y) {
+        for (int x = 0; x < png.width(); ++x) {
+            total += std::abs(qGreen(png.pixel(x, y)) - qGreen(raster.pixel(x, y)));
+        }
+    }
+    EXPECT_LT(static_cast<double>(total) / (png.width() * png.height()), 2.0); // mean, of 255
+}
+
+TEST_F(ExportOptionsTest, DesignFilesRoundTrip) {
+    const std::vector<std::string> options = {"--main-text", "云帆印务", "--color", "blue", "--no-star",
+                                              "--seal-size", "80", "--sub-text2-offset", "-12", "--style", "宋体"};
+    std::vector<std::string> save = options;
+    save.insert(save.end(), {"--save-design", Path("design.json")});
+    ASSERT_EQ(Render(save), 0);
+    std::vector<std::string> direct = options;
+    direct.insert(direct.end(), {"-o", Path("direct.bmp")});
+    ASSERT_EQ(Render(direct), 0);
+    ASSERT_EQ(Render({"--design", Path("design.json"), "-o", Path("loaded.bmp")}), 0);
+    EXPECT_EQ(Bytes(QPath("direct.bmp")), Bytes(QPath("loaded.bmp")));
+    const QJsonObject design = QJsonDocument::fromJson(Bytes(QPath("design.json"))).object();
+    EXPECT_EQ(design.value("main-text").toString(), QStringLiteral("云帆印务"));
+    EXPECT_EQ(design.value("color").toString(), QStringLiteral("blue"));
+    EXPECT_EQ(design.value("star").toBool(true), false);
+    // The command line overrides the file.
+    ASSERT_EQ(Render({"--design", Path("design.json"), "--color", "red", "-o", Path("red.bmp")}), 0);
+    EXPECT_NE(Bytes(QPath("red.bmp")), Bytes(QPath("loaded.bmp")));
+}
+
+void WriteText(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+TEST_F(ExportOptionsTest, BatchRendersEveryGoodEntryAndNamesTheBadOnes) {
+    QJsonArray batch;
+    for (int i = 0; i < 6; ++i) {
+        QJsonObject entry{{"output", QPath("seal") + QString::number(i) + ".bmp"}, {"seal-size", 60 + i}};
+        if (i == 2) {
+            entry.insert("seal-size", 95);
+        }
+        if (i == 4) {
+            entry.insert("colour", "red");
+        }
+        batch.append(entry);
+    }
+    batch.append(QJsonObject{{"main-text", "no output"}});
+    WriteText(QPath("batch.json"), QJsonDocument(batch).toJson());
+    std::string err;
+    EXPECT_EQ(Render({"--design", Path("batch.json")}, &err), 1);
+    for (int i : {0, 1, 3, 5}) {
+        EXPECT_EQ(QFile(QPath("seal") + QString::number(i) + ".bmp").size(), 118062) << i;
+    }
+    EXPECT_FALSE(QFile::exists(QPath("seal2.bmp")));
+    EXPECT_FALSE(QFile::exists(QPath("seal4.bmp")));
+    EXPECT_NE(err.find("entry 3: key \"seal-size\": “请填入一个在0和90之间的整数。”"), std::string::npos) << err;
+    EXPECT_NE(err.find("entry 5: key \"colour\": unknown key"), std::string::npos) << err;
+    EXPECT_NE(err.find("entry 7: no \"output\""), std::string::npos) << err;
+    // The images match a single render of the same settings.
+    ASSERT_EQ(Render({"--seal-size", "61", "-o", Path("single.bmp")}), 0);
+    EXPECT_EQ(Bytes(QPath("single.bmp")), Bytes(QPath("seal1.bmp")));
+}
+
+struct BadDesign {
+    const char* name;
+    const char* json;
+    const char* message;
+};
+
+class BadDesignTest : public ExportOptionsTest, public ::testing::WithParamInterface<BadDesign> {};
+
+TEST_P(BadDesignTest, RendersNothingAndSaysWhereAndWhy) {
+    WriteText(QPath("design.json"), GetParam().json);
+    std::string err;
+    EXPECT_EQ(Render({"--design", Path("design.json"), "-o", Path("seal.png")}, &err), 2);
+    EXPECT_NE(err.find(Path("design.json")), std::string::npos) << err;
+    EXPECT_NE(err.find(GetParam().message), std::string::npos) << err;
+    EXPECT_FALSE(QFile::exists(QPath("seal.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, BadDesignTest,
+    ::testing::Values(BadDesign{"NotJson", "{\n  \"seal-size\": 80,\n  oops\n}", ".json:3:"},
+                      BadDesign{"UnknownKey", R"({"sealsize": 80})", "key \"sealsize\": unknown key"},
+                      BadDesign{"WrongType", R"({"seal-size": "80"})", "key \"seal-size\": expected an integer"},
+                      BadDesign{"NotAnInteger", R"({"char-spacing": 20.5})", "key \"char-spacing\": expected an integer"},
+                      BadDesign{"OutOfRange", R"({"star-size": 81})", "key \"star-size\": “请填入一个在0和80之间的整数。”"},
+                      BadDesign{"WrongColour", R"({"color": "green"})", "key \"color\": takes"},
+                      BadDesign{"StarNotBool", R"({"star": 1})", "key \"star\": expected true or false"}),
+    [](const ::testing::TestParamInfo<BadDesign>& info) { return std::string(info.param.name); });
+
+TEST_F(ExportOptionsTest, TransparentBmpIsRefused) {
+    std::string err;
+    EXPECT_EQ(Render({"--transparent", "-o", Path("seal.bmp")}, &err), 2);
+    EXPECT_FALSE(QFile::exists(QPath("seal.bmp")));
+}
+
+} // namespace
