@@ -32,7 +32,8 @@ void BM_BatchThousandBmp(benchmark::State& state) {
             break;
         }
     }
-    state.counters["designs/s"] = benchmark::Counter(1000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["designs/s"] = benchmark::Counter(
+        1000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BatchThousandBmp)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -11,7 +11,7 @@ namespace {
 
 // Prompts would stop the clock; the measured paths raise none.
 class SilentPrompts final : public PromptService {
-public:
+  public:
     int Show(QWidget*, const QString&, const QString&, unsigned) override { return IDOK; }
 };
 

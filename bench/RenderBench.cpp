@@ -19,7 +19,9 @@ void DrawPass(benchmark::State& state, const char* mainTextUtf8) {
     }
 }
 
-void BM_DrawSealDefaults(benchmark::State& state) { DrawPass(state, nullptr); }
+void BM_DrawSealDefaults(benchmark::State& state) {
+    DrawPass(state, nullptr);
+}
 BENCHMARK(BM_DrawSealDefaults)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawSealTwentyCharacters(benchmark::State& state) {

@@ -28,6 +28,7 @@ void CSealDlg::OnSaveSeal() {
 
     FileError error;
     if (!SaveBitmapToFile(m_picture.GetBitmap(), path, &error)) {
-        AfxMessageBox(this, QStringLiteral("无法保存“%1”：%2").arg(shownPath, QString::fromStdString(error.reason)));
+        AfxMessageBox(this, QStringLiteral("无法保存“%1”：%2")
+                                .arg(shownPath, QString::fromStdString(error.reason)));
     }
 }

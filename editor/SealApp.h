@@ -4,6 +4,6 @@
 #include "platform/Dialog.h"
 
 class CSealApp : public CWinApp {
-public:
+  public:
     BOOL InitInstance() override; // always FALSE: there is no message loop of our own
 };

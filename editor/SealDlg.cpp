@@ -58,9 +58,13 @@ const SpinFieldPair* PairForSpin(int spinId) {
 
 } // namespace
 
-std::span<const SpinFieldPair> SpinFieldPairs() { return kSpinFields; }
+std::span<const SpinFieldPair> SpinFieldPairs() {
+    return kSpinFields;
+}
 
-std::span<const MessageMapEntry<CSealDlg>> CSealDlg::MessageMap() { return kMessageMap; }
+std::span<const MessageMapEntry<CSealDlg>> CSealDlg::MessageMap() {
+    return kMessageMap;
+}
 
 CSealDlg::CSealDlg(QWidget* pParent) : CDialog(IDD, pParent) {
     res::InitResources();
@@ -127,7 +131,9 @@ void CSealDlg::RefreshSeal() {
     }
 }
 
-void CSealDlg::OnCommand(UINT code, int id) { DispatchMessageMap<CSealDlg>(this, MessageMap(), code, id); }
+void CSealDlg::OnCommand(UINT code, int id) {
+    DispatchMessageMap<CSealDlg>(this, MessageMap(), code, id);
+}
 
 void CSealDlg::OnNumericFieldChange(int spinId) {
     UpdateData(TRUE);
@@ -151,25 +157,63 @@ void CSealDlg::OnSelendokFont() {
     RefreshSeal();
 }
 
-void CSealDlg::OnChangeMainWidth() { OnNumericFieldChange(1002); }
-void CSealDlg::OnChangeMainText() { ReadAndRedraw(); }
-void CSealDlg::OnShowStar() { ReadAndRedraw(); }
-void CSealDlg::OnChangeCharSpacing() { OnNumericFieldChange(1011); }
-void CSealDlg::OnChangeTextInset() { OnNumericFieldChange(1015); }
-void CSealDlg::OnChangeSealSize() { OnNumericFieldChange(1004); }
-void CSealDlg::OnChangeCharHeight() { OnNumericFieldChange(1013); }
-void CSealDlg::OnChangeStarSize() { OnNumericFieldChange(1009); }
-void CSealDlg::OnColorRed() { ReadAndRedraw(); }
-void CSealDlg::OnColorBlue() { ReadAndRedraw(); }
-void CSealDlg::OnColorPurple() { ReadAndRedraw(); }
-void CSealDlg::OnChangeSubText1() { ReadAndRedraw(); }
-void CSealDlg::OnChangeSubText1Size() { OnNumericFieldChange(1029); }
-void CSealDlg::OnChangeSubText1Offset() { OnNumericFieldChange(1033); }
-void CSealDlg::OnChangeSubText1Width() { OnNumericFieldChange(1031); }
-void CSealDlg::OnChangeSubText2() { ReadAndRedraw(); }
-void CSealDlg::OnChangeSubText2Offset() { OnNumericFieldChange(1026); }
-void CSealDlg::OnChangeSubText2Size() { OnNumericFieldChange(1018); }
-void CSealDlg::OnChangeSubText2Width() { OnNumericFieldChange(1024); }
+void CSealDlg::OnChangeMainWidth() {
+    OnNumericFieldChange(1002);
+}
+void CSealDlg::OnChangeMainText() {
+    ReadAndRedraw();
+}
+void CSealDlg::OnShowStar() {
+    ReadAndRedraw();
+}
+void CSealDlg::OnChangeCharSpacing() {
+    OnNumericFieldChange(1011);
+}
+void CSealDlg::OnChangeTextInset() {
+    OnNumericFieldChange(1015);
+}
+void CSealDlg::OnChangeSealSize() {
+    OnNumericFieldChange(1004);
+}
+void CSealDlg::OnChangeCharHeight() {
+    OnNumericFieldChange(1013);
+}
+void CSealDlg::OnChangeStarSize() {
+    OnNumericFieldChange(1009);
+}
+void CSealDlg::OnColorRed() {
+    ReadAndRedraw();
+}
+void CSealDlg::OnColorBlue() {
+    ReadAndRedraw();
+}
+void CSealDlg::OnColorPurple() {
+    ReadAndRedraw();
+}
+void CSealDlg::OnChangeSubText1() {
+    ReadAndRedraw();
+}
+void CSealDlg::OnChangeSubText1Size() {
+    OnNumericFieldChange(1029);
+}
+void CSealDlg::OnChangeSubText1Offset() {
+    OnNumericFieldChange(1033);
+}
+void CSealDlg::OnChangeSubText1Width() {
+    OnNumericFieldChange(1031);
+}
+void CSealDlg::OnChangeSubText2() {
+    ReadAndRedraw();
+}
+void CSealDlg::OnChangeSubText2Offset() {
+    OnNumericFieldChange(1026);
+}
+void CSealDlg::OnChangeSubText2Size() {
+    OnNumericFieldChange(1018);
+}
+void CSealDlg::OnChangeSubText2Width() {
+    OnNumericFieldChange(1024);
+}
 
 void CSealDlg::OnVScroll(UINT, int position, CSpinButtonCtrl* control) {
     if (const SpinFieldPair* pair = PairForSpin(GetDlgCtrlID(control))) {
@@ -183,7 +227,8 @@ void CSealDlg::OnVScroll(UINT, int position, CSpinButtonCtrl* control) {
 
 void CSealDlg::OnOK() {
     UpdateData(TRUE);
-    DebugOutput() << "m_strStyle = " << m_strStyle.ToUtf8() << ", m_strMainWidth = " << m_strMainWidth << '\n';
+    DebugOutput() << "m_strStyle = " << m_strStyle.ToUtf8()
+                  << ", m_strMainWidth = " << m_strMainWidth << '\n';
     DebugOutput().flush();
     CDialog::OnOK();
 }

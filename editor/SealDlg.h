@@ -14,7 +14,7 @@
 
 class CSealDlg : public CDialog, public CSealRenderer {
     Q_OBJECT
-public:
+  public:
     enum { IDD = 102 };
 
     explicit CSealDlg(QWidget* pParent = nullptr);
@@ -57,11 +57,11 @@ public:
     QIcon m_hIcon;
     QString m_strPath; // the last file saved; a file name, never in the code page
 
-protected:
+  protected:
     void OnCommand(UINT code, int id) override;
     void OnVScroll(UINT code, int position, CSpinButtonCtrl* control) override;
 
-private:
+  private:
     static std::span<const MessageMapEntry<CSealDlg>> MessageMap();
     void OnNumericFieldChange(int spinId);
     void ReadAndRedraw();

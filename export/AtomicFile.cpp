@@ -62,8 +62,8 @@ bool WriteDirect(const std::string& path, std::span<const std::span<const std::u
 
 } // namespace
 
-bool WriteFileAtomically(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
-                         FileError* error) {
+bool WriteFileAtomically(const std::string& path,
+                         std::span<const std::span<const std::uint8_t>> pieces, FileError* error) {
     if (path.empty()) {
         return Fail(error, ENOENT);
     }

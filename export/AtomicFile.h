@@ -23,5 +23,5 @@ struct FileError {
 class ByteSink;
 
 // Writes the pieces in order. Returns true on success; on failure fills *error.
-bool WriteFileAtomically(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
-                         FileError* error);
+bool WriteFileAtomically(const std::string& path,
+                         std::span<const std::span<const std::uint8_t>> pieces, FileError* error);

@@ -1,15 +1,26 @@
 #include "BmpEncoder.h"
 
-
 namespace {
 
 constexpr std::array<PaletteEntry, 2> kPalette1{{{0, 0, 0}, {255, 255, 255}}};
 
 constexpr std::array<PaletteEntry, 16> kPalette4{{
-    {0x00, 0x00, 0x00}, {0x80, 0x00, 0x00}, {0x00, 0x80, 0x00}, {0x80, 0x80, 0x00},
-    {0x00, 0x00, 0x80}, {0x80, 0x00, 0x80}, {0x00, 0x80, 0x80}, {0x80, 0x80, 0x80},
-    {0xC0, 0xC0, 0xC0}, {0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00}, {0xFF, 0xFF, 0x00},
-    {0x00, 0x00, 0xFF}, {0xFF, 0x00, 0xFF}, {0x00, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF},
+    {0x00, 0x00, 0x00},
+    {0x80, 0x00, 0x00},
+    {0x00, 0x80, 0x00},
+    {0x80, 0x80, 0x00},
+    {0x00, 0x00, 0x80},
+    {0x80, 0x00, 0x80},
+    {0x00, 0x80, 0x80},
+    {0x80, 0x80, 0x80},
+    {0xC0, 0xC0, 0xC0},
+    {0xFF, 0x00, 0x00},
+    {0x00, 0xFF, 0x00},
+    {0xFF, 0xFF, 0x00},
+    {0x00, 0x00, 0xFF},
+    {0xFF, 0x00, 0xFF},
+    {0x00, 0xFF, 0xFF},
+    {0xFF, 0xFF, 0xFF},
 }};
 
 constexpr std::array<PaletteEntry, 256> MakePalette8() {
@@ -108,7 +119,9 @@ bool EncodeBmp(const QImage& source, int bitCount, ByteSink& sink, int pelsPerMe
     if (source.isNull() || (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24)) {
         return false;
     }
-    const QImage image = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+    const QImage image = source.format() == QImage::Format_RGB32
+                             ? source
+                             : source.convertToFormat(QImage::Format_RGB32);
     const int w = image.width();
     const int h = image.height();
     const BmpLayout layout = LayoutFor(w, h, bitCount);
@@ -118,7 +131,8 @@ bool EncodeBmp(const QImage& source, int bitCount, ByteSink& sink, int pelsPerMe
     Put32(fileHeader + 10, static_cast<std::uint32_t>(layout.pixelOffset));
 
     // The block: info header, colour table, pixel rows; padding stays zero.
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(40 + layout.colorTableSize + layout.pixelArraySize), 0);
+    std::vector<std::uint8_t> block(
+        static_cast<std::size_t>(40 + layout.colorTableSize + layout.pixelArraySize), 0);
     std::uint8_t* info = block.data();
     Put32(info + 0, 40);
     Put32(info + 4, static_cast<std::uint32_t>(w));

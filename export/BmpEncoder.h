@@ -20,14 +20,14 @@
 #include <vector>
 
 class ByteSink {
-public:
+  public:
     virtual ~ByteSink() = default;
     // Returns false when the bytes could not all be taken.
     virtual bool Write(std::span<const std::uint8_t> bytes) = 0;
 };
 
 class MemorySink final : public ByteSink {
-public:
+  public:
     bool Write(std::span<const std::uint8_t> bytes) override {
         data.insert(data.end(), bytes.begin(), bytes.end());
         return true;

@@ -10,7 +10,7 @@ namespace {
 
 // Keeps the two writes apart so they reach the file as the encoder made them.
 class PieceSink final : public ByteSink {
-public:
+  public:
     bool Write(std::span<const std::uint8_t> bytes) override {
         pieces.emplace_back(bytes.begin(), bytes.end());
         return true;

@@ -31,13 +31,15 @@ std::vector<std::string> SplitIntoSlots(std::string_view text) {
 namespace {
 
 std::int32_t Escapement(long long tenths) {
-    return static_cast<std::int32_t>(std::clamp<long long>(tenths, std::numeric_limits<std::int32_t>::min(),
-                                                           std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(
+        std::clamp<long long>(tenths, std::numeric_limits<std::int32_t>::min(),
+                              std::numeric_limits<std::int32_t>::max()));
 }
 
 } // namespace
 
-std::vector<ArcGlyph> LayoutArcText(std::string_view text, int sealSize, int textInset, int charSpacing) {
+std::vector<ArcGlyph> LayoutArcText(std::string_view text, int sealSize, int textInset,
+                                    int charSpacing) {
     const std::vector<std::string> slots = SplitIntoSlots(text);
     const long long n = static_cast<long long>(slots.size());
     const double cx = 100;

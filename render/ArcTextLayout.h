@@ -34,7 +34,8 @@ struct ArcGlyph {
 std::vector<std::string> SplitIntoSlots(std::string_view text);
 
 // The glyphs in drawing order.
-std::vector<ArcGlyph> LayoutArcText(std::string_view text, int sealSize, int textInset, int charSpacing);
+std::vector<ArcGlyph> LayoutArcText(std::string_view text, int sealSize, int textInset,
+                                    int charSpacing);
 
 // Truncation toward zero, held within the 32-bit range (NaN gives 0).
 std::int32_t TruncateToInt(double value);

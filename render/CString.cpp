@@ -19,7 +19,9 @@ QString CString::ToQString() const {
     return decoder.decode(QByteArrayView(m_bytes.data(), static_cast<qsizetype>(m_bytes.size())));
 }
 
-std::string CString::ToUtf8() const { return ToQString().toStdString(); }
+std::string CString::ToUtf8() const {
+    return ToQString().toStdString();
+}
 
 namespace codepage {
 

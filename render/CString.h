@@ -13,7 +13,7 @@
 #include <string_view>
 
 class CString {
-public:
+  public:
     CString() = default;
     // Takes GB18030 bytes as they are (not UTF-8: see FromUtf8).
     explicit CString(const char* bytes) : m_bytes(bytes ? bytes : "") {}
@@ -34,7 +34,7 @@ public:
 
     friend bool operator==(const CString&, const CString&) = default;
 
-private:
+  private:
     std::string m_bytes;
 };
 

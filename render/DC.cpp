@@ -16,7 +16,9 @@ namespace {
 std::atomic<int> g_liveDCs = 0;
 }
 
-int GdiLiveDCs() { return g_liveDCs; }
+int GdiLiveDCs() {
+    return g_liveDCs;
+}
 
 struct CDC::Selection {
     HPEN pen = nullptr;
@@ -31,7 +33,9 @@ struct CDC::Selection {
 
 CDC::CDC() : m_format(DisplayFormat()) {}
 
-CDC::CDC(QImage::Format format) : m_valid(true), m_format(format) { ++g_liveDCs; }
+CDC::CDC(QImage::Format format) : m_valid(true), m_format(format) {
+    ++g_liveDCs;
+}
 
 CDC::~CDC() {
     if (m_valid) {
@@ -39,7 +43,9 @@ CDC::~CDC() {
     }
 }
 
-QImage::Format CDC::DisplayFormat() { return QImage::Format_RGB32; }
+QImage::Format CDC::DisplayFormat() {
+    return QImage::Format_RGB32;
+}
 
 BOOL CDC::CreatePainterDC(const PainterTarget& target) {
     if (!target.painter || !CreateCompatibleDC(nullptr)) {
@@ -55,10 +61,14 @@ QTransform CDC::ShapeTransform() const {
 }
 
 QTransform CDC::TextTransform() const {
-    return QTransform().translate(m_target.offsetX, m_target.offsetY).scale(m_target.scale, m_target.scale);
+    return QTransform()
+        .translate(m_target.offsetX, m_target.offsetY)
+        .scale(m_target.scale, m_target.scale);
 }
 
-static QColor ColorOf(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+static QColor ColorOf(COLORREF c) {
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 BOOL CDC::CreateCompatibleDC(CDC* reference) {
     if (m_valid) {
@@ -77,8 +87,9 @@ BOOL CDC::CreateCompatibleDC(CDC* reference) {
 void CDC::Release() {
     m_painter.reset();
     if (m_sel) {
-        for (HGDIOBJ object : {static_cast<HGDIOBJ>(m_sel->pen), static_cast<HGDIOBJ>(m_sel->brush),
-                               static_cast<HGDIOBJ>(m_sel->font), static_cast<HGDIOBJ>(m_sel->bitmap)}) {
+        for (HGDIOBJ object :
+             {static_cast<HGDIOBJ>(m_sel->pen), static_cast<HGDIOBJ>(m_sel->brush),
+              static_cast<HGDIOBJ>(m_sel->font), static_cast<HGDIOBJ>(m_sel->bitmap)}) {
             if (object) {
                 --object->selections;
             }
@@ -212,7 +223,8 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
     if (PainterMode()) {
         const LOGBRUSH& brush = m_sel->brush->brush;
         const LOGPEN& pen = m_sel->pen->pen;
-        const bool background = m_target.clearBackground && brush.lbStyle == BS_SOLID && brush.lbColor == RGB(255, 255, 255);
+        const bool background = m_target.clearBackground && brush.lbStyle == BS_SOLID &&
+                                brush.lbColor == RGB(255, 255, 255);
         QPainter* p = m_target.painter;
         p->setTransform(ShapeTransform());
         p->setRenderHint(QPainter::Antialiasing, true);
@@ -248,9 +260,12 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
     const int inner = w / 2;
     const int outer = w - inner;
     FillRectangle(target, left - inner, top - inner, right + outer - 1, top + outer, pen.lopnColor);
-    FillRectangle(target, left - inner, bottom - 1 - inner, right + outer - 1, bottom - 1 + outer, pen.lopnColor);
-    FillRectangle(target, left - inner, top - inner, left + outer, bottom + outer - 1, pen.lopnColor);
-    FillRectangle(target, right - 1 - inner, top - inner, right - 1 + outer, bottom + outer - 1, pen.lopnColor);
+    FillRectangle(target, left - inner, bottom - 1 - inner, right + outer - 1, bottom - 1 + outer,
+                  pen.lopnColor);
+    FillRectangle(target, left - inner, top - inner, left + outer, bottom + outer - 1,
+                  pen.lopnColor);
+    FillRectangle(target, right - 1 - inner, top - inner, right - 1 + outer, bottom + outer - 1,
+                  pen.lopnColor);
     return TRUE;
 }
 
@@ -268,9 +283,11 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
         const double l = left, t = top, r = right, b = bottom;
         const QPointF centre((l + r - 1) / 2, (t + b - 1) / 2);
         const double rx = std::abs(r - l - 1) / 2, ry = std::abs(b - t - 1) / 2;
-        p->setBrush(brush.lbStyle != BS_NULL ? QBrush(ColorOf(brush.lbColor)) : QBrush(Qt::NoBrush));
+        p->setBrush(brush.lbStyle != BS_NULL ? QBrush(ColorOf(brush.lbColor))
+                                             : QBrush(Qt::NoBrush));
         p->setPen(pen.lopnStyle != PS_NULL
-                      ? QPen(ColorOf(pen.lopnColor), std::max(pen.lopnWidth.x, 1), Qt::SolidLine, Qt::RoundCap)
+                      ? QPen(ColorOf(pen.lopnColor), std::max(pen.lopnWidth.x, 1), Qt::SolidLine,
+                             Qt::RoundCap)
                       : QPen(Qt::NoPen));
         p->drawEllipse(centre, rx, ry);
         return TRUE;
@@ -400,7 +417,9 @@ BOOL CDC::TextOut(int x, int y, const char* bytes, int count) {
     return TRUE;
 }
 
-BOOL CDC::TextOut(int x, int y, const CString& text) { return TextOut(x, y, text.GetString(), text.GetLength()); }
+BOOL CDC::TextOut(int x, int y, const CString& text) {
+    return TextOut(x, y, text.GetString(), text.GetLength());
+}
 
 CClientDC::CClientDC(const void*) : CDC(DisplayFormat()) {}
 

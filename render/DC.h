@@ -36,7 +36,7 @@ struct PainterTarget {
 };
 
 class CDC {
-public:
+  public:
     CDC();
     virtual ~CDC();
     CDC(const CDC&) = delete;
@@ -52,9 +52,15 @@ public:
 
     HGDIOBJ SelectObject(HGDIOBJ object);
     HPEN SelectObject(CPen* pen) { return static_cast<HPEN>(SelectObject(pen->GetSafeHandle())); }
-    HBRUSH SelectObject(CBrush* brush) { return static_cast<HBRUSH>(SelectObject(brush->GetSafeHandle())); }
-    HFONT SelectObject(CFont* font) { return static_cast<HFONT>(SelectObject(font->GetSafeHandle())); }
-    HBITMAP SelectObject(CBitmap* bitmap) { return static_cast<HBITMAP>(SelectObject(bitmap->GetSafeHandle())); }
+    HBRUSH SelectObject(CBrush* brush) {
+        return static_cast<HBRUSH>(SelectObject(brush->GetSafeHandle()));
+    }
+    HFONT SelectObject(CFont* font) {
+        return static_cast<HFONT>(SelectObject(font->GetSafeHandle()));
+    }
+    HBITMAP SelectObject(CBitmap* bitmap) {
+        return static_cast<HBITMAP>(SelectObject(bitmap->GetSafeHandle()));
+    }
     HGDIOBJ CurrentObject(GdiKind kind) const;
 
     int SetPolyFillMode(int mode);
@@ -68,11 +74,11 @@ public:
     BOOL TextOut(int x, int y, const char* bytes, int count);
     BOOL TextOut(int x, int y, const CString& text);
 
-protected:
+  protected:
     explicit CDC(QImage::Format format);
     bool m_valid = false;
 
-private:
+  private:
     struct Selection;
     void Release();
     QPainter* TextPainter();
@@ -87,7 +93,7 @@ private:
 };
 
 class CClientDC : public CDC {
-public:
+  public:
     // The window is only a place to take the display's format from; nullptr is the screen.
     explicit CClientDC(const void* window = nullptr);
 };

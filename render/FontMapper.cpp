@@ -91,7 +91,8 @@ void InstallFontAliases() {
     static std::once_flag once;
     std::call_once(once, [] {
         for (const res::FontAlias& alias : res::FontAliases()) {
-            QFont::insertSubstitution(QString::fromUtf8(alias.face), QString::fromUtf8(alias.family));
+            QFont::insertSubstitution(QString::fromUtf8(alias.face),
+                                      QString::fromUtf8(alias.family));
         }
     });
 }
@@ -113,7 +114,8 @@ ResolvedFont ResolveFont(const LOGFONT& lf) {
     families += fallback;
     font.setFamilies(families);
     font.setBold(lf.lfWeight > 550);
-    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+    font.setStyleStrategy(
+        QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
 
@@ -124,7 +126,8 @@ ResolvedFont ResolveFont(const LOGFONT& lf) {
     if (height > 0) {
         em = static_cast<int>(m.unitsPerEm * height / cellUnits);
         const auto cell = [&](int e) {
-            return std::lround(e * m.winAscent / m.unitsPerEm) + std::lround(e * m.winDescent / m.unitsPerEm);
+            return std::lround(e * m.winAscent / m.unitsPerEm) +
+                   std::lround(e * m.winDescent / m.unitsPerEm);
         };
         if (cell(em) > height) {
             --em;

@@ -21,10 +21,10 @@
 #include <QFont>
 
 struct ResolvedFont {
-    QFont font;              // pixel size = em
-    int em = 16;             // pixels
-    double ascent = 0;       // pixels from the top of the cell to the baseline
-    int cellHeight = 16;     // ascent + descent, pixels
+    QFont font;          // pixel size = em
+    int em = 16;         // pixels
+    double ascent = 0;   // pixels from the top of the cell to the baseline
+    int cellHeight = 16; // ascent + descent, pixels
     double horizontalScale = 1;
     double escapementDegrees = 0; // counter-clockwise
 };

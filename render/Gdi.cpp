@@ -12,7 +12,9 @@ namespace {
 
 std::array<std::atomic<int>, 4> g_live{};
 
-std::atomic<int>& LiveCount(GdiKind kind) { return g_live[static_cast<std::size_t>(kind)]; }
+std::atomic<int>& LiveCount(GdiKind kind) {
+    return g_live[static_cast<std::size_t>(kind)];
+}
 
 } // namespace
 
@@ -31,9 +33,13 @@ GdiObject::~GdiObject() {
 FontObject::FontObject(const LOGFONT& lf, const ResolvedFont* r, bool isStock)
     : GdiObject(GdiKind::Font, isStock), logFont(lf), resolved(r) {}
 
-FontObject::~FontObject() { delete resolved; }
+FontObject::~FontObject() {
+    delete resolved;
+}
 
-int GdiLiveObjects(GdiKind kind) { return LiveCount(kind); }
+int GdiLiveObjects(GdiKind kind) {
+    return LiveCount(kind);
+}
 
 HPEN CreatePenIndirect(const LOGPEN* lp) {
     if (!lp) {
@@ -51,8 +57,8 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
         return nullptr;
     }
     if (GdiTracing()) {
-        GdiTraceLine("CreateBrush style=" + std::to_string(lb->lbStyle) + " color=" +
-                     TraceColor(lb->lbColor));
+        GdiTraceLine("CreateBrush style=" + std::to_string(lb->lbStyle) +
+                     " color=" + TraceColor(lb->lbColor));
     }
     return new BrushObject(*lb);
 }
@@ -68,11 +74,11 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
     }
     if (GdiTracing()) {
         const std::size_t n = strnlen(lf->lfFaceName, LF_FACESIZE - 1);
-        GdiTraceLine("CreateFont height=" + std::to_string(lf->lfHeight) + " width=" +
-                     std::to_string(lf->lfWidth) + " escapement=" + std::to_string(lf->lfEscapement) +
-                     " weight=" + std::to_string(lf->lfWeight) + " charset=" +
-                     std::to_string(lf->lfCharSet) + " face=" +
-                     TraceQuoted(CString(lf->lfFaceName, n).ToUtf8()));
+        GdiTraceLine("CreateFont height=" + std::to_string(lf->lfHeight) +
+                     " width=" + std::to_string(lf->lfWidth) + " escapement=" +
+                     std::to_string(lf->lfEscapement) + " weight=" + std::to_string(lf->lfWeight) +
+                     " charset=" + std::to_string(lf->lfCharSet) +
+                     " face=" + TraceQuoted(CString(lf->lfFaceName, n).ToUtf8()));
     }
     return new FontObject(*lf, new ResolvedFont(ResolveFont(*lf)));
 }

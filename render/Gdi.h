@@ -25,9 +25,15 @@ using COLORREF = std::uint32_t; // 0x00BBGGRR
 constexpr COLORREF RGB(int r, int g, int b) {
     return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr int GetRValue(COLORREF c) { return static_cast<int>(c & 0xFF); }
-constexpr int GetGValue(COLORREF c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int GetBValue(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr int GetRValue(COLORREF c) {
+    return static_cast<int>(c & 0xFF);
+}
+constexpr int GetGValue(COLORREF c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int GetBValue(COLORREF c) {
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 inline constexpr UINT PS_SOLID = 0;
 inline constexpr UINT PS_NULL = 5;
@@ -103,7 +109,8 @@ struct GdiObject {
 };
 
 struct PenObject final : GdiObject {
-    explicit PenObject(const LOGPEN& lp, bool stock = false) : GdiObject(GdiKind::Pen, stock), pen(lp) {}
+    explicit PenObject(const LOGPEN& lp, bool stock = false)
+        : GdiObject(GdiKind::Pen, stock), pen(lp) {}
     LOGPEN pen;
 };
 
@@ -164,7 +171,7 @@ BOOL GetObject(HBITMAP bitmap, BITMAP* out);
 // selected nowhere by then).
 
 class CGdiObject {
-public:
+  public:
     CGdiObject() = default;
     virtual ~CGdiObject() { DeleteObject(); }
     CGdiObject(const CGdiObject&) = delete;
@@ -175,32 +182,32 @@ public:
     HGDIOBJ Detach();
     BOOL DeleteObject();
 
-protected:
+  protected:
     HGDIOBJ m_hObject = nullptr;
 };
 
 class CPen : public CGdiObject {
-public:
+  public:
     BOOL CreatePenIndirect(const LOGPEN* lp) { return Attach(::CreatePenIndirect(lp)); }
     operator HPEN() const { return static_cast<HPEN>(m_hObject); }
 };
 
 class CBrush : public CGdiObject {
-public:
+  public:
     BOOL CreateBrushIndirect(const LOGBRUSH* lb) { return Attach(::CreateBrushIndirect(lb)); }
     BOOL CreateSolidBrush(COLORREF c) { return Attach(::CreateSolidBrush(c)); }
     operator HBRUSH() const { return static_cast<HBRUSH>(m_hObject); }
 };
 
 class CFont : public CGdiObject {
-public:
+  public:
     BOOL CreateFontIndirect(const LOGFONT* lf) { return Attach(::CreateFontIndirect(lf)); }
     operator HFONT() const { return static_cast<HFONT>(m_hObject); }
 };
 
 class CDC;
 class CBitmap : public CGdiObject {
-public:
+  public:
     // A bitmap in the reference context's pixel format; its pixels are zero until drawn.
     BOOL CreateCompatibleBitmap(CDC* reference, int width, int height);
     operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }

@@ -7,8 +7,12 @@ namespace {
 std::ostream* g_trace = nullptr;
 }
 
-void SetGdiTrace(std::ostream* out) { g_trace = out; }
-bool GdiTracing() { return g_trace != nullptr; }
+void SetGdiTrace(std::ostream* out) {
+    g_trace = out;
+}
+bool GdiTracing() {
+    return g_trace != nullptr;
+}
 
 void GdiTraceLine(const std::string& line) {
     if (g_trace) {

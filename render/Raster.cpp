@@ -30,7 +30,9 @@ EllipseShape ShapeOf(int left, int top, int right, int bottom) {
 }
 
 // A pixel index from a coordinate that may lie far outside any image.
-int ClampToInt(double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); }
+int ClampToInt(double v) {
+    return static_cast<int>(std::clamp(v, -1e9, 1e9));
+}
 
 double Distance(const EllipseShape& e, double x, double y) {
     const double dx = x - e.cx;
@@ -146,12 +148,15 @@ void StrokeEllipse(const PixelTarget& t, int left, int top, int right, int botto
     }
 }
 
-void FillEllipseInterior(const PixelTarget& t, int left, int top, int right, int bottom, COLORREF c) {
+void FillEllipseInterior(const PixelTarget& t, int left, int top, int right, int bottom,
+                         COLORREF c) {
     const EllipseShape e = ShapeOf(left, top, right, bottom);
     const std::uint32_t pixel = PixelOf(c);
-    for (int y = std::max(std::min(top, bottom), 0); y < std::min(std::max(top, bottom), t.height); ++y) {
+    for (int y = std::max(std::min(top, bottom), 0); y < std::min(std::max(top, bottom), t.height);
+         ++y) {
         std::uint32_t* row = t.bits + static_cast<std::ptrdiff_t>(y) * t.stride;
-        for (int x = std::max(std::min(left, right), 0); x < std::min(std::max(left, right), t.width); ++x) {
+        for (int x = std::max(std::min(left, right), 0);
+             x < std::min(std::max(left, right), t.width); ++x) {
             if (Distance(e, x, y) < 0) {
                 row[x] = pixel;
             }
@@ -192,8 +197,9 @@ void FillPolygon(const PixelTarget& t, std::span<const POINT> points, int fillMo
             }
             // x = top.x + (y - top.y) * (bottom.x - top.x) / (bottom.y - top.y), exactly.
             const long long dy = static_cast<long long>(bottom.y) - top.y;
-            const long long num = static_cast<long long>(top.x) * dy +
-                                  (static_cast<long long>(y) - top.y) * (static_cast<long long>(bottom.x) - top.x);
+            const long long num =
+                static_cast<long long>(top.x) * dy +
+                (static_cast<long long>(y) - top.y) * (static_cast<long long>(bottom.x) - top.x);
             crossings.push_back({CeilDiv(num, dy), down ? 1 : -1});
         }
         std::sort(crossings.begin(), crossings.end(),

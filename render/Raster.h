@@ -27,13 +27,15 @@ struct PixelTarget {
 // 0xFFRRGGBB for a COLORREF.
 constexpr std::uint32_t PixelOf(COLORREF c) {
     return 0xFF000000u | (static_cast<std::uint32_t>(GetRValue(c)) << 16) |
-           (static_cast<std::uint32_t>(GetGValue(c)) << 8) | static_cast<std::uint32_t>(GetBValue(c));
+           (static_cast<std::uint32_t>(GetGValue(c)) << 8) |
+           static_cast<std::uint32_t>(GetBValue(c));
 }
 
 void FillRectangle(const PixelTarget& t, int left, int top, int right, int bottom, COLORREF c);
 void StrokeEllipse(const PixelTarget& t, int left, int top, int right, int bottom, int penWidth,
                    COLORREF c);
-void FillEllipseInterior(const PixelTarget& t, int left, int top, int right, int bottom, COLORREF c);
+void FillEllipseInterior(const PixelTarget& t, int left, int top, int right, int bottom,
+                         COLORREF c);
 void FillPolygon(const PixelTarget& t, std::span<const POINT> points, int fillMode, COLORREF c);
 
 // Signed distance from point (x, y) to the outline of the ellipse of bounding box

@@ -79,7 +79,9 @@ void CSealRenderer::DrawFrame(CDC* pDC) {
     pDC->SelectObject(&brush);
 
     // Held within the 32-bit range: a size that failed its check is drawn as it stands.
-    const auto bound = [](long long v) { return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); };
+    const auto bound = [](long long v) {
+        return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+    };
     const long long r = m_nSealSize;
     pDC->Ellipse(bound(100 - r), bound(100 - r), bound(100 + r), bound(100 + r));
 }
@@ -90,7 +92,8 @@ void CSealRenderer::SetMainFont(LOGFONT* pLogFont) {
     pLogFont->lfWeight = FW_BOLD;
     pLogFont->lfCharSet = GB2312_CHARSET;
     // The record holds 31 bytes of name; a longer name is cut at a character boundary.
-    const std::string_view face = codepage::TruncateAtCharBoundary(m_strStyle.Bytes(), LF_FACESIZE - 1);
+    const std::string_view face =
+        codepage::TruncateAtCharBoundary(m_strStyle.Bytes(), LF_FACESIZE - 1);
     std::memcpy(pLogFont->lfFaceName, face.data(), face.size());
     pLogFont->lfFaceName[face.size()] = '\0';
 }
@@ -114,12 +117,14 @@ void CSealRenderer::DrawMainText(CDC* pDC) {
     }
 }
 
-void CSealRenderer::DrawSubText(CDC* pDC, const CString& text, int size, int width, int weight, int offset) {
+void CSealRenderer::DrawSubText(CDC* pDC, const CString& text, int size, int width, int weight,
+                                int offset) {
     std::memset(m_pLogFont.get(), 0, sizeof(LOGFONT));
     m_pLogFont->lfHeight = size;
     m_pLogFont->lfWidth = width;
     m_pLogFont->lfWeight = weight;
-    const std::string_view face = codepage::TruncateAtCharBoundary(m_strStyle.Bytes(), LF_FACESIZE - 1);
+    const std::string_view face =
+        codepage::TruncateAtCharBoundary(m_strStyle.Bytes(), LF_FACESIZE - 1);
     std::memcpy(m_pLogFont->lfFaceName, face.data(), face.size());
 
     CFont& font = NewPassObject<CFont>();
@@ -139,7 +144,8 @@ void CSealRenderer::DrawSubText1(CDC* pDC) {
 }
 
 void CSealRenderer::DrawSubText2(CDC* pDC) {
-    DrawSubText(pDC, m_strSubText2, m_nSubText2Size, m_nSubText2Width, FW_NORMAL, m_nSubText2Offset);
+    DrawSubText(pDC, m_strSubText2, m_nSubText2Size, m_nSubText2Width, FW_NORMAL,
+                m_nSubText2Offset);
 }
 
 void CSealRenderer::DrawStar(CDC* pDC) {

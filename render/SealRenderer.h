@@ -18,7 +18,7 @@
 #include <vector>
 
 class CSealRenderer : public SealSettings {
-public:
+  public:
     static constexpr int kImageSize = 198;
 
     CSealRenderer();
@@ -41,11 +41,11 @@ public:
 
     const LOGFONT& FontRecord() const { return *m_pLogFont; }
 
-protected:
+  protected:
     CBitmap m_bitmap; // where each pass creates its image; empty between passes
     std::unique_ptr<LOGFONT> m_pLogFont;
 
-private:
+  private:
     void DrawSubText(CDC* pDC, const CString& text, int size, int width, int weight, int offset);
     template <class T> T& NewPassObject();
 

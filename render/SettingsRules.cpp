@@ -5,7 +5,9 @@
 
 namespace rules {
 namespace {
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string Substitute(std::string text, std::string_view key, const std::string& value) {
     const std::size_t at = text.find(key);
@@ -30,7 +32,8 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
     }
     const std::size_t digitsStart = i;
     long long value = 0;
-    constexpr long long limit = static_cast<long long>(std::numeric_limits<std::int32_t>::max()) + 1;
+    constexpr long long limit =
+        static_cast<long long>(std::numeric_limits<std::int32_t>::max()) + 1;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
         value = std::min(value * 10 + (text[i] - '0'), limit);
         ++i;
@@ -56,8 +59,8 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
 }
 
 std::string RangePrompt(int min, int max) {
-    return Substitute(Substitute("“请填入一个在%1和%2之间的整数。”", "%1", std::to_string(min)), "%2",
-                      std::to_string(max));
+    return Substitute(Substitute("“请填入一个在%1和%2之间的整数。”", "%1", std::to_string(min)),
+                      "%2", std::to_string(max));
 }
 
 std::string MaxCharsPrompt(int maxBytes) {

@@ -29,7 +29,7 @@ inline constexpr Range kTextInset{0, 20};
 
 // The prompts, UTF-8.
 inline constexpr const char* kPromptInteger = "请键入一个整数。";
-std::string RangePrompt(int min, int max);   // “请填入一个在%1和%2之间的整数。”
-std::string MaxCharsPrompt(int maxBytes);    // “请填入不多于%1个的字符。”
+std::string RangePrompt(int min, int max); // “请填入一个在%1和%2之间的整数。”
+std::string MaxCharsPrompt(int maxBytes);  // “请填入不多于%1个的字符。”
 
 } // namespace rules

@@ -68,24 +68,24 @@ constexpr ControlTemplate kControls[] = {
 constexpr const char* kFontItems[] = {"宋体", "隶书", "幼圆"};
 
 const DialogTemplate kSealDialog{
-    102,
-    "明湖星辰数码工坊锦程印务制作软件v2.0----【网址：sealmaker.example.org】",
-    446,
-    228,
-    "宋体",
-    10,
-    kControls,
-    1005,
+    102,        "明湖星辰数码工坊锦程印务制作软件v2.0----【网址：sealmaker.example.org】",
+    446,        228,
+    "宋体",     10,
+    kControls,  1005,
     kFontItems,
 };
 
 } // namespace
 
-const DialogTemplate& SealDialogTemplate() { return kSealDialog; }
+const DialogTemplate& SealDialogTemplate() {
+    return kSealDialog;
+}
 
 } // namespace res
 
-static void InitResourcesOnce() { Q_INIT_RESOURCE(res); }
+static void InitResourcesOnce() {
+    Q_INIT_RESOURCE(res);
+}
 
 void res::InitResources() {
     static const bool done = (InitResourcesOnce(), true);

@@ -7,7 +7,16 @@
 
 namespace res {
 
-enum class ControlKind { PushButton, Label, UpDown, Edit, ComboBox, Picture, CheckBox, RadioButton };
+enum class ControlKind {
+    PushButton,
+    Label,
+    UpDown,
+    Edit,
+    ComboBox,
+    Picture,
+    CheckBox,
+    RadioButton
+};
 
 // Control styles, as flags.
 enum ControlStyle : unsigned {
@@ -46,7 +55,7 @@ struct DialogTemplate {
     const char* fontFace;
     int fontPointSize;
     std::span<const ControlTemplate> controls;
-    int comboId;                          // the combo box that takes the initial items
+    int comboId;                             // the combo box that takes the initial items
     std::span<const char* const> comboItems; // added in this order when the dialog initialises
 };
 

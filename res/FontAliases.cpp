@@ -11,8 +11,12 @@ constexpr FontAlias kAliases[] = {
 };
 } // namespace
 
-std::span<const FontAlias> FontAliases() { return kAliases; }
+std::span<const FontAlias> FontAliases() {
+    return kAliases;
+}
 
-const char* CjkFallbackFamily() { return "Noto Sans CJK SC"; }
+const char* CjkFallbackFamily() {
+    return "Noto Sans CJK SC";
+}
 
 } // namespace res

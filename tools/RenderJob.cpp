@@ -90,7 +90,8 @@ struct Value {
         if (text) {
             return *text;
         }
-        return json->isString() ? std::optional<std::string>(json->toString().toStdString()) : std::nullopt;
+        return json->isString() ? std::optional<std::string>(json->toString().toStdString())
+                                : std::nullopt;
     }
 };
 
@@ -184,14 +185,17 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
 
 } // namespace
 
-bool IsKnownKey(const std::string& key) { return Find(key) != nullptr; }
+bool IsKnownKey(const std::string& key) {
+    return Find(key) != nullptr;
+}
 
 bool TakesValue(const std::string& key) {
     const Key* k = Find(key);
     return k && k->kind != Kind::Star && k->kind != Kind::Transparent;
 }
 
-std::optional<std::string> ApplyOption(RenderJob& job, const std::string& key, const std::string& text) {
+std::optional<std::string> ApplyOption(RenderJob& job, const std::string& key,
+                                       const std::string& text) {
     const Key* k = Find(key);
     if (!k) {
         return "unknown option";
@@ -199,7 +203,8 @@ std::optional<std::string> ApplyOption(RenderJob& job, const std::string& key, c
     return Apply(job, *k, Value{&text, nullptr});
 }
 
-std::optional<std::string> ApplyJson(RenderJob& job, const std::string& key, const QJsonValue& value) {
+std::optional<std::string> ApplyJson(RenderJob& job, const std::string& key,
+                                     const QJsonValue& value) {
     const Key* k = Find(key);
     if (!k) {
         return "unknown key";
@@ -268,8 +273,8 @@ std::optional<DesignFile> LoadDesignFile(const std::string& path, std::string* e
                 ++column;
             }
         }
-        *error = path + ":" + std::to_string(line) + ":" + std::to_string(column) + ": not valid JSON: " +
-                 parse.errorString().toStdString();
+        *error = path + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                 ": not valid JSON: " + parse.errorString().toStdString();
         return std::nullopt;
     }
     DesignFile design;

@@ -16,19 +16,21 @@
 struct RenderJob {
     SealSettings settings;
     std::string output;
-    int scale = 1;                     // 1 to 16
-    std::optional<double> diameterMm;  // outer edge of the ring, in millimetres
-    std::optional<int> dpi;            // recorded in the file; 600 with diameterMm
+    int scale = 1;                    // 1 to 16
+    std::optional<double> diameterMm; // outer edge of the ring, in millimetres
+    std::optional<int> dpi;           // recorded in the file; 600 with diameterMm
     bool transparent = false;
-    std::optional<int> bits;           // BMP only
+    std::optional<int> bits; // BMP only
     // Where each value came from, for messages: "--seal-size" or "file: entry 2: key …".
     std::map<std::string, std::string> origin;
 };
 
 // Applies one key. The value is either command-line text or a JSON value. Returns the reason
 // when the value does not fit the key (an unknown key included).
-std::optional<std::string> ApplyOption(RenderJob& job, const std::string& key, const std::string& text);
-std::optional<std::string> ApplyJson(RenderJob& job, const std::string& key, const QJsonValue& value);
+std::optional<std::string> ApplyOption(RenderJob& job, const std::string& key,
+                                       const std::string& text);
+std::optional<std::string> ApplyJson(RenderJob& job, const std::string& key,
+                                     const QJsonValue& value);
 
 // Whether the key takes a value on the command line ("star" and "transparent" do not).
 bool IsKnownKey(const std::string& key);

@@ -27,7 +27,9 @@ bool EndsWith(const std::string& s, const char* tail) {
     return true;
 }
 
-int DotsPerMeter(int dpi) { return static_cast<int>(std::lround(dpi / 0.0254)); }
+int DotsPerMeter(int dpi) {
+    return static_cast<int>(std::lround(dpi / 0.0254));
+}
 
 // The resolution recorded in the file: the one given, or 600 for a true-size seal.
 std::optional<int> RecordedDpi(const RenderJob& job) {
@@ -53,8 +55,9 @@ void DrawThroughPainter(const RenderJob& job, const OutputGeometry& g, QPainter&
 }
 
 std::optional<std::string> Write(const std::string& path, const QByteArray& bytes) {
-    const std::span<const std::uint8_t> piece(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                              static_cast<std::size_t>(bytes.size()));
+    const std::span<const std::uint8_t> piece(
+        reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+        static_cast<std::size_t>(bytes.size()));
     FileError error;
     if (!WriteFileAtomically(path, std::span(&piece, 1), &error)) {
         return error.reason;
@@ -81,7 +84,8 @@ std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* err
         g.offset = g.side / 2.0 - 100 * g.scale;
         g.pixelRules = false;
         if (g.side > 20000) {
-            *error = "--diameter-mm: the image would be " + std::to_string(g.side) + " pixels wide; lower the dpi";
+            *error = "--diameter-mm: the image would be " + std::to_string(g.side) +
+                     " pixels wide; lower the dpi";
             return std::nullopt;
         }
         return g;
@@ -102,7 +106,9 @@ QImage RenderRaster(const RenderJob& job, const OutputGeometry& g) {
         renderer.DrawSeal(&bitmap, screen);
         image = static_cast<HBITMAP>(bitmap)->image.copy();
     } else {
-        image = QImage(g.side, g.side, job.transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        image =
+            QImage(g.side, g.side,
+                   job.transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         image.fill(job.transparent ? Qt::transparent : Qt::white);
         QPainter painter(&image);
         DrawThroughPainter(job, g, painter);

@@ -5,8 +5,8 @@
 //   as the program's preview.
 // - Otherwise the seal is drawn through a painter, antialiased, every coordinate and font
 //   size scaled. With a diameter the scale makes the ring's outer edge (the outline's radius
-//   plus half the pen, doubled) measure that many millimetres at the job's dpi (600 unless given), and the
-//   square image is centred on the seal.
+//   plus half the pen, doubled) measure that many millimetres at the job's dpi (600 unless given),
+//   and the square image is centred on the seal.
 // - The dpi, when given, is recorded in the file (BMP pixels per metre, PNG pHYs, SVG size).
 // - Transparent output leaves everything the seal does not cover fully transparent.
 // Files are written whole or not at all.

@@ -131,7 +131,8 @@ std::optional<std::string> ApplyCommandLine(RenderJob& job, const CommandLine& c
 }
 
 // Applies a design entry; the message names the file, the entry (in an array) and the key.
-std::optional<std::string> ApplyDesign(RenderJob& job, const QJsonObject& entry, const std::string& where) {
+std::optional<std::string> ApplyDesign(RenderJob& job, const QJsonObject& entry,
+                                       const std::string& where) {
     for (auto it = entry.begin(); it != entry.end(); ++it) {
         const std::string key = it.key().toStdString();
         if (auto reason = ApplyJson(job, key, it.value())) {
@@ -180,7 +181,8 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err)
         for (std::size_t i = next++; i < entries.size(); i = next++) {
             if (!entries[i].failure) {
                 if (auto reason = RenderToFile(entries[i].job)) {
-                    entries[i].failure = "cannot write \"" + entries[i].job.output + "\": " + *reason;
+                    entries[i].failure =
+                        "cannot write \"" + entries[i].job.output + "\": " + *reason;
                 }
             }
         }
@@ -255,9 +257,11 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
     }
 
     if (!cl.saveDesign.empty()) {
-        const QByteArray json = QJsonDocument(DesignOf(job.settings)).toJson(QJsonDocument::Indented);
-        const std::span<const std::uint8_t> piece(reinterpret_cast<const std::uint8_t*>(json.constData()),
-                                                  static_cast<std::size_t>(json.size()));
+        const QByteArray json =
+            QJsonDocument(DesignOf(job.settings)).toJson(QJsonDocument::Indented);
+        const std::span<const std::uint8_t> piece(
+            reinterpret_cast<const std::uint8_t*>(json.constData()),
+            static_cast<std::size_t>(json.size()));
         FileError error;
         if (!WriteFileAtomically(cl.saveDesign, std::span(&piece, 1), &error)) {
             err << "sealrender: cannot write \"" << cl.saveDesign << "\": " << error.reason << '\n';

@@ -12,18 +12,19 @@
 namespace {
 
 class ByteLimitValidator final : public QValidator {
-public:
+  public:
     ByteLimitValidator(int limit, QObject* parent) : QValidator(parent), m_limit(limit) {}
     State validate(QString& input, int&) const override {
-        return codepage::EncodedLength(input) <= static_cast<std::size_t>(m_limit) ? Acceptable : Invalid;
+        return codepage::EncodedLength(input) <= static_cast<std::size_t>(m_limit) ? Acceptable
+                                                                                   : Invalid;
     }
 
-private:
+  private:
     int m_limit;
 };
 
 class FitsWidthValidator final : public QValidator {
-public:
+  public:
     explicit FitsWidthValidator(QLineEdit* edit) : QValidator(edit), m_edit(edit) {}
     State validate(QString& input, int&) const override {
         // The field does not scroll sideways: what would run past its right edge is refused.
@@ -31,7 +32,7 @@ public:
         return QFontMetrics(m_edit->font()).horizontalAdvance(input) <= room ? Acceptable : Invalid;
     }
 
-private:
+  private:
     QLineEdit* m_edit;
 };
 

@@ -22,7 +22,7 @@
 
 class CEdit : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     explicit CEdit(QWidget* parent = nullptr);
     void LimitText(int maxBytes); // 0 removes the limit
     int GetLimitText() const { return m_limit; }
@@ -32,13 +32,13 @@ public:
     // Called for every change of the text (EN_CHANGE).
     std::function<void()> onChange;
 
-private:
+  private:
     int m_limit = 0;
 };
 
 class CComboBox : public QComboBox {
     Q_OBJECT
-public:
+  public:
     explicit CComboBox(QWidget* parent = nullptr);
     int AddString(const QString& item); // sorted insertion; returns the index
     int GetCurSel() const { return currentIndex(); }
@@ -56,27 +56,27 @@ public:
 
 class CPictureCtrl : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit CPictureCtrl(QWidget* parent = nullptr);
     ~CPictureCtrl() override;
     HBITMAP SetBitmap(HBITMAP bitmap); // returns the one shown before, now the caller's
     HBITMAP GetBitmap() const { return m_bitmap; }
     int InstallCount() const { return m_installs; } // images installed so far
 
-private:
+  private:
     HBITMAP m_bitmap = nullptr;
     int m_installs = 0;
 };
 
 class CStatic {
-public:
+  public:
     void Attach(CPictureCtrl* control) { m_control = control; }
     CPictureCtrl* Control() const { return m_control; }
     bool IsBound() const { return m_control != nullptr; }
     HBITMAP SetBitmap(HBITMAP bitmap) { return m_control ? m_control->SetBitmap(bitmap) : nullptr; }
     HBITMAP GetBitmap() const { return m_control ? m_control->GetBitmap() : nullptr; }
 
-private:
+  private:
     CPictureCtrl* m_control = nullptr;
 };
 

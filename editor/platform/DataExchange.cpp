@@ -12,7 +12,8 @@ void DDX_Text(CDataExchange* pDX, int id, int& value) {
         return;
     }
     if (pDX->m_bSaveAndValidate) {
-        const std::optional<std::int32_t> number = rules::ParseInteger(CString::FromQString(edit->text()).Bytes());
+        const std::optional<std::int32_t> number =
+            rules::ParseInteger(CString::FromQString(edit->text()).Bytes());
         if (!number) {
             AfxMessageBox(pDX->m_pDlgWnd, QString::fromUtf8(rules::kPromptInteger));
             pDX->Fail();

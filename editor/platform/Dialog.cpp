@@ -30,19 +30,24 @@ LOGFONT TemplateFont(const res::DialogTemplate& t) {
     lf.lfHeight = -MulDiv(t.fontPointSize, static_cast<int>(std::lround(dpi)), 72);
     lf.lfWeight = FW_NORMAL;
     const CString face = CString::FromUtf8(t.fontFace);
-    std::memcpy(lf.lfFaceName, face.GetString(), std::min<std::size_t>(face.Bytes().size(), LF_FACESIZE - 1));
+    std::memcpy(lf.lfFaceName, face.GetString(),
+                std::min<std::size_t>(face.Bytes().size(), LF_FACESIZE - 1));
     return lf;
 }
 
 } // namespace
 
-CWinApp::CWinApp() { g_app = this; }
+CWinApp::CWinApp() {
+    g_app = this;
+}
 CWinApp::~CWinApp() {
     if (g_app == this) {
         g_app = nullptr;
     }
 }
-CWinApp* AfxGetApp() { return g_app; }
+CWinApp* AfxGetApp() {
+    return g_app;
+}
 
 static void RequestHelp(CDialog* dialog) {
     const QString helpFile = QCoreApplication::applicationFilePath() + QStringLiteral(".HLP");
@@ -58,7 +63,8 @@ void CWinApp::OnHelp() {
     }
 }
 
-CDialog::CDialog(int templateId, QWidget* parent) : QDialog(parent), m_template(res::SealDialogTemplate()) {
+CDialog::CDialog(int templateId, QWidget* parent)
+    : QDialog(parent), m_template(res::SealDialogTemplate()) {
     // One template exists; its id is checked so a wrong one is caught at once.
     Q_ASSERT(templateId == m_template.id);
     Q_UNUSED(templateId);
@@ -74,13 +80,15 @@ QRect CDialog::MapDialogRect(int x, int y, int cx, int cy) const {
 void CDialog::CreateControls() {
     const ResolvedFont font = ResolveFont(TemplateFont(m_template));
     const QFontMetrics metrics(font.font);
-    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     m_baseUnits = QSize((letters / 26 + 1) / 2, font.cellHeight);
     setFont(font.font);
 
     setWindowTitle(QString::fromUtf8(m_template.caption));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(MapDialogRect(0, 0, m_template.cx, m_template.cy).size());
     setSizeGripEnabled(false);
 
@@ -132,7 +140,8 @@ void CDialog::CreateControls() {
             auto* combo = new CComboBox(this);
             combo->onSelEndOk = [this, id] { Notify(CBN_SELENDOK, id); };
             if (c.styles & res::WS_VSCROLL) {
-                combo->setMaxVisibleItems(std::max(1, (rect.height() - combo->sizeHint().height()) / metrics.height()));
+                combo->setMaxVisibleItems(
+                    std::max(1, (rect.height() - combo->sizeHint().height()) / metrics.height()));
             }
             widget = combo;
             break;
@@ -206,7 +215,9 @@ int CDialog::DoModal() {
     return exec();
 }
 
-void CDialog::EndDialog(int result) { done(result); }
+void CDialog::EndDialog(int result) {
+    done(result);
+}
 
 BOOL CDialog::OnInitDialog() {
     if (auto* combo = GetDlgItemAs<CComboBox>(m_template.comboId)) {
@@ -224,7 +235,9 @@ void CDialog::OnOK() {
     }
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 void CDialog::DoDataExchange(CDataExchange*) {}
 

@@ -30,7 +30,7 @@
 class CDialog;
 
 class CWinApp {
-public:
+  public:
     CWinApp();
     virtual ~CWinApp();
     virtual BOOL InitInstance() { return FALSE; }
@@ -44,7 +44,7 @@ class CDataExchange;
 
 class CDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit CDialog(int templateId, QWidget* parent = nullptr);
     ~CDialog() override;
 
@@ -79,7 +79,7 @@ public:
     QRect MapDialogRect(int x, int y, int cx, int cy) const;
     QSize BaseUnits() const { return m_baseUnits; }
 
-protected:
+  protected:
     // A control's notice, after the exchange filter; IDOK and IDCANCEL commands route to
     // OnOK and OnCancel before this is called for other controls.
     virtual void OnCommand(UINT code, int id);
@@ -88,7 +88,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 
-private:
+  private:
     void CreateControls();
     void Notify(UINT code, int id);
 
@@ -105,8 +105,9 @@ private:
 struct CUserException {};
 
 class CDataExchange {
-public:
-    CDataExchange(CDialog* dialog, BOOL bSaveAndValidate) : m_pDlgWnd(dialog), m_bSaveAndValidate(bSaveAndValidate) {}
+  public:
+    CDataExchange(CDialog* dialog, BOOL bSaveAndValidate)
+        : m_pDlgWnd(dialog), m_bSaveAndValidate(bSaveAndValidate) {}
     QWidget* PrepareCtrl(int id);
     CEdit* PrepareEditCtrl(int id);
     // Puts the focus on the last prepared control (selecting an edit's text) and ends the

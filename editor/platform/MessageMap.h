@@ -12,7 +12,8 @@ template <class T> struct MessageMapEntry {
 };
 
 // Runs the first entry that matches; false when none does.
-template <class T> bool DispatchMessageMap(T* self, std::span<const MessageMapEntry<T>> map, UINT code, int id) {
+template <class T>
+bool DispatchMessageMap(T* self, std::span<const MessageMapEntry<T>> map, UINT code, int id) {
     for (const MessageMapEntry<T>& entry : map) {
         if (entry.code == code && entry.id == id) {
             (self->*entry.handler)();

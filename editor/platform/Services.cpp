@@ -13,8 +13,9 @@
 namespace {
 
 class QtPrompts final : public PromptService {
-public:
-    int Show(QWidget* parent, const QString& caption, const QString& text, unsigned style) override {
+  public:
+    int Show(QWidget* parent, const QString& caption, const QString& text,
+             unsigned style) override {
         QMessageBox box(parent);
         box.setWindowTitle(caption);
         box.setText(text);
@@ -35,14 +36,14 @@ public:
 };
 
 class QtFileDialogs final : public FileDialogService {
-public:
+  public:
     std::optional<QString> GetSaveFileName(QWidget* parent, const Request& request) override {
         QFileDialog::Options options;
         if (!request.overwritePrompt) {
             options |= QFileDialog::DontConfirmOverwrite;
         }
-        const QString path = QFileDialog::getSaveFileName(parent, QString(), QString(), request.filter,
-                                                          nullptr, options);
+        const QString path = QFileDialog::getSaveFileName(parent, QString(), QString(),
+                                                          request.filter, nullptr, options);
         if (path.isEmpty()) {
             return std::nullopt;
         }
@@ -51,7 +52,7 @@ public:
 };
 
 class DesktopHelp final : public HelpService {
-public:
+  public:
     bool WinHelp(QWidget*, const QString& helpFile, unsigned, unsigned) override {
         // The desktop's handler for the file is the viewer; it gets the file, not a shell.
         const QFileInfo file(helpFile);
@@ -72,15 +73,31 @@ std::ostream* g_debug = &std::cerr;
 
 } // namespace
 
-PromptService& Prompts() { return *g_prompts; }
-FileDialogService& FileDialogs() { return *g_fileDialogs; }
-HelpService& Help() { return *g_help; }
-void SetPromptService(PromptService* s) { g_prompts = s ? s : &g_defaultPrompts; }
-void SetFileDialogService(FileDialogService* s) { g_fileDialogs = s ? s : &g_defaultFileDialogs; }
-void SetHelpService(HelpService* s) { g_help = s ? s : &g_defaultHelp; }
+PromptService& Prompts() {
+    return *g_prompts;
+}
+FileDialogService& FileDialogs() {
+    return *g_fileDialogs;
+}
+HelpService& Help() {
+    return *g_help;
+}
+void SetPromptService(PromptService* s) {
+    g_prompts = s ? s : &g_defaultPrompts;
+}
+void SetFileDialogService(FileDialogService* s) {
+    g_fileDialogs = s ? s : &g_defaultFileDialogs;
+}
+void SetHelpService(HelpService* s) {
+    g_help = s ? s : &g_defaultHelp;
+}
 
-std::ostream& DebugOutput() { return *g_debug; }
-void SetDebugOutput(std::ostream* stream) { g_debug = stream ? stream : &std::cerr; }
+std::ostream& DebugOutput() {
+    return *g_debug;
+}
+void SetDebugOutput(std::ostream* stream) {
+    g_debug = stream ? stream : &std::cerr;
+}
 
 QString AfxGetAppName() {
     const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();

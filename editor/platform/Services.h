@@ -13,28 +13,30 @@
 class QWidget;
 
 class PromptService {
-public:
+  public:
     virtual ~PromptService() = default;
     // Shows text with the given MB_* style, owned by parent; returns IDOK, IDYES or IDNO.
-    virtual int Show(QWidget* parent, const QString& caption, const QString& text, unsigned style) = 0;
+    virtual int Show(QWidget* parent, const QString& caption, const QString& text,
+                     unsigned style) = 0;
 };
 
 class FileDialogService {
-public:
+  public:
     virtual ~FileDialogService() = default;
     struct Request {
-        QString filter;        // one file type, e.g. "*.bmp (*.bmp)"
-        bool overwritePrompt;  // ask before replacing the chosen file
+        QString filter;       // one file type, e.g. "*.bmp (*.bmp)"
+        bool overwritePrompt; // ask before replacing the chosen file
     };
     // The full path of the chosen file, or nothing when the user cancelled.
     virtual std::optional<QString> GetSaveFileName(QWidget* parent, const Request& request) = 0;
 };
 
 class HelpService {
-public:
+  public:
     virtual ~HelpService() = default;
     // Opens the help file at the context; false when the viewer could not show it.
-    virtual bool WinHelp(QWidget* parent, const QString& helpFile, unsigned command, unsigned context) = 0;
+    virtual bool WinHelp(QWidget* parent, const QString& helpFile, unsigned command,
+                         unsigned context) = 0;
 };
 
 PromptService& Prompts();
@@ -50,4 +52,5 @@ void SetDebugOutput(std::ostream* stream);
 // The application's name: the executable's base name. Caption of every message box.
 QString AfxGetAppName();
 // A message box through the prompt service, captioned with the application's name.
-int AfxMessageBox(QWidget* parent, const QString& text, unsigned style = MB_OK | MB_ICONEXCLAMATION);
+int AfxMessageBox(QWidget* parent, const QString& text,
+                  unsigned style = MB_OK | MB_ICONEXCLAMATION);

@@ -20,7 +20,9 @@ CSpinButtonCtrl::CSpinButtonCtrl(QWidget* parent, bool arrowKeys)
 
 CSpinButtonCtrl::~CSpinButtonCtrl() = default;
 
-int CSpinButtonCtrl::Clamp16(int v) { return std::clamp(v, -32768, 32767); }
+int CSpinButtonCtrl::Clamp16(int v) {
+    return std::clamp(v, -32768, 32767);
+}
 
 void CSpinButtonCtrl::SetRange(int lower, int upper) {
     m_lower = Clamp16(lower);
@@ -83,7 +85,9 @@ void CSpinButtonCtrl::Click(int direction) {
     EndScroll();
 }
 
-QSize CSpinButtonCtrl::sizeHint() const { return {16, 24}; }
+QSize CSpinButtonCtrl::sizeHint() const {
+    return {16, 24};
+}
 
 void CSpinButtonCtrl::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
@@ -99,7 +103,8 @@ void CSpinButtonCtrl::paintEvent(QPaintEvent*) {
         QStyleOption arrow;
         arrow.initFrom(this);
         arrow.rect = halves[i].adjusted(2, 1, -2, -1);
-        painter.drawPrimitive(i == 0 ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown, arrow);
+        painter.drawPrimitive(i == 0 ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown,
+                              arrow);
     }
 }
 

@@ -21,7 +21,7 @@ class QTimer;
 
 class CSpinButtonCtrl : public QWidget {
     Q_OBJECT
-public:
+  public:
     // notice(code, position) is called for every step and every end of scrolling.
     using Notice = std::function<void(UINT code, int position)>;
 
@@ -41,13 +41,13 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void Step(int direction);
     void EndScroll();
     static int Clamp16(int v);

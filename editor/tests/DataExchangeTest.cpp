@@ -21,9 +21,21 @@ TEST_F(SealDialogTest, ControlsShowTheDefaultsAfterInitialisation) {
     EXPECT_EQ(FontBox()->currentText(), QStringLiteral("幼圆"));
     EXPECT_EQ(FontBox()->GetLBText(FontBox()->GetCurSel()), QStringLiteral("幼圆"));
     const std::pair<int, const char*> fields[] = {
-        {1003, "9"},  {1008, "明湖星辰数码工坊"}, {1007, "90"}, {1010, "17"}, {1012, "20"}, {1014, "25"},
-        {1016, "10"}, {1028, "水费专用章"},       {1027, "0"},  {1034, "20"}, {1023, "购买云帆账务注册公章"},
-        {1025, "6"},  {1019, "15"},              {1030, "24"}, {1032, "8"},
+        {1003, "9"},
+        {1008, "明湖星辰数码工坊"},
+        {1007, "90"},
+        {1010, "17"},
+        {1012, "20"},
+        {1014, "25"},
+        {1016, "10"},
+        {1028, "水费专用章"},
+        {1027, "0"},
+        {1034, "20"},
+        {1023, "购买云帆账务注册公章"},
+        {1025, "6"},
+        {1019, "15"},
+        {1030, "24"},
+        {1032, "8"},
     };
     for (const auto& [id, text] : fields) {
         EXPECT_EQ(Edit(id)->text(), QString::fromUtf8(text)) << id;
@@ -46,9 +58,12 @@ struct NumberCase {
     std::optional<int> value; // nothing: the setting keeps its old value
     QString prompt;           // empty: none
 };
-void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-class NumberReadingTest : public SealDialogTest, public ::testing::WithParamInterface<NumberCase> {};
+class NumberReadingTest : public SealDialogTest,
+                          public ::testing::WithParamInterface<NumberCase> {};
 
 TEST_P(NumberReadingTest, ReadsAsTheExchangeDoes) {
     const NumberCase& c = GetParam();
@@ -87,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"TwoNumbers", 1027, "1 2", std::nullopt, kInteger},
         NumberCase{"SignAlone", 1027, "-", std::nullopt, kInteger},
         NumberCase{"BlanksAndTabs", 1027, " \t12\t ", 12, ""},
-        NumberCase{"Plus", 1027, "+12", 12, ""},
-        NumberCase{"DoubleZero", 1027, "00", 0, ""},
+        NumberCase{"Plus", 1027, "+12", 12, ""}, NumberCase{"DoubleZero", 1027, "00", 0, ""},
         NumberCase{"Negative", 1027, "-7", -7, ""},
         NumberCase{"OnlyThirtyOneBytes", 1027, "1" + QString(35, ' ') + "2", 1, ""},
         NumberCase{"ElevenNines", 1027, "99999999999", 2147483647, ""},
@@ -215,7 +229,8 @@ TEST_F(SealDialogTest, ArbitraryBytesInEveryFieldAreReadSafely) {
         }
         {
             const QSignalBlocker quiet(FontBox());
-            FontBox()->setEditText(QString(1, QChar(static_cast<char16_t>(0xD800 + random() % 0x400)))); // lone surrogate
+            FontBox()->setEditText(QString(
+                1, QChar(static_cast<char16_t>(0xD800 + random() % 0x400)))); // lone surrogate
         }
         dlg->UpdateData(TRUE);
         dlg->RefreshSeal();

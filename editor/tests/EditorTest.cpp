@@ -64,7 +64,8 @@ TEST_F(SealDialogTest, ArrowKeysStepOnlyOnceTheEditIsTheBuddy) {
     EXPECT_EQ(dlg->m_nCharSpacing, 22);
     // No up-down control ever writes into a label.
     for (const auto& c : dlg->Controls()) {
-        if (auto* label = qobject_cast<QLabel*>(c.widget); label && !qobject_cast<CPictureCtrl*>(label)) {
+        if (auto* label = qobject_cast<QLabel*>(c.widget);
+            label && !qobject_cast<CPictureCtrl*>(label)) {
             EXPECT_FALSE(label->text().contains(QRegularExpression("^-?\\d+$")));
         }
     }
@@ -172,8 +173,10 @@ TEST_F(SealDialogTest, EnterWithAFailingFieldPromptsTwiceAroundTheLine) {
     TypeOver(1012, "");
     log.events.clear();
     QTest::keyClick(Edit(1012), Qt::Key_Return);
-    EXPECT_EQ(log.events, (QStringList{"prompt: " + kInteger, QStringLiteral("debug: m_strStyle = 幼圆, m_strMainWidth = 9"),
-                                       "prompt: " + kInteger}));
+    EXPECT_EQ(log.events,
+              (QStringList{"prompt: " + kInteger,
+                           QStringLiteral("debug: m_strStyle = 幼圆, m_strMainWidth = 9"),
+                           "prompt: " + kInteger}));
     EXPECT_TRUE(dlg->isVisible());
 }
 

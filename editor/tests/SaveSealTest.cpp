@@ -11,10 +11,12 @@
 namespace {
 
 class SaveSealTest : public SealDialogTest {
-protected:
+  protected:
     void Save() { dlg->GetDlgItemAs<QAbstractButton>(1035)->click(); }
     QString Path(const QString& name) const { return dir.filePath(name); }
-    QStringList Entries() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+    QStringList Entries() const {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
     QTemporaryDir dir;
 };
 
@@ -40,8 +42,10 @@ TEST_P(SaveNameTest, WritesThePreviewUnderTheFinalName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SaveNameTest,
-                         ::testing::Values(NameCase{"seal", "seal.bmp"}, NameCase{"seal.bmp", "seal.bmp"},
-                                           NameCase{"SEAL.BMP", "SEAL.BMP"}, NameCase{"公章", "公章.bmp"},
+                         ::testing::Values(NameCase{"seal", "seal.bmp"},
+                                           NameCase{"seal.bmp", "seal.bmp"},
+                                           NameCase{"SEAL.BMP", "SEAL.BMP"},
+                                           NameCase{"公章", "公章.bmp"},
                                            NameCase{"seal.png", "seal.png.bmp"}));
 
 TEST_F(SaveSealTest, CancelChangesNothing) {

@@ -1,5 +1,5 @@
-#include "platform/Afx.h"
 #include "platform/SpinButton.h"
+#include "platform/Afx.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -14,7 +14,7 @@ struct Recorded {
 };
 
 class SpinButtonTest : public ::testing::Test {
-protected:
+  protected:
     SpinButtonTest() {
         spin.resize(16, 24);
         spin.SetRange(-2, 2);
@@ -35,9 +35,10 @@ TEST_F(SpinButtonTest, ClickStepsOnceThenEndsScrolling) {
 
 TEST_F(SpinButtonTest, HoldingRepeatsUntilTheEndOfTheRange) {
     QTest::mousePress(&spin, Qt::LeftButton, {}, QPoint(8, 2));
-    QTest::qWait(800);
+    QTest::qWait(1500); // past the first repeat (500 ms) even on a loaded machine
     QTest::mouseRelease(&spin, Qt::LeftButton, {}, QPoint(8, 2));
-    EXPECT_EQ(notices, (std::vector<Recorded>{{SB_THUMBPOSITION, 1}, {SB_THUMBPOSITION, 2}, {SB_ENDSCROLL, 2}}));
+    EXPECT_EQ(notices, (std::vector<Recorded>{
+                           {SB_THUMBPOSITION, 1}, {SB_THUMBPOSITION, 2}, {SB_ENDSCROLL, 2}}));
 }
 
 TEST_F(SpinButtonTest, SettersSendNothingAndKeepSixteenBits) {

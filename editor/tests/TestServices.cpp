@@ -37,7 +37,8 @@ int LogStream::sync() {
     std::size_t start = 0;
     std::size_t newline;
     while ((newline = text.find('\n', start)) != std::string::npos) {
-        m_log.events << QStringLiteral("debug: ") + QString::fromStdString(text.substr(start, newline - start));
+        m_log.events << QStringLiteral("debug: ") +
+                            QString::fromStdString(text.substr(start, newline - start));
         start = newline + 1;
     }
     str(text.substr(start));

@@ -22,19 +22,19 @@ struct EventLog {
 };
 
 class RecordingPrompts final : public PromptService {
-public:
+  public:
     explicit RecordingPrompts(EventLog& log) : m_log(log) {}
     int Show(QWidget*, const QString& caption, const QString& text, unsigned style) override;
     QStringList texts;
     QStringList captions;
     std::deque<int> answers; // for yes/no questions; IDYES when empty
 
-private:
+  private:
     EventLog& m_log;
 };
 
 class ScriptedFileDialog final : public FileDialogService {
-public:
+  public:
     std::optional<QString> GetSaveFileName(QWidget*, const Request& request) override {
         ++calls;
         lastRequest = request;
@@ -46,7 +46,7 @@ public:
 };
 
 class RecordingHelp final : public HelpService {
-public:
+  public:
     explicit RecordingHelp(EventLog& log) : m_log(log) {}
     bool WinHelp(QWidget*, const QString& helpFile, unsigned command, unsigned context) override;
     QString file;
@@ -54,22 +54,22 @@ public:
     unsigned context = 0;
     bool result = false;
 
-private:
+  private:
     EventLog& m_log;
 };
 
 // Debug output lines go to the log as they are written.
 class LogStream final : public std::stringbuf {
-public:
+  public:
     explicit LogStream(EventLog& log) : m_log(log) {}
     int sync() override;
 
-private:
+  private:
     EventLog& m_log;
 };
 
 class SealDialogTest : public ::testing::Test {
-protected:
+  protected:
     SealDialogTest();
     ~SealDialogTest() override;
 

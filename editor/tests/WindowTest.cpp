@@ -16,7 +16,8 @@ TEST_F(SealDialogTest, SizeAndPlacesFollowTheDialogUnits) {
     EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize()); // fixed
     EXPECT_FALSE(dlg->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(dlg->windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_TRUE(dlg->windowTitle().startsWith(QStringLiteral("明湖星辰数码工坊锦程印务制作软件v2.0----【网址：")));
+    EXPECT_TRUE(dlg->windowTitle().startsWith(
+        QStringLiteral("明湖星辰数码工坊锦程印务制作软件v2.0----【网址：")));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE(std::abs(dlg->geometry().center().x() - area.center().x()), 1);
     EXPECT_FALSE(dlg->windowIcon().isNull());
@@ -25,8 +26,9 @@ TEST_F(SealDialogTest, SizeAndPlacesFollowTheDialogUnits) {
 
 TEST_F(SealDialogTest, FocusStartsOnCloseAndTabFollowsTheTemplate) {
     EXPECT_EQ(QApplication::focusWidget(), dlg->GetDlgItem(IDCANCEL));
-    const std::vector<int> expected = {1003, 1005, 1008, 1007, 1010, 1012, 1014, 1016, 1017,
-                                       1023, 1019, 1025, 1027, 1028, 1030, 1032, 1034, 1035, IDCANCEL};
+    const std::vector<int> expected = {1003, 1005, 1008, 1007, 1010,    1012, 1014,
+                                       1016, 1017, 1023, 1019, 1025,    1027, 1028,
+                                       1030, 1032, 1034, 1035, IDCANCEL};
     std::vector<int> visited;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -8,7 +8,8 @@
 namespace {
 
 std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+           (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
@@ -19,7 +20,8 @@ std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at) {
 QImage TestImage(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     std::mt19937 random(static_cast<unsigned>(width * 1000 + height));
-    const QRgb fixed[] = {0xFFFFFFFF, 0xFFFF0000, 0xFF0000FF, 0xFF800080, 0xFFFF8080, 0xFF000000, 0xFFC0C0C0};
+    const QRgb fixed[] = {0xFFFFFFFF, 0xFFFF0000, 0xFF0000FF, 0xFF800080,
+                          0xFFFF8080, 0xFF000000, 0xFFC0C0C0};
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const unsigned pick = random() % 10;
@@ -47,7 +49,8 @@ QRgb Converted(QRgb px, int bits) {
     std::size_t best = 0;
     long bestD = -1;
     for (std::size_t i = 0; i < palette.size(); ++i) {
-        const long d = (r - palette[i].red) * (r - palette[i].red) + (g - palette[i].green) * (g - palette[i].green) +
+        const long d = (r - palette[i].red) * (r - palette[i].red) +
+                       (g - palette[i].green) * (g - palette[i].green) +
                        (b - palette[i].blue) * (b - palette[i].blue);
         if (bestD < 0 || d < bestD) {
             bestD = d;
@@ -61,7 +64,9 @@ struct RoundTrip {
     int width;
     int bits;
 };
-void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.width << "px@" << c.bits; }
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+    *os << c.width << "px@" << c.bits;
+}
 
 class BmpRoundTripTest : public ::testing::TestWithParam<RoundTrip> {};
 
@@ -95,7 +100,8 @@ TEST_P(BmpRoundTripTest, QtReadsBackEveryPixelAsConverted) {
     const int used = (width * bits + 7) / 8;
     for (int row = 0; row < height; ++row) {
         for (int i = used; i < layout.rowSize; ++i) {
-            EXPECT_EQ(f[static_cast<std::size_t>(layout.pixelOffset + row * layout.rowSize + i)], 0) << row;
+            EXPECT_EQ(f[static_cast<std::size_t>(layout.pixelOffset + row * layout.rowSize + i)], 0)
+                << row;
         }
     }
 
@@ -107,7 +113,8 @@ TEST_P(BmpRoundTripTest, QtReadsBackEveryPixelAsConverted) {
     ASSERT_EQ(decoded.size(), image.size());
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            ASSERT_EQ(decoded.pixel(x, y) | 0xFF000000u, Converted(image.pixel(x, y), bits)) << x << "," << y;
+            ASSERT_EQ(decoded.pixel(x, y) | 0xFF000000u, Converted(image.pixel(x, y), bits))
+                << x << "," << y;
         }
     }
 }
@@ -155,7 +162,9 @@ TEST(BmpEncoder, ColourTablesAreStoredBlueGreenRedZero) {
     const auto& f = sink.data;
     // Entry 8: C0DCC0; entry 9: A6CAF0; entry 246: FFFBF0; entry 77 = 64+8+5: red 5*0x20,
     // green 1*0x20, blue 1*0x40.
-    const auto entry = [&](int i) { return std::array<int, 4>{f[54 + i * 4], f[55 + i * 4], f[56 + i * 4], f[57 + i * 4]}; };
+    const auto entry = [&](int i) {
+        return std::array<int, 4>{f[54 + i * 4], f[55 + i * 4], f[56 + i * 4], f[57 + i * 4]};
+    };
     EXPECT_EQ(entry(8), (std::array<int, 4>{0xC0, 0xDC, 0xC0, 0}));
     EXPECT_EQ(entry(9), (std::array<int, 4>{0xF0, 0xCA, 0xA6, 0}));
     EXPECT_EQ(entry(246), (std::array<int, 4>{0xF0, 0xFB, 0xFF, 0}));
@@ -178,7 +187,8 @@ TEST(BmpEncoder, OneBitThresholdAndTies) {
 }
 
 TEST(BmpEncoder, DisplayDepthChoosesTheBitCount) {
-    const std::pair<int, int> table[] = {{0, 1}, {1, 1}, {2, 4}, {4, 4}, {5, 8}, {8, 8}, {15, 24}, {16, 24}, {24, 24}, {32, 24}};
+    const std::pair<int, int> table[] = {{0, 1}, {1, 1},   {2, 4},   {4, 4},   {5, 8},
+                                         {8, 8}, {15, 24}, {16, 24}, {24, 24}, {32, 24}};
     for (const auto& [depth, bits] : table) {
         EXPECT_EQ(BitCountForDisplayDepth(depth), bits) << depth;
     }

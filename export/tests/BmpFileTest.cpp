@@ -9,15 +9,19 @@
 namespace {
 
 class BmpFileTest : public ::testing::Test {
-protected:
+  protected:
     BmpFileTest() {
         QImage image(198, 198, QImage::Format_RGB32);
         image.fill(Qt::red);
         bitmap = new BitmapObject(image);
     }
     ~BmpFileTest() override { DeleteObject(bitmap); }
-    std::string Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)).toStdString(); }
-    QStringList Entries() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+    std::string Path(const char* name) const {
+        return dir.filePath(QString::fromUtf8(name)).toStdString();
+    }
+    QStringList Entries() const {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
     static QByteArray Read(const std::string& path) {
         QFile f(QString::fromStdString(path));
         f.open(QIODevice::ReadOnly);

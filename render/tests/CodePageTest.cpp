@@ -28,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CharLengthTest,
                          ::testing::Values(LengthCase{"A", 0, 1}, LengthCase{"\xC3\xF7", 0, 2},
                                            LengthCase{"\x95\x32\x82\x36", 0, 4}, // U+1F600
                                            LengthCase{"\xC3", 0, 1},             // cut short
-                                           LengthCase{"\x95\x32", 0, 2},         // four-byte cut short
+                                           LengthCase{"\x95\x32", 0, 2}, // four-byte cut short
                                            LengthCase{"AB", 2, 0}));
 
 TEST(CodePage, TruncatesOnlyAtCharacterBoundaries) {
@@ -41,7 +41,9 @@ TEST(CodePage, TruncatesOnlyAtCharacterBoundaries) {
 
 TEST(CodePage, MalformedBytesDecodeWithoutLoss) {
     // Whatever arrives, decoding goes on to the end.
-    const CString bad(std::string("\xFF\x80" "A\x81", 4));
+    const CString bad(std::string("\xFF\x80"
+                                  "A\x81",
+                                  4));
     const QString decoded = bad.ToQString();
     EXPECT_TRUE(decoded.contains(QLatin1Char('A')));
 }

@@ -1,5 +1,5 @@
-#include "DC.h"
 #include "Raster.h"
+#include "DC.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -10,7 +10,9 @@ namespace {
 constexpr COLORREF kInk = RGB(255, 0, 0);
 
 struct Canvas {
-    explicit Canvas(int size = 198) : image(size, size, QImage::Format_RGB32) { image.fill(Qt::white); }
+    explicit Canvas(int size = 198) : image(size, size, QImage::Format_RGB32) {
+        image.fill(Qt::white);
+    }
     PixelTarget Target() {
         return {reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
                 static_cast<int>(image.bytesPerLine() / 4)};
@@ -46,8 +48,10 @@ TEST_P(RingTest, IsWhatARoundPenSweeps) {
         const double a = 2 * M_PI * i / samples;
         const double px = cx + rho * std::cos(a);
         const double py = cy + rho * std::sin(a);
-        for (int y = static_cast<int>(std::floor(py - 3)); y <= static_cast<int>(std::ceil(py + 3)); ++y) {
-            for (int x = static_cast<int>(std::floor(px - 3)); x <= static_cast<int>(std::ceil(px + 3)); ++x) {
+        for (int y = static_cast<int>(std::floor(py - 3)); y <= static_cast<int>(std::ceil(py + 3));
+             ++y) {
+            for (int x = static_cast<int>(std::floor(px - 3));
+                 x <= static_cast<int>(std::ceil(px + 3)); ++x) {
                 if (x >= 0 && y >= 0 && x < 198 && y < 198 && std::hypot(x - px, y - py) <= 2.5) {
                     swept.emplace(x, y);
                 }
@@ -113,7 +117,9 @@ struct PolygonCase {
     std::vector<POINT> points;
     int mode;
 };
-void PrintTo(const PolygonCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PolygonCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PolygonTest : public ::testing::TestWithParam<PolygonCase> {};
 
@@ -125,19 +131,21 @@ TEST_P(PolygonTest, FillsPointsInsideWithTopLeftRule) {
         for (int x = 0; x < 60; ++x) {
             const int w = WindingAt(c.points, x + 1e-7, y + 1e-9);
             const bool in = c.mode == WINDING ? w != 0 : (w % 2) != 0;
-            EXPECT_EQ(canvas.image.pixel(x, y) == PixelOf(kInk), in) << c.name << " at " << x << "," << y;
+            EXPECT_EQ(canvas.image.pixel(x, y) == PixelOf(kInk), in)
+                << c.name << " at " << x << "," << y;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, PolygonTest,
-    ::testing::Values(PolygonCase{"Square", {{2, 2}, {6, 2}, {6, 6}, {2, 6}}, WINDING},
-                      PolygonCase{"Triangle", {{5, 1}, {40, 13}, {11, 37}}, WINDING},
-                      PolygonCase{"StarWinding", {{30, 13}, {39, 43}, {13, 24}, {46, 24}, {20, 43}}, WINDING},
-                      PolygonCase{"StarAlternate", {{30, 13}, {39, 43}, {13, 24}, {46, 24}, {20, 43}}, ALTERNATE},
-                      PolygonCase{"Degenerate", {{30, 30}, {30, 30}, {30, 30}, {30, 30}, {30, 30}}, WINDING},
-                      PolygonCase{"Clipped", {{-20, -5}, {80, 10}, {10, 90}}, WINDING}),
+    ::testing::Values(
+        PolygonCase{"Square", {{2, 2}, {6, 2}, {6, 6}, {2, 6}}, WINDING},
+        PolygonCase{"Triangle", {{5, 1}, {40, 13}, {11, 37}}, WINDING},
+        PolygonCase{"StarWinding", {{30, 13}, {39, 43}, {13, 24}, {46, 24}, {20, 43}}, WINDING},
+        PolygonCase{"StarAlternate", {{30, 13}, {39, 43}, {13, 24}, {46, 24}, {20, 43}}, ALTERNATE},
+        PolygonCase{"Degenerate", {{30, 30}, {30, 30}, {30, 30}, {30, 30}, {30, 30}}, WINDING},
+        PolygonCase{"Clipped", {{-20, -5}, {80, 10}, {10, 90}}, WINDING}),
     [](const ::testing::TestParamInfo<PolygonCase>& info) { return std::string(info.param.name); });
 
 TEST(Polygon, WindingFillsTheInnerPentagon) {

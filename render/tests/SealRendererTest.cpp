@@ -1,5 +1,5 @@
-#include "Raster.h"
 #include "SealRenderer.h"
+#include "Raster.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,7 +9,7 @@ namespace {
 
 // Draws passes and hands back their images, releasing each.
 class RendererFixture : public ::testing::Test {
-protected:
+  protected:
     QImage Draw() {
         CBitmap bitmap;
         CClientDC screen;
@@ -46,8 +46,10 @@ TEST_F(RendererFixture, RingAloneIsWhiteButTheRing) {
         for (int y = 0; y < 198; ++y) {
             for (int x = 0; x < 198; ++x) {
                 // The outline through columns 100-r .. 99+r: radius |r - 0.5| about (99.5, 99.5).
-                const bool ring = std::abs(std::hypot(x - 99.5, y - 99.5) - std::abs(radius - 0.5)) <= 2.5;
-                ASSERT_EQ(image.pixel(x, y), ring ? 0xFFFF0000u : 0xFFFFFFFFu) << radius << ": " << x << "," << y;
+                const bool ring =
+                    std::abs(std::hypot(x - 99.5, y - 99.5) - std::abs(radius - 0.5)) <= 2.5;
+                ASSERT_EQ(image.pixel(x, y), ring ? 0xFFFF0000u : 0xFFFFFFFFu)
+                    << radius << ": " << x << "," << y;
             }
         }
     }
@@ -67,8 +69,8 @@ TEST_F(RendererFixture, StarIsFilledOverEverythingInTheSealColour) {
     EXPECT_EQ(star.pixel(83, 94), 0xFF0000FFu);  // left vertex: on a left edge, in
     EXPECT_EQ(star.pixel(116, 94), 0xFFFFFFFFu); // right vertex: on a right edge, out
     const QRect changed = DifferenceBox(text, star);
-    EXPECT_TRUE(QRect(83, 83, 33, 30).contains(changed)) << changed.x() << "," << changed.y() << " "
-                                                         << changed.width() << "x" << changed.height();
+    EXPECT_TRUE(QRect(83, 83, 33, 30).contains(changed))
+        << changed.x() << "," << changed.y() << " " << changed.width() << "x" << changed.height();
     for (int y = 95; y < 105; ++y) {
         EXPECT_EQ(star.pixel(100, y), 0xFF0000FFu) << "text under the star shows at " << y;
     }
@@ -169,7 +171,8 @@ TEST_F(RendererFixture, LongFaceNameIsCutAtACharacterBoundary) {
 TEST_F(RendererFixture, RedrawsReleaseEverythingButTheImage) {
     const auto counts = [] {
         return std::array<int, 5>{GdiLiveObjects(GdiKind::Pen), GdiLiveObjects(GdiKind::Brush),
-                                  GdiLiveObjects(GdiKind::Font), GdiLiveObjects(GdiKind::Bitmap), GdiLiveDCs()};
+                                  GdiLiveObjects(GdiKind::Font), GdiLiveObjects(GdiKind::Bitmap),
+                                  GdiLiveDCs()};
     };
     CClientDC screen;
     CBitmap shown;

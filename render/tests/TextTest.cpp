@@ -31,7 +31,8 @@ TEST_P(FaceAliasTest, ListFacesDrawWithInstalledFamilies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, FaceAliasTest,
-                         ::testing::Values(AliasCase{"宋体", "Noto Serif CJK SC"}, AliasCase{"幼圆", "Noto Sans CJK SC"},
+                         ::testing::Values(AliasCase{"宋体", "Noto Serif CJK SC"},
+                                           AliasCase{"幼圆", "Noto Sans CJK SC"},
                                            AliasCase{"隶书", "AR PL UKai CN"}));
 
 struct HeightCase {
@@ -51,18 +52,20 @@ TEST_P(FontHeightTest, CellOrEmHeight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, FontHeightTest,
-                         ::testing::Values(HeightCase{25, 17}, HeightCase{24, 16}, HeightCase{15, 10},
-                                           HeightCase{0, 11}, // 0 counts as 16
+                         ::testing::Values(HeightCase{25, 17}, HeightCase{24, 16},
+                                           HeightCase{15, 10}, HeightCase{0, 11}, // 0 counts as 16
                                            HeightCase{-13, 13}, HeightCase{1, 1}));
 
 TEST(FontWidth, FullWidthCharacterIsTwiceTheAverageWidth) {
     for (int width : {6, 9, 20}) {
         const ResolvedFont r = ResolveFont(Font("幼圆", 25, width));
-        const double advance = QFontMetricsF(r.font).horizontalAdvance(QStringLiteral("一")) * r.horizontalScale;
+        const double advance =
+            QFontMetricsF(r.font).horizontalAdvance(QStringLiteral("一")) * r.horizontalScale;
         EXPECT_NEAR(advance, 2.0 * width, 0.05) << width;
     }
     EXPECT_DOUBLE_EQ(ResolveFont(Font("幼圆", 25, 0)).horizontalScale, 1.0);
-    EXPECT_DOUBLE_EQ(ResolveFont(Font("幼圆", 25, -9)).horizontalScale, ResolveFont(Font("幼圆", 25, 9)).horizontalScale);
+    EXPECT_DOUBLE_EQ(ResolveFont(Font("幼圆", 25, -9)).horizontalScale,
+                     ResolveFont(Font("幼圆", 25, 9)).horizontalScale);
 }
 
 TEST(FontWeight, AboveFiveHundredFiftyIsBold) {

@@ -28,7 +28,9 @@ int Render(std::vector<std::string> args, std::string* err = nullptr) {
     return status;
 }
 
-QImage Read(const QString& path) { return QImageReader(path).read(); }
+QImage Read(const QString& path) {
+    return QImageReader(path).read();
+}
 
 QByteArray Bytes(const QString& path) {
     QFile f(path);
@@ -37,7 +39,7 @@ QByteArray Bytes(const QString& path) {
 }
 
 class ExportOptionsTest : public ::testing::Test {
-protected:
+  protected:
     std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
     QString QPath(const char* name) const { return dir.filePath(name); }
     QTemporaryDir dir;
@@ -77,7 +79,9 @@ struct Feature {
     const char* name;
     void (*set)(SealSettings&);
 };
-void PrintTo(const Feature& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const Feature& f, std::ostream* os) {
+    *os << f.name;
+}
 
 class ScaleTest : public ::testing::TestWithParam<Feature> {};
 
@@ -105,8 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
     Features, ScaleTest,
     ::testing::Values(Feature{"Ring", [](SealSettings& s) { s.m_nSealSize = 80; }},
                       Feature{"Star", [](SealSettings& s) { s.m_bShowStar = 1; }},
-                      Feature{"ArcText", [](SealSettings& s) { s.m_strMainText = CString::FromUtf8("明湖星辰"); s.m_nSealSize = 0; s.m_nTextInset = -80; }},
-                      Feature{"Inscription", [](SealSettings& s) { s.m_strSubText1 = CString::FromUtf8("水费专用章"); }}),
+                      Feature{"ArcText",
+                              [](SealSettings& s) {
+                                  s.m_strMainText = CString::FromUtf8("明湖星辰");
+                                  s.m_nSealSize = 0;
+                                  s.m_nTextInset = -80;
+                              }},
+                      Feature{"Inscription",
+                              [](SealSettings& s) {
+                                  s.m_strSubText1 = CString::FromUtf8("水费专用章");
+                              }}),
     [](const ::testing::TestParamInfo<Feature>& info) { return std::string(info.param.name); });
 
 TEST_F(ExportOptionsTest, ScaleOneIsThePixelExactImage) {
@@ -124,8 +136,10 @@ TEST_F(ExportOptionsTest, TrueSizeRecordsTheResolutionAndMeasuresTheRing) {
     EXPECT_EQ(png.dotsPerMeterY(), 23622);
     const QByteArray bmp = Bytes(QPath("seal.bmp"));
     const auto u32 = [&](int at) {
-        return static_cast<quint32>(static_cast<unsigned char>(bmp[at]) | static_cast<unsigned char>(bmp[at + 1]) << 8 |
-                                    static_cast<unsigned char>(bmp[at + 2]) << 16 | static_cast<unsigned char>(bmp[at + 3]) << 24);
+        return static_cast<quint32>(static_cast<unsigned char>(bmp[at]) |
+                                    static_cast<unsigned char>(bmp[at + 1]) << 8 |
+                                    static_cast<unsigned char>(bmp[at + 2]) << 16 |
+                                    static_cast<unsigned char>(bmp[at + 3]) << 24);
     };
     EXPECT_EQ(u32(38), 23622u);
     EXPECT_EQ(u32(42), 23622u);
@@ -149,7 +163,8 @@ TEST_F(ExportOptionsTest, TransparentLeavesOnlyTheSealWithNoWhiteFringe) {
     ASSERT_EQ(Render({"--transparent", "--scale", "3", "-o", Path("seal.png")}), 0);
     const QImage image = Read(QPath("seal.png")).convertToFormat(QImage::Format_ARGB32);
     ASSERT_TRUE(image.hasAlphaChannel());
-    for (QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1)}) {
+    for (QPoint corner :
+         {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1)}) {
         EXPECT_EQ(qAlpha(image.pixel(corner)), 0);
     }
     // Middle of the ring on the centre row: x = 3 * 10.
@@ -203,8 +218,9 @@ TEST_F(ExportOptionsTest, SvgIsVectorAndLooksLikeTheRaster) {
 }
 
 TEST_F(ExportOptionsTest, DesignFilesRoundTrip) {
-    const std::vector<std::string> options = {"--main-text", "云帆印务", "--color", "blue", "--no-star",
-                                              "--seal-size", "80", "--sub-text2-offset", "-12", "--style", "宋体"};
+    const std::vector<std::string> options = {
+        "--main-text", "云帆印务",           "--color", "blue",    "--no-star", "--seal-size",
+        "80",          "--sub-text2-offset", "-12",     "--style", "宋体"};
     std::vector<std::string> save = options;
     save.insert(save.end(), {"--save-design", Path("design.json")});
     ASSERT_EQ(Render(save), 0);
@@ -218,7 +234,8 @@ TEST_F(ExportOptionsTest, DesignFilesRoundTrip) {
     EXPECT_EQ(design.value("color").toString(), QStringLiteral("blue"));
     EXPECT_EQ(design.value("star").toBool(true), false);
     // The command line overrides the file.
-    ASSERT_EQ(Render({"--design", Path("design.json"), "--color", "red", "-o", Path("red.bmp")}), 0);
+    ASSERT_EQ(Render({"--design", Path("design.json"), "--color", "red", "-o", Path("red.bmp")}),
+              0);
     EXPECT_NE(Bytes(QPath("red.bmp")), Bytes(QPath("loaded.bmp")));
 }
 
@@ -231,7 +248,8 @@ void WriteText(const QString& path, const QByteArray& text) {
 TEST_F(ExportOptionsTest, BatchRendersEveryGoodEntryAndNamesTheBadOnes) {
     QJsonArray batch;
     for (int i = 0; i < 6; ++i) {
-        QJsonObject entry{{"output", QPath("seal") + QString::number(i) + ".bmp"}, {"seal-size", 60 + i}};
+        QJsonObject entry{{"output", QPath("seal") + QString::number(i) + ".bmp"},
+                          {"seal-size", 60 + i}};
         if (i == 2) {
             entry.insert("seal-size", 95);
         }
@@ -249,7 +267,9 @@ TEST_F(ExportOptionsTest, BatchRendersEveryGoodEntryAndNamesTheBadOnes) {
     }
     EXPECT_FALSE(QFile::exists(QPath("seal2.bmp")));
     EXPECT_FALSE(QFile::exists(QPath("seal4.bmp")));
-    EXPECT_NE(err.find("entry 3: key \"seal-size\": “请填入一个在0和90之间的整数。”"), std::string::npos) << err;
+    EXPECT_NE(err.find("entry 3: key \"seal-size\": “请填入一个在0和90之间的整数。”"),
+              std::string::npos)
+        << err;
     EXPECT_NE(err.find("entry 5: key \"colour\": unknown key"), std::string::npos) << err;
     EXPECT_NE(err.find("entry 7: no \"output\""), std::string::npos) << err;
     // The images match a single render of the same settings.
@@ -276,13 +296,16 @@ TEST_P(BadDesignTest, RendersNothingAndSaysWhereAndWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Designs, BadDesignTest,
-    ::testing::Values(BadDesign{"NotJson", "{\n  \"seal-size\": 80,\n  oops\n}", ".json:3:"},
-                      BadDesign{"UnknownKey", R"({"sealsize": 80})", "key \"sealsize\": unknown key"},
-                      BadDesign{"WrongType", R"({"seal-size": "80"})", "key \"seal-size\": expected an integer"},
-                      BadDesign{"NotAnInteger", R"({"char-spacing": 20.5})", "key \"char-spacing\": expected an integer"},
-                      BadDesign{"OutOfRange", R"({"star-size": 81})", "key \"star-size\": “请填入一个在0和80之间的整数。”"},
-                      BadDesign{"WrongColour", R"({"color": "green"})", "key \"color\": takes"},
-                      BadDesign{"StarNotBool", R"({"star": 1})", "key \"star\": expected true or false"}),
+    ::testing::Values(
+        BadDesign{"NotJson", "{\n  \"seal-size\": 80,\n  oops\n}", ".json:3:"},
+        BadDesign{"UnknownKey", R"({"sealsize": 80})", "key \"sealsize\": unknown key"},
+        BadDesign{"WrongType", R"({"seal-size": "80"})", "key \"seal-size\": expected an integer"},
+        BadDesign{"NotAnInteger", R"({"char-spacing": 20.5})",
+                  "key \"char-spacing\": expected an integer"},
+        BadDesign{"OutOfRange", R"({"star-size": 81})",
+                  "key \"star-size\": “请填入一个在0和80之间的整数。”"},
+        BadDesign{"WrongColour", R"({"color": "green"})", "key \"color\": takes"},
+        BadDesign{"StarNotBool", R"({"star": 1})", "key \"star\": expected true or false"}),
     [](const ::testing::TestParamInfo<BadDesign>& info) { return std::string(info.param.name); });
 
 TEST_F(ExportOptionsTest, TransparentBmpIsRefused) {

@@ -34,28 +34,40 @@ TEST(SealRender, TraceListsTheDefaultPassInCallOrder) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = Lines(run.out);
     const std::vector<std::string> head = {
-        "CreatePen style=5 width=5 color=0x0000FF", "Rectangle 0 0 200 200",
-        "CreatePen style=0 width=5 color=0x0000FF", "CreateBrush style=1 color=0x000000",
-        "Ellipse 10 10 190 190",                    "SetTextColor 0x0000FF",
-        "SetTextAlign 6",                           "SetBkMode 1",
+        "CreatePen style=5 width=5 color=0x0000FF",
+        "Rectangle 0 0 200 200",
+        "CreatePen style=0 width=5 color=0x0000FF",
+        "CreateBrush style=1 color=0x000000",
+        "Ellipse 10 10 190 190",
+        "SetTextColor 0x0000FF",
+        "SetTextAlign 6",
+        "SetBkMode 1",
         "CreateFont height=25 width=9 escapement=-100 weight=700 charset=134 face=\"幼圆\"",
         "TextOut 113 21 \"数\"",
     };
     ASSERT_GE(lines.size(), head.size());
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(head.size())), head);
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(head.size())),
+        head);
     const std::vector<std::string> tail = {
         "CreateFont height=15 width=6 escapement=0 weight=400 charset=0 face=\"幼圆\"",
-        "SetTextColor 0x0000FF", "SetTextAlign 6", "SetBkMode 1",
+        "SetTextColor 0x0000FF",
+        "SetTextAlign 6",
+        "SetBkMode 1",
         "TextOut 100 120 \"购买云帆账务注册公章\"",
-        "CreatePen style=5 width=1 color=0x0000FF", "SetPolyFillMode 2", "CreateBrush style=0 color=0x0000FF",
+        "CreatePen style=5 width=1 color=0x0000FF",
+        "SetPolyFillMode 2",
+        "CreateBrush style=0 color=0x0000FF",
         "Polygon 100 83 109 113 83 94 116 94 90 113",
     };
-    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(tail.size()), lines.end()), tail);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(tail.size()), lines.end()),
+              tail);
     EXPECT_EQ(lines.size(), 8u + 8u * 2 + 5u + tail.size());
 }
 
 TEST(SealRender, TraceEscapesQuotesAndShowsEmptyText) {
-    const RunResult run = Render({"--trace", "--main-text", "a\"\\", "--sub-text1", "", "--no-star", "--color", "purple"});
+    const RunResult run = Render(
+        {"--trace", "--main-text", "a\"\\", "--sub-text1", "", "--no-star", "--color", "purple"});
     ASSERT_EQ(run.status, 0) << run.err;
     // Two slots: the letter and the quote share one, the backslash stands alone.
     EXPECT_NE(run.out.find("TextOut 86 21 \"a\\\"\"\n"), std::string::npos) << run.out;
@@ -83,7 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Refusal{{"--seal-size", "95", "--trace"}, "“请填入一个在0和90之间的整数。”"},
                       Refusal{{"--star-size", "81", "--trace"}, "“请填入一个在0和80之间的整数。”"},
                       Refusal{{"--char-spacing", "12a", "--trace"}, "请键入一个整数。"},
-                      Refusal{{"--main-text", "明湖星辰数码工坊明湖星辰数码工坊明湖星辰数", "--trace"}, "“请填入不多于40个的字符。”"},
+                      Refusal{
+                          {"--main-text", "明湖星辰数码工坊明湖星辰数码工坊明湖星辰数", "--trace"},
+                          "“请填入不多于40个的字符。”"},
                       Refusal{{"--bogus"}, "unknown option \"--bogus\""},
                       Refusal{{"--seal-size"}, "--seal-size needs a value"},
                       Refusal{{"--color", "green", "--trace"}, "--color: takes"},
@@ -91,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{{"--seal-size", "50"}, "no output"}));
 
 TEST(SealRender, NoValidateDrawsValuesAsGiven) {
-    const RunResult run = Render({"--no-validate", "--seal-size", "150", "--text-inset", "0", "--main-text", "明湖", "--trace"});
+    const RunResult run = Render({"--no-validate", "--seal-size", "150", "--text-inset", "0",
+                                  "--main-text", "明湖", "--trace"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Ellipse -50 -50 250 250"), std::string::npos);
     EXPECT_NE(run.out.find("TextOut 126 -47 \"湖\""), std::string::npos);
@@ -104,8 +119,10 @@ TEST(SealRender, WritesBmpAndPngByExtension) {
     ASSERT_EQ(Render({"-o", bmp}).status, 0);
     ASSERT_EQ(Render({"--output", png}).status, 0);
     EXPECT_EQ(QFile(QString::fromStdString(bmp)).size(), 118062);
-    const QImage fromBmp = QImageReader(QString::fromStdString(bmp)).read().convertToFormat(QImage::Format_RGB32);
-    const QImage fromPng = QImageReader(QString::fromStdString(png)).read().convertToFormat(QImage::Format_RGB32);
+    const QImage fromBmp =
+        QImageReader(QString::fromStdString(bmp)).read().convertToFormat(QImage::Format_RGB32);
+    const QImage fromPng =
+        QImageReader(QString::fromStdString(png)).read().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(fromBmp, fromPng);
     ASSERT_EQ(Render({"--bits", "1", "-o", bmp}).status, 0);
     EXPECT_EQ(QFile(QString::fromStdString(bmp)).size(), 5606);
@@ -121,9 +138,10 @@ TEST(SealRender, AnUnwritablePathNamesThePathAndTheReason) {
 TEST(SealRender, HelpListsEveryOption) {
     const RunResult run = Render({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* option : {"--style", "--main-width", "--main-text", "--seal-size", "--star-size", "--char-spacing",
-                               "--char-height", "--text-inset", "--no-star", "--color", "--sub-text1-offset",
-                               "--sub-text2-width", "--no-validate", "--bits", "--trace"}) {
+    for (const char* option :
+         {"--style", "--main-width", "--main-text", "--seal-size", "--star-size", "--char-spacing",
+          "--char-height", "--text-inset", "--no-star", "--color", "--sub-text1-offset",
+          "--sub-text2-width", "--no-validate", "--bits", "--trace"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }
