@@ -23,6 +23,7 @@ void DDX_Text(CDataExchange* pDX, int id, int& value) {
         const QString text = QString::number(value);
         if (edit->text() != text) {
             edit->setText(text);
+            edit->setCursorPosition(0); // a written field shows its beginning
         }
     }
 }
@@ -38,6 +39,7 @@ void DDX_Text(CDataExchange* pDX, int id, CString& value) {
         const QString text = value.ToQString();
         if (edit->text() != text) {
             edit->setText(text);
+            edit->setCursorPosition(0);
         }
     }
 }

@@ -42,6 +42,11 @@ TEST_F(SealDialogTest, FocusStartsOnCloseAndTabFollowsTheTemplate) {
     EXPECT_EQ(visited, expected);
 }
 
+TEST_F(SealDialogTest, WrittenFieldsShowTheirBeginning) {
+    EXPECT_EQ(Edit(1023)->cursorPosition(), 0);
+    EXPECT_EQ(Edit(1008)->cursorPosition(), 0);
+}
+
 TEST_F(SealDialogTest, EnterRightAfterOpeningPressesClose) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
     EXPECT_EQ(dlg->result(), IDCANCEL);
