@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalBlocker>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -75,5 +76,27 @@ void BM_OpenDialog(benchmark::State& state) {
     SetPromptService(nullptr);
 }
 BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// A fresh process from its start to the window shown with the first seal image.
+void BM_ProgramStartToWindow(benchmark::State& state) {
+    const QString probe =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/seal_open_probe");
+    for (auto _ : state) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.start(probe, {});
+        if (!process.waitForFinished(10000) || process.exitCode() != 0) {
+            state.SkipWithError("the probe did not open its window");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ProgramStartToWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

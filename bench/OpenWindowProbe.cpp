@@ -1,0 +1,13 @@
+// Starts the way the program does, up to the window shown with its first image, then exits.
+// The benchmark runs it as a fresh process to time a cold start.
+#include "SealDlg.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    CSealDlg dlg;
+    dlg.Create();
+    QApplication::processEvents();
+    return dlg.isVisible() && dlg.m_picture.GetBitmap() ? 0 : 1;
+}
