@@ -80,6 +80,22 @@ FaceMeasures MeasuresFor(const QFont& font) {
     return it->second;
 }
 
+// Qt tries the listed families before their substitutes: the face first, its aliases next,
+// the CJK fallback last. Looked up once per face, as every character makes a font.
+QStringList FamiliesFor(const QString& face, const QString& fallback) {
+    static std::mutex mutex;
+    static std::map<QString, QStringList> cache;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto it = cache.find(face);
+    if (it == cache.end()) {
+        QStringList families{face};
+        families += QFont::substitutes(face);
+        families += fallback;
+        it = cache.emplace(face, families).first;
+    }
+    return it->second;
+}
+
 QString FaceName(const LOGFONT& lf) {
     const std::size_t length = strnlen(lf.lfFaceName, LF_FACESIZE - 1);
     return CString(lf.lfFaceName, length).ToQString();
@@ -107,12 +123,7 @@ ResolvedFont ResolveFont(const LOGFONT& lf) {
     }
     ResolvedFont r;
     QFont font;
-    // Qt tries the listed families before their substitutes: put the alias first, the CJK
-    // fallback last.
-    QStringList families{face};
-    families += QFont::substitutes(face);
-    families += fallback;
-    font.setFamilies(families);
+    font.setFamilies(FamiliesFor(face, fallback));
     font.setBold(lf.lfWeight > 550);
     font.setStyleStrategy(
         QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
