@@ -129,3 +129,8 @@ bool WriteFileAtomically(const std::string& path,
     }
     return true;
 }
+
+bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                         FileError* error) {
+    return WriteFileAtomically(path, std::span(&bytes, 1), error);
+}

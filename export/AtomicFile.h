@@ -20,8 +20,9 @@ struct FileError {
     std::string reason; // strerror(code)
 };
 
-class ByteSink;
-
 // Writes the pieces in order. Returns true on success; on failure fills *error.
 bool WriteFileAtomically(const std::string& path,
                          std::span<const std::span<const std::uint8_t>> pieces, FileError* error);
+// The same for one buffer.
+bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                         FileError* error);

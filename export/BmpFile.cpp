@@ -18,16 +18,21 @@ class PieceSink final : public ByteSink {
     std::vector<std::vector<std::uint8_t>> pieces;
 };
 
+BOOL Invalid(FileError* error) {
+    if (error) {
+        error->code = EINVAL;
+        error->reason = std::strerror(EINVAL);
+    }
+    return FALSE;
+}
+
 } // namespace
 
-BOOL SaveImageToBmp(const QImage& image, const std::string& path, int bitCount, FileError* error) {
+BOOL SaveImageToBmp(const QImage& image, const std::string& path, int bitCount, FileError* error,
+                    int pelsPerMeter) {
     PieceSink sink;
-    if (!EncodeBmp(image, bitCount, sink)) {
-        if (error) {
-            error->code = EINVAL;
-            error->reason = std::strerror(EINVAL);
-        }
-        return FALSE;
+    if (!EncodeBmp(image, bitCount, sink, pelsPerMeter)) {
+        return Invalid(error);
     }
     std::vector<std::span<const std::uint8_t>> pieces(sink.pieces.begin(), sink.pieces.end());
     return WriteFileAtomically(path, pieces, error) ? TRUE : FALSE;
@@ -35,11 +40,7 @@ BOOL SaveImageToBmp(const QImage& image, const std::string& path, int bitCount, 
 
 BOOL SaveBitmapToFile(HBITMAP bitmap, const std::string& path, int bitCount, FileError* error) {
     if (!bitmap) {
-        if (error) {
-            error->code = EINVAL;
-            error->reason = std::strerror(EINVAL);
-        }
-        return FALSE;
+        return Invalid(error);
     }
     return SaveImageToBmp(bitmap->image, path, bitCount, error);
 }

@@ -14,7 +14,9 @@
 BOOL SaveBitmapToFile(HBITMAP bitmap, const std::string& path, FileError* error = nullptr);
 // The same at a chosen bit count (1, 4, 8 or 24).
 BOOL SaveBitmapToFile(HBITMAP bitmap, const std::string& path, int bitCount, FileError* error);
-BOOL SaveImageToBmp(const QImage& image, const std::string& path, int bitCount, FileError* error);
+// pelsPerMeter, when not 0, records the image's resolution.
+BOOL SaveImageToBmp(const QImage& image, const std::string& path, int bitCount, FileError* error,
+                    int pelsPerMeter = 0);
 
 // The name a save writes to: the chosen name with ".bmp" appended unless it already ends in
 // ".bmp" in any letter case.

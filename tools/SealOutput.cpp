@@ -12,9 +12,9 @@
 #include <QSvgGenerator>
 #include <cmath>
 
-namespace {
+namespace {} // namespace
 
-bool EndsWith(const std::string& s, const char* tail) {
+bool HasExtension(const std::string& s, const char* tail) {
     const std::size_t n = std::char_traits<char>::length(tail);
     if (s.size() < n) {
         return false;
@@ -26,6 +26,8 @@ bool EndsWith(const std::string& s, const char* tail) {
     }
     return true;
 }
+
+namespace {
 
 int DotsPerMeter(int dpi) {
     return static_cast<int>(std::lround(dpi / 0.0254));
@@ -55,11 +57,11 @@ void DrawThroughPainter(const RenderJob& job, const OutputGeometry& g, QPainter&
 }
 
 std::optional<std::string> Write(const std::string& path, const QByteArray& bytes) {
-    const std::span<const std::uint8_t> piece(
+    const std::span<const std::uint8_t> data(
         reinterpret_cast<const std::uint8_t*>(bytes.constData()),
         static_cast<std::size_t>(bytes.size()));
     FileError error;
-    if (!WriteFileAtomically(path, std::span(&piece, 1), &error)) {
+    if (!WriteFileAtomically(path, data, &error)) {
         return error.reason;
     }
     return std::nullopt;
@@ -142,22 +144,23 @@ std::optional<std::string> RenderToFile(const RenderJob& job) {
     if (!geometry) {
         return error;
     }
-    if (EndsWith(job.output, ".svg")) {
+    if (HasExtension(job.output, ".svg")) {
         OutputGeometry vector = *geometry;
         vector.pixelRules = false;
         return Write(job.output, RenderSvg(job, vector));
     }
     const QImage image = RenderRaster(job, *geometry);
-    if (EndsWith(job.output, ".bmp")) {
+    if (HasExtension(job.output, ".bmp")) {
         if (job.transparent) {
             return "--transparent needs a PNG or SVG output";
         }
-        MemorySink sink;
         const int bits = job.bits.value_or(BitCountForDisplayDepth(DisplayBitsPerPixel()));
         const auto dpi = RecordedDpi(job);
-        EncodeBmp(image, bits, sink, dpi ? DotsPerMeter(*dpi) : 0);
-        return Write(job.output, QByteArray(reinterpret_cast<const char*>(sink.data.data()),
-                                            static_cast<qsizetype>(sink.data.size())));
+        FileError error;
+        if (!SaveImageToBmp(image, job.output, bits, &error, dpi ? DotsPerMeter(*dpi) : 0)) {
+            return error.reason;
+        }
+        return std::nullopt;
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);

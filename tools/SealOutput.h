@@ -24,10 +24,14 @@ struct OutputGeometry {
     bool pixelRules = true;
 };
 
+// Whether the file name ends in ext (".bmp", ".svg"), letter case ignored.
+bool HasExtension(const std::string& path, const char* ext);
+
 // The geometry a job draws with; an error when the seal has no size to measure.
 std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* error);
 
-QImage RenderRaster(const RenderJob& job, const OutputGeometry& geometry);
+// With the default geometry: the pixel-exact 198 x 198 image.
+QImage RenderRaster(const RenderJob& job, const OutputGeometry& geometry = {});
 QByteArray RenderSvg(const RenderJob& job, const OutputGeometry& geometry);
 
 // Renders and writes; returns the reason when nothing was written.

@@ -1,12 +1,9 @@
 #include "SealRenderCli.h"
 
 #include "AtomicFile.h"
-#include "BmpFile.h"
-#include "DC.h"
 #include "GdiTrace.h"
 #include "RenderJob.h"
 #include "SealOutput.h"
-#include "SealRenderer.h"
 
 #include <QJsonDocument>
 #include <algorithm>
@@ -149,7 +146,7 @@ std::optional<std::string> CheckJob(const RenderJob& job, bool validate) {
             return failure;
         }
     }
-    if (job.transparent && BmpPathFor(job.output) == job.output) {
+    if (job.transparent && HasExtension(job.output, ".bmp")) {
         return "--transparent needs a PNG or SVG output";
     }
     return std::nullopt;
@@ -259,22 +256,18 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
     if (!cl.saveDesign.empty()) {
         const QByteArray json =
             QJsonDocument(DesignOf(job.settings)).toJson(QJsonDocument::Indented);
-        const std::span<const std::uint8_t> piece(
+        const std::span<const std::uint8_t> bytes(
             reinterpret_cast<const std::uint8_t*>(json.constData()),
             static_cast<std::size_t>(json.size()));
         FileError error;
-        if (!WriteFileAtomically(cl.saveDesign, std::span(&piece, 1), &error)) {
+        if (!WriteFileAtomically(cl.saveDesign, bytes, &error)) {
             err << "sealrender: cannot write \"" << cl.saveDesign << "\": " << error.reason << '\n';
             return 1;
         }
     }
     if (cl.trace) {
-        CSealRenderer renderer;
-        static_cast<SealSettings&>(renderer) = job.settings;
-        CBitmap bitmap;
-        CClientDC screen;
         SetGdiTrace(&out);
-        renderer.DrawSeal(&bitmap, screen);
+        RenderRaster(job); // the pixel-exact pass
         SetGdiTrace(nullptr);
     }
     if (job.output.empty()) {
