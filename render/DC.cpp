@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -344,6 +345,21 @@ BOOL CDC::Polygon(const POINT* points, int count) {
     return TRUE;
 }
 
+// FreeType's gray rasteriser works in bands and can split a band no thinner than one pixel
+// row; a row of a glyph bitmap more than about 680 pixels wide overflows its cell pool, and
+// Qt then copies a bitmap that was never made. Such glyphs come only from widths far beyond
+// the dialog's ranges (a stretched em of at most 200 pixels there): with a margin, anything
+// whose turned, stretched cell reaches 512 pixels across is drawn from its outlines instead.
+static bool GlyphTooWideToRasterise(const ResolvedFont& rf) {
+    constexpr double kMaxRasterisedExtent = 512;
+    const double radians = rf.escapementDegrees * M_PI / 180;
+    const double c = std::abs(std::cos(radians));
+    const double s = std::abs(std::sin(radians));
+    const double wide = rf.em * rf.horizontalScale;
+    const double tall = rf.cellHeight;
+    return std::max(c * wide + s * tall, s * wide + c * tall) >= kMaxRasterisedExtent;
+}
+
 QPainter* CDC::TextPainter() {
     if (!m_painter) {
         m_painter = std::make_unique<QPainter>(&m_sel->bitmap->image);
@@ -412,6 +428,15 @@ BOOL CDC::TextOut(int x, int y, const char* bytes, int count) {
     p->setTransform(transform);
     if (m_sel->bkMode == OPAQUE) {
         p->fillRect(cell, Qt::white);
+    }
+    if (GlyphTooWideToRasterise(rf)) {
+        // Filled as outlines, as Qt itself draws glyphs too large for its glyph cache.
+        QPainterPath path;
+        path.addText(QPointF(dx, baseline), rf.font, string);
+        p->setRenderHint(QPainter::Antialiasing, true);
+        p->fillPath(path, color);
+        p->setRenderHint(QPainter::Antialiasing, false);
+        return TRUE;
     }
     p->drawText(QPointF(dx, baseline), string);
     return TRUE;

@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QRawFont>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -156,7 +157,8 @@ ResolvedFont ResolveFont(const LOGFONT& lf) {
     r.cellHeight = static_cast<int>(r.ascent + std::round(em * m.winDescent / m.unitsPerEm));
     if (lf.lfWidth != 0) {
         const double averagePixels = m.averageWidth * em / m.unitsPerEm;
-        r.horizontalScale = std::abs(static_cast<double>(lf.lfWidth)) / averagePixels;
+        r.horizontalScale = std::min(std::abs(static_cast<double>(lf.lfWidth)) / averagePixels,
+                                     kMaxStretchedEm / em);
     }
     r.escapementDegrees = lf.lfEscapement / 10.0;
     return r;

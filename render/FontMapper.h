@@ -11,7 +11,9 @@
 //   as 16. The em is at least 1 pixel.
 // - Width: lfWidth != 0 scales glyphs horizontally by |lfWidth| / average width. In a face
 //   with CJK ideographs the average width is half the advance of "一"; otherwise OS/2
-//   xAvgCharWidth. 0 keeps the natural width.
+//   xAvgCharWidth. 0 keeps the natural width. The stretched em is held to kMaxStretchedEm
+//   pixels, so that every coordinate of a scaled, stretched glyph stays within the fixed-point
+//   range of the rasteriser; anything that wide runs far off every image anyway.
 // - Escapement: lfEscapement / 10 degrees counter-clockwise.
 // - Weight: above 550 takes the bold face, or a synthesised bold.
 // - lfCharSet does not change how text decodes.
@@ -20,12 +22,14 @@
 
 #include <QFont>
 
+inline constexpr double kMaxStretchedEm = 4096;
+
 struct ResolvedFont {
     QFont font;          // pixel size = em
     int em = 16;         // pixels
     double ascent = 0;   // pixels from the top of the cell to the baseline
     int cellHeight = 16; // ascent + descent, pixels
-    double horizontalScale = 1;
+    double horizontalScale = 1; // em * horizontalScale <= kMaxStretchedEm
     double escapementDegrees = 0; // counter-clockwise
 };
 
