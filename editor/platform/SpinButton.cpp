@@ -113,22 +113,39 @@ void CSpinButtonCtrl::mousePressEvent(QMouseEvent* event) {
         return;
     }
     m_held = event->position().y() < height() / 2.0 ? 1 : -1;
+    m_pressWindow = window();
+    m_pressWindow->installEventFilter(this);
     update();
     Step(m_held);
-    m_repeat->start(500);
+    if (m_held != 0) { // no modal window took the press during the step
+        m_repeat->start(500);
+    }
 }
 
 void CSpinButtonCtrl::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || m_held == 0) {
         return;
     }
-    m_repeat->stop();
-    m_held = 0;
-    update();
+    AbandonPress();
     EndScroll();
 }
 
+void CSpinButtonCtrl::AbandonPress() {
+    m_repeat->stop();
+    m_held = 0;
+    if (m_pressWindow) {
+        m_pressWindow->removeEventFilter(this);
+        m_pressWindow = nullptr;
+    }
+    update();
+}
+
 bool CSpinButtonCtrl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pressWindow && event->type() == QEvent::WindowBlocked) {
+        // The modal window has the mouse now; its release will not reach this control.
+        AbandonPress();
+        return false;
+    }
     if (watched != m_buddy || !isEnabled()) {
         return false;
     }

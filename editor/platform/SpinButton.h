@@ -7,6 +7,9 @@
 //   step that moves the position sends one notice (SB_THUMBPOSITION, the new position); the
 //   release sends one more (SB_ENDSCROLL, the position). At an end of the range a step moves
 //   nothing and sends no step notice.
+// - A modal window that opens during a press (a prompt from a notice, say) takes the mouse,
+//   and the release never comes here: the press ends there and then, with no further step
+//   and no end-of-scrolling notice, and the arrow is drawn released.
 // - The buddy is a plain pointer the control does not own. With arrowKeys, Up and Down
 //   pressed in the buddy step the control as the arrows do.
 // - The control never writes into its buddy.
@@ -40,6 +43,8 @@ class CSpinButtonCtrl : public QWidget {
     void Click(int direction);
 
     QSize sizeHint() const override;
+    // +1 while the up arrow is held, -1 the down arrow, 0 none.
+    int HeldArrow() const { return m_held; }
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -50,6 +55,7 @@ class CSpinButtonCtrl : public QWidget {
   private:
     void Step(int direction);
     void EndScroll();
+    void AbandonPress();
     static int Clamp16(int v);
 
     int m_lower = 0;
@@ -58,6 +64,7 @@ class CSpinButtonCtrl : public QWidget {
     int m_held = 0; // +1 up arrow, -1 down arrow, 0 none
     bool m_arrowKeys;
     QPointer<QWidget> m_buddy;
+    QPointer<QWidget> m_pressWindow; // watched for a modal window while a press lasts
     QTimer* m_repeat;
     Notice m_notice;
 };

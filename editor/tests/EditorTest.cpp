@@ -71,6 +71,72 @@ TEST_F(SealDialogTest, ArrowKeysStepOnlyOnceTheEditIsTheBuddy) {
     }
 }
 
+// A prompt that opens in the middle of a press takes the mouse: the release goes to the
+// prompt, and the spin button must not go on stepping by itself afterwards.
+// Mouse events go in through the window, as the window system delivers them, so that a modal
+// window blocks them as it would a user's.
+class ModalPromptTest : public SealDialogTest {
+  protected:
+    ModalPromptTest() { SetPromptService(&modal); }
+    QPoint UpArrow(int spinId) const {
+        return Spin(spinId)->mapTo(dlg.get(), QPoint(Spin(spinId)->width() / 2, 2));
+    }
+    void Press(int spinId) {
+        QTest::mousePress(dlg->windowHandle(), Qt::LeftButton, {}, UpArrow(spinId));
+    }
+    void Release(int spinId) {
+        QTest::mouseRelease(dlg->windowHandle(), Qt::LeftButton, {}, UpArrow(spinId));
+    }
+    ModalPrompts modal;
+};
+
+TEST_F(ModalPromptTest, ClickWhileAnotherFieldFailsPromptsTwiceAndStops) {
+    TypeOver(1003, ""); // read before the spacing: every later exchange fails there
+    ASSERT_EQ(modal.texts, QStringList{kInteger});
+    modal.texts.clear();
+    const QImage before = Preview();
+
+    // The user lets go of the arrow while the first prompt is up, then clicks its button.
+    CSpinButtonCtrl* spin = Spin(1011);
+    modal.whileOpen = [&] { Release(1011); };
+    Press(1011);
+    modal.whileOpen = nullptr;
+    QTest::qWait(1000); // a second of events: time for many repeats, were any left running
+
+    EXPECT_EQ(modal.texts, (QStringList{kInteger, kInteger}));
+    EXPECT_EQ(spin->HeldArrow(), 0);
+    EXPECT_EQ(Edit(1012)->text(), QStringLiteral("21"));
+    EXPECT_EQ(dlg->m_nCharSpacing, 20);
+    EXPECT_EQ(spin->GetPos(), 20);
+    EXPECT_EQ(Preview(), before);
+}
+
+TEST_F(ModalPromptTest, HeldPressAnsweredFromTheKeyboardStopsToo) {
+    TypeOver(1003, "");
+    modal.texts.clear();
+    modal.answer = ModalPrompts::Answer::EnterKey;
+
+    CSpinButtonCtrl* spin = Spin(1011);
+    Press(1011);
+    QTest::qWait(1000);
+    EXPECT_EQ(modal.texts, (QStringList{kInteger, kInteger}));
+    EXPECT_EQ(spin->HeldArrow(), 0);
+    // The button comes up long after; the press it belonged to has already ended.
+    Release(1011);
+    QTest::qWait(100);
+    EXPECT_EQ(modal.texts.size(), 2);
+    EXPECT_EQ(dlg->m_nCharSpacing, 20);
+
+    // Once the failing field is mended, the same arrow works as before.
+    modal.answer = ModalPrompts::Answer::Click;
+    TypeOver(1003, "9");
+    EXPECT_EQ(dlg->m_nCharSpacing, 21); // the field still shows the step the prompt refused
+    ClickArrow(1011, 1);                 // the spin button, set back to 20, steps to 21
+    EXPECT_EQ(modal.texts.size(), 2);
+    EXPECT_EQ(Edit(1012)->text(), QStringLiteral("21"));
+    EXPECT_EQ(Spin(1011)->GetPos(), 21);
+}
+
 TEST_F(SealDialogTest, EmptyingANumericFieldPromptsAtOnceAndChangesNothing) {
     const QImage before = Preview();
     TypeOver(1007, "");

@@ -1,7 +1,9 @@
 #include "TestServices.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 void TypeText(QWidget* widget, const QString& text) {
     for (QChar c : text) {
@@ -21,6 +23,26 @@ int RecordingPrompts::Show(QWidget*, const QString& caption, const QString& text
         answers.pop_front();
         return answer;
     }
+    return IDOK;
+}
+
+int ModalPrompts::Show(QWidget* parent, const QString& caption, const QString& text,
+                       unsigned) {
+    texts << text;
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
+    QTimer::singleShot(0, &box, [this, &box] {
+        if (whileOpen) {
+            whileOpen();
+        }
+        QAbstractButton* ok = box.button(QMessageBox::Ok);
+        if (answer == Answer::Click) {
+            QTest::mouseClick(box.windowHandle(), Qt::LeftButton, {},
+                              ok->mapTo(&box, ok->rect().center()));
+        } else {
+            QTest::keyClick(&box, Qt::Key_Return);
+        }
+    });
+    box.exec();
     return IDOK;
 }
 

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
@@ -31,6 +32,19 @@ class RecordingPrompts final : public PromptService {
 
   private:
     EventLog& m_log;
+};
+
+// Shows each prompt as a real modal message box and answers it the way a user would, once
+// its modal loop runs: a mouse click on its button, or Enter with the mouse left alone.
+// Anything a test asks for while the box is open runs first (a mouse release elsewhere).
+class ModalPrompts final : public PromptService {
+  public:
+    enum class Answer { Click, EnterKey };
+    int Show(QWidget* parent, const QString& caption, const QString& text,
+             unsigned style) override;
+    QStringList texts;
+    Answer answer = Answer::Click;
+    std::function<void()> whileOpen;
 };
 
 class ScriptedFileDialog final : public FileDialogService {
