@@ -25,11 +25,11 @@
 inline constexpr double kMaxStretchedEm = 4096;
 
 struct ResolvedFont {
-    QFont font;          // pixel size = em
-    int em = 16;         // pixels
-    double ascent = 0;   // pixels from the top of the cell to the baseline
-    int cellHeight = 16; // ascent + descent, pixels
-    double horizontalScale = 1; // em * horizontalScale <= kMaxStretchedEm
+    QFont font;                   // pixel size = em
+    int em = 16;                  // pixels
+    double ascent = 0;            // pixels from the top of the cell to the baseline
+    int cellHeight = 16;          // ascent + descent, pixels
+    double horizontalScale = 1;   // em * horizontalScale <= kMaxStretchedEm
     double escapementDegrees = 0; // counter-clockwise
 };
 

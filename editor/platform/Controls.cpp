@@ -4,37 +4,117 @@
 
 #include <QAbstractButton>
 #include <QCollator>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPixmap>
 #include <QValidator>
+#include <algorithm>
 
 namespace {
 
-class ByteLimitValidator final : public QValidator {
+// Keeps an edit's text within a limit as a limited edit does: of what the user types, pastes
+// or drops, what fits arrives and the rest is dropped from its end, a whole character at a
+// time. The user edits only the field that has the focus (a drop gives it the focus as it
+// lands); text the program sets elsewhere, or through SetTextAsProgram, is taken as it is.
+class FittingValidator : public QValidator {
   public:
-    ByteLimitValidator(int limit, QObject* parent) : QValidator(parent), m_limit(limit) {}
-    State validate(QString& input, int&) const override {
-        return codepage::EncodedLength(input) <= static_cast<std::size_t>(m_limit) ? Acceptable
-                                                                                   : Invalid;
+    explicit FittingValidator(QLineEdit* edit)
+        : QValidator(edit), m_edit(edit), m_before(edit->text()) {
+        connect(edit, &QLineEdit::textChanged, this,
+                [this](const QString& text) { m_before = text; });
+        edit->installEventFilter(this);
+    }
+    // While set, any text is taken whole: the program is writing it.
+    void SetProgramWriting(bool on) { m_programWriting = on; }
+
+    State validate(QString& input, int& pos) const override {
+        if (m_programWriting || !m_edit->hasFocus() || Fits(input)) {
+            return Acceptable;
+        }
+        // What changed runs from the first character that differs from the text before to the
+        // last one that does.
+        const qsizetype common = std::min(input.size(), m_before.size());
+        qsizetype prefix = 0;
+        while (prefix < common && input[prefix] == m_before[prefix]) {
+            ++prefix;
+        }
+        qsizetype suffix = 0;
+        while (suffix < common - prefix &&
+               input[input.size() - 1 - suffix] == m_before[m_before.size() - 1 - suffix]) {
+            ++suffix;
+        }
+        const qsizetype end = input.size() - suffix;
+        // Keeping [prefix, cut) of the insertion: the more is kept, the harder it is to fit.
+        const auto without = [&](qsizetype cut) { return QString(input).remove(cut, end - cut); };
+        if (!Fits(without(prefix))) {
+            return Invalid; // nothing of it fits
+        }
+        qsizetype lo = prefix; // fits
+        qsizetype hi = end;    // does not
+        while (hi - lo > 1) {
+            const qsizetype mid = lo + (hi - lo) / 2;
+            (Fits(without(mid)) ? lo : hi) = mid;
+        }
+        if (lo > prefix && input[lo].isLowSurrogate()) {
+            --lo; // never half a character
+        }
+        input = without(lo);
+        pos = static_cast<int>(lo);
+        return Acceptable;
+    }
+
+  protected:
+    virtual bool Fits(const QString& text) const = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_edit && event->type() == QEvent::Drop) {
+            m_edit->setFocus(Qt::OtherFocusReason);
+        }
+        return false;
+    }
+    QLineEdit* const m_edit;
+
+  private:
+    QString m_before;
+    bool m_programWriting = false;
+};
+
+class ByteLimitValidator final : public FittingValidator {
+  public:
+    ByteLimitValidator(int limit, QLineEdit* edit) : FittingValidator(edit), m_limit(limit) {}
+
+  protected:
+    bool Fits(const QString& text) const override {
+        return codepage::EncodedLength(text) <= static_cast<std::size_t>(m_limit);
     }
 
   private:
     int m_limit;
 };
 
-class FitsWidthValidator final : public QValidator {
+class FitsWidthValidator final : public FittingValidator {
   public:
-    explicit FitsWidthValidator(QLineEdit* edit) : QValidator(edit), m_edit(edit) {}
-    State validate(QString& input, int&) const override {
+    using FittingValidator::FittingValidator;
+
+  protected:
+    bool Fits(const QString& text) const override {
         // The field does not scroll sideways: what would run past its right edge is refused.
         const int room = m_edit->contentsRect().width() - 4;
-        return QFontMetrics(m_edit->font()).horizontalAdvance(input) <= room ? Acceptable : Invalid;
+        return QFontMetrics(m_edit->font()).horizontalAdvance(text) <= room;
     }
-
-  private:
-    QLineEdit* m_edit;
 };
+
+// Sets a line edit's text as the program does, past any limit of its validator.
+void SetTextAsProgram(QLineEdit* edit, const QString& text) {
+    auto* fitting = dynamic_cast<FittingValidator*>(const_cast<QValidator*>(edit->validator()));
+    if (fitting) {
+        fitting->SetProgramWriting(true);
+    }
+    edit->setText(text);
+    if (fitting) {
+        fitting->SetProgramWriting(false);
+    }
+}
 
 const QCollator& ChineseCollator() {
     static const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
@@ -64,7 +144,7 @@ void CEdit::SetWindowText(const QString& text) {
         }
         return;
     }
-    setText(text);
+    SetTextAsProgram(this, text);
 }
 
 void CEdit::SetSel(int start, int end) {
@@ -94,7 +174,7 @@ int CComboBox::AddString(const QString& item) {
     }
     const QString shown = currentText();
     insertItem(index, item);
-    setEditText(shown); // inserting must not change what the edit field shows
+    SetTextAsProgram(lineEdit(), shown); // inserting must not change what the field shows
     return index;
 }
 
@@ -109,7 +189,7 @@ int CComboBox::SelectString(int startAfter, const QString& prefix) {
     for (int i = startAfter + 1; i < count(); ++i) {
         if (itemText(i).startsWith(prefix, Qt::CaseInsensitive)) {
             setCurrentIndex(i);
-            setEditText(itemText(i));
+            SetTextAsProgram(lineEdit(), itemText(i));
             return i;
         }
     }
@@ -118,7 +198,7 @@ int CComboBox::SelectString(int startAfter, const QString& prefix) {
 
 void CComboBox::SetWindowText(const QString& text) {
     if (currentText() != text) {
-        setEditText(text);
+        SetTextAsProgram(lineEdit(), text);
     }
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // The dialog's controls over Qt widgets, with the few operations the seal dialog uses.
 //
-// CEdit: a single-line edit. LimitText(n) refuses typed or pasted input that would make the
-// text longer than n bytes of GB18030 (a whole paste is refused, never cut inside a
-// character); text set by the program is not limited. SetWindowText always sends the change
-// notice, even when the text stays the same.
+// CEdit: a single-line edit. LimitText(n) keeps typed, pasted or dropped input within n bytes
+// of GB18030: what fits arrives and the rest is dropped, whole characters at a time (a 21st
+// two-byte character typed into 40 bytes is refused). Text set by the program is not limited.
+// SetWindowText always sends the change notice, even when the text stays the same.
 //
 // CComboBox: an editable drop-down list, sorted by Chinese collation (pinyin). Its edit field
-// refuses input that would not fit its width. The list inserts nothing on Enter.
+// takes of typed or pasted input what fits its width and drops the rest. The list inserts nothing
+// on Enter.
 //
 // CPictureCtrl: shows a bitmap at its own size inside a sunken edge; it owns the bitmap it
 // shows and releases it when it is destroyed. CStatic is the handle the dialog binds to it.

@@ -2,6 +2,10 @@
 
 #include "TestServices.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
 #include <QApplication>
 #include <QSignalBlocker>
 #include <QTest>
@@ -160,13 +164,90 @@ TEST_F(SealDialogTest, MainTextTakesTwentyDoubleByteCharactersAndRefusesMore) {
     TypeText(edit, QStringLiteral("A"));
     EXPECT_EQ(edit->text(), QString(20, QChar(0x5B57)));
     EXPECT_EQ(dlg->m_strMainText.GetLength(), 40);
-    // A paste that would pass the limit is refused whole, never cut inside a character.
+    // With one byte left no two-byte character fits: nothing of the insertion arrives.
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
     TypeText(edit, QString(19, QChar(0x5B57)) + "A");
-    edit->insert(QStringLiteral("字字"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("字字"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(CString::FromQString(edit->text()).GetLength(), 39);
     EXPECT_TRUE(prompts.texts.isEmpty());
+}
+
+struct PasteCase {
+    const char* before;   // the field's text, UTF-8
+    int selStart, selEnd; // what the paste replaces
+    const char* pasted;
+    const char* after;
+};
+
+class PasteTest : public SealDialogTest, public ::testing::WithParamInterface<PasteCase> {};
+
+// Ctrl+V from the clipboard, as a user pastes: what fits arrives, the rest is dropped.
+TEST_P(PasteTest, ALimitedFieldTakesWhatFits) {
+    const PasteCase& c = GetParam();
+    CEdit* edit = Edit(1008);
+    Put(edit, QString::fromUtf8(c.before));
+    edit->setFocus();
+    edit->setSelection(c.selStart, c.selEnd - c.selStart);
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QString::fromUtf8(c.after));
+    EXPECT_EQ(dlg->m_strMainText.ToQString(), QString::fromUtf8(c.after));
+    EXPECT_TRUE(prompts.texts.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pastes, PasteTest,
+    ::testing::Values(
+        // 25 characters into the emptied field: the first 20 arrive.
+        PasteCase{"明湖", 0, 2, "一二三四五六七八九十甲乙丙丁戊己庚辛壬癸子丑寅卯辰",
+                  "一二三四五六七八九十甲乙丙丁戊己庚辛壬癸"},
+        // At the end of 8 characters: 12 more fit.
+        PasteCase{"明湖星辰数码工坊", 8, 8, "一二三四五六七八九十甲乙丙丁",
+                  "明湖星辰数码工坊一二三四五六七八九十甲乙"},
+        // In the middle, the text after the cursor stays.
+        PasteCase{"明湖星辰数码工坊", 2, 2, "一二三四五六七八九十甲乙丙丁",
+                  "明湖一二三四五六七八九十甲乙星辰数码工坊"},
+        // Replacing a selection frees its room; mixed widths are counted in bytes.
+        PasteCase{"明湖星辰数码工坊", 0, 4, "AB一二三四五六七八九十甲乙丙丁戊己",
+                  "AB一二三四五六七八九十甲乙丙丁戊数码工坊"},
+        // One byte left and only two-byte characters pasted: nothing arrives.
+        PasteCase{"一二三四五六七八九十甲乙丙丁戊己庚辛壬A", 20, 20, "明湖",
+                  "一二三四五六七八九十甲乙丙丁戊己庚辛壬A"},
+        // A character beyond the basic plane is four bytes and never split.
+        PasteCase{"一二三四五六七八九十甲乙丙丁戊己庚辛", 18, 18, "𠀀𠀁",
+                  "一二三四五六七八九十甲乙丙丁戊己庚辛𠀀"}));
+
+TEST_F(SealDialogTest, TextDroppedOnALimitedFieldTakesWhatFitsToo) {
+    CEdit* edit = Edit(1008);
+    Put(edit, QString());
+    Edit(1007)->setFocus(); // the drop lands on a field without the focus
+    QMimeData data;
+    data.setText(QString(25, QChar(0x5B57)));
+    const QPoint at = edit->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(edit, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(edit, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(edit, &drop);
+    EXPECT_EQ(edit->text(), QString(20, QChar(0x5B57)));
+}
+
+TEST_F(SealDialogTest, TheFontFieldTakesThePartOfAPasteThatFitsItsWidth) {
+    QLineEdit* field = FontBox()->lineEdit();
+    field->setFocus();
+    field->selectAll();
+    const QString pasted = QString(40, QLatin1Char('W'));
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    const QString kept = field->text();
+    EXPECT_GT(kept.size(), 0);
+    EXPECT_TRUE(pasted.startsWith(kept));
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(kept), field->contentsRect().width() - 4);
+    EXPECT_GT(field->fontMetrics().horizontalAdvance(kept + "W"),
+              field->contentsRect().width() - 4);
 }
 
 TEST_F(SealDialogTest, FaceNameIsReadAsTypedAndWrittenAsTheListShowsIt) {

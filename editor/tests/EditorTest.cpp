@@ -131,7 +131,7 @@ TEST_F(ModalPromptTest, HeldPressAnsweredFromTheKeyboardStopsToo) {
     modal.answer = ModalPrompts::Answer::Click;
     TypeOver(1003, "9");
     EXPECT_EQ(dlg->m_nCharSpacing, 21); // the field still shows the step the prompt refused
-    ClickArrow(1011, 1);                 // the spin button, set back to 20, steps to 21
+    ClickArrow(1011, 1);                // the spin button, set back to 20, steps to 21
     EXPECT_EQ(modal.texts.size(), 2);
     EXPECT_EQ(Edit(1012)->text(), QStringLiteral("21"));
     EXPECT_EQ(Spin(1011)->GetPos(), 21);

@@ -1,9 +1,11 @@
 // The save command end to end, with the file dialog answered by a test double.
 
+#include "SaveFailure.h"
 #include "TestServices.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,7 +39,7 @@ TEST_P(SaveNameTest, WritesThePreviewUnderTheFinalName) {
     const QImage saved = QImageReader(written).read();
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), Preview());
     EXPECT_TRUE(prompts.texts.isEmpty()); // success is silent
-    EXPECT_EQ(files.lastRequest.filter, QStringLiteral("*.bmp (*.bmp)"));
+    EXPECT_EQ(files.lastRequest.filter, QStringLiteral("*.bmp"));
     EXPECT_TRUE(files.lastRequest.overwritePrompt);
 }
 
@@ -80,8 +82,29 @@ TEST_F(SaveSealTest, AFailedSaveSaysWhyAndKeepsTheOldFile) {
     Save();
     ASSERT_EQ(prompts.texts.size(), 1);
     EXPECT_TRUE(prompts.texts[0].contains(Path("missing/seal.bmp")));
-    EXPECT_TRUE(prompts.texts[0].contains(QStringLiteral("No such file or directory")));
+    EXPECT_TRUE(prompts.texts[0].endsWith(QStringLiteral("：文件夹不存在")));
     EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(SaveSealTest, AFolderInTheWayIsNamedNeverOfferedForReplacing) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("seal.bmp"));
+    files.answer = Path("seal");
+    Save();
+    ASSERT_EQ(prompts.texts.size(), 1); // no question, only the failure
+    EXPECT_EQ(prompts.texts[0],
+              QStringLiteral("无法保存“%1”：已有同名的文件夹").arg(Path("seal.bmp")));
+    EXPECT_TRUE(QFileInfo(Path("seal.bmp")).isDir());
+    EXPECT_EQ(Entries(), QStringList{"seal.bmp"});
+}
+
+TEST(SaveFailureReason, TheReasonsUsersMeetAreChinese) {
+    for (int code : {ENOENT, ENOTDIR, EACCES, EPERM, ENOSPC, EDQUOT, EROFS, ENAMETOOLONG, EISDIR}) {
+        const QString reason = SaveFailureReason(code);
+        EXPECT_FALSE(reason.isEmpty()) << code;
+        EXPECT_FALSE(reason.contains(QRegularExpression("[A-Za-z]")))
+            << code << reason.toStdString();
+    }
+    EXPECT_NE(SaveFailureReason(ENOSPC), SaveFailureReason(EROFS));
 }
 
 TEST_F(SaveSealTest, AFieldThatFailedShowsItsSettingAgain) {

@@ -26,8 +26,7 @@ int RecordingPrompts::Show(QWidget*, const QString& caption, const QString& text
     return IDOK;
 }
 
-int ModalPrompts::Show(QWidget* parent, const QString& caption, const QString& text,
-                       unsigned) {
+int ModalPrompts::Show(QWidget* parent, const QString& caption, const QString& text, unsigned) {
     texts << text;
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
     QTimer::singleShot(0, &box, [this, &box] {

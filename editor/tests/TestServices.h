@@ -40,8 +40,7 @@ class RecordingPrompts final : public PromptService {
 class ModalPrompts final : public PromptService {
   public:
     enum class Answer { Click, EnterKey };
-    int Show(QWidget* parent, const QString& caption, const QString& text,
-             unsigned style) override;
+    int Show(QWidget* parent, const QString& caption, const QString& text, unsigned style) override;
     QStringList texts;
     Answer answer = Answer::Click;
     std::function<void()> whileOpen;

@@ -24,9 +24,8 @@ std::ostream& operator<<(std::ostream& out, const ExtremeCase& c) {
 }
 
 const int kHeights[] = {-5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 50, 500, 4096, INT_MAX, INT_MIN};
-const int kWidths[] = {0,     1,     -1,     100,     -100,    700,     -700,
-                       1000,  -1000, 1500,   -1500,   2000,    -2000,   10000,
-                       -10000, 1000000, -1000000, INT_MAX, INT_MIN};
+const int kWidths[] = {0,     1,    -1,    100,   -100,   700,     -700,     1000,    -1000,  1500,
+                       -1500, 2000, -2000, 10000, -10000, 1000000, -1000000, INT_MAX, INT_MIN};
 
 // Only the element under test carries text, so every mark but the ring is its own.
 void Configure(CSealRenderer& r, const ExtremeCase& c, int height, int width) {
@@ -125,16 +124,16 @@ TEST_P(ExtremeFontTest, ScaledAndVectorPassesAlwaysEnd) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HeightsByWidths, ExtremeFontTest,
-    ::testing::Values(ExtremeCase{Element::MainText, "明湖星辰"}, ExtremeCase{Element::MainText, "ABCD"},
-                      ExtremeCase{Element::MainText, "明A湖B"},
-                      ExtremeCase{Element::SubText1, "水费专用章"},
-                      ExtremeCase{Element::SubText1, "Water"},
-                      ExtremeCase{Element::SubText1, "水费A专用B"},
-                      ExtremeCase{Element::SubText2, "购买云帆账务"},
-                      ExtremeCase{Element::SubText2, "Account"},
-                      ExtremeCase{Element::SubText2, "购买Yun帆"}));
+INSTANTIATE_TEST_SUITE_P(HeightsByWidths, ExtremeFontTest,
+                         ::testing::Values(ExtremeCase{Element::MainText, "明湖星辰"},
+                                           ExtremeCase{Element::MainText, "ABCD"},
+                                           ExtremeCase{Element::MainText, "明A湖B"},
+                                           ExtremeCase{Element::SubText1, "水费专用章"},
+                                           ExtremeCase{Element::SubText1, "Water"},
+                                           ExtremeCase{Element::SubText1, "水费A专用B"},
+                                           ExtremeCase{Element::SubText2, "购买云帆账务"},
+                                           ExtremeCase{Element::SubText2, "Account"},
+                                           ExtremeCase{Element::SubText2, "购买Yun帆"}));
 
 TEST(ExtremeFont, FlatGlyphStillDrawsWhereItStands) {
     // Height 2 and width 1000 used to bring the pass down. Its em is one pixel: what it draws
