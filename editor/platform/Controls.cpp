@@ -6,7 +6,9 @@
 #include <QCollator>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLocale>
+#include <QPainter>
 #include <QPixmap>
 #include <QValidator>
 #include <algorithm>
@@ -200,6 +202,21 @@ void CComboBox::SetWindowText(const QString& text) {
     if (currentText() != text) {
         SetTextAsProgram(lineEdit(), text);
     }
+}
+
+void CLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect box = contentsRect();
+    const QFontMetricsF metrics(font());
+    // Where ideographs put their ink about the baseline; every label shares it, so labels in a
+    // row stand on one line.
+    const QRectF ink = metrics.tightBoundingRect(QStringLiteral("国围田"));
+    const double em = font().pixelSize() > 0 ? font().pixelSize() : metrics.height();
+    const double slack = std::max(0.0, std::min<double>(em, box.height()) - ink.height());
+    const double baseline = box.top() + slack / 2 - ink.top();
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(QPointF(box.left(), baseline), text());
 }
 
 CPictureCtrl::CPictureCtrl(QWidget* parent) : QLabel(parent) {

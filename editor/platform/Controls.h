@@ -10,6 +10,8 @@
 // takes of typed or pasted input what fits its width and drops the rest. The list inserts nothing
 // on Enter.
 //
+// CLabel: static text whose lines fit a cell one em high (below).
+//
 // CPictureCtrl: shows a bitmap at its own size inside a sunken edge; it owns the bitmap it
 // shows and releases it when it is destroyed. CStatic is the handle the dialog binds to it.
 
@@ -53,6 +55,18 @@ class CComboBox : public QComboBox {
 
     // Called when the user ends a choice in the list (CBN_SELENDOK).
     std::function<void()> onSelEndOk;
+};
+
+// CLabel: static text, left-aligned, drawn with an em-high box at the top of the label and the
+// ink of ideographs centred in it, as the template's face draws: a label one em high holds
+// its text whole, although the face drawn here has a taller line.
+class CLabel : public QLabel {
+    Q_OBJECT
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
 };
 
 class CPictureCtrl : public QLabel {

@@ -80,9 +80,11 @@ QRect CDialog::MapDialogRect(int x, int y, int cx, int cy) const {
 void CDialog::CreateControls() {
     const ResolvedFont font = ResolveFont(TemplateFont(m_template));
     const QFontMetrics metrics(font.font);
-    const int letters = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    m_baseUnits = QSize((letters / 26 + 1) / 2, font.cellHeight);
+    // The template was laid out in its own face, whose cell is one em high and whose Latin
+    // letters are half an em wide: 52 letters measure 26 em. The face drawn for it here has a
+    // taller line, which would stretch every vertical unit by about a third.
+    const int letters = 26 * font.em;
+    m_baseUnits = QSize((letters / 26 + 1) / 2, font.em);
     setFont(font.font);
 
     setWindowTitle(QString::fromUtf8(m_template.caption));
@@ -108,7 +110,7 @@ void CDialog::CreateControls() {
             break;
         }
         case res::ControlKind::Label: {
-            auto* label = new QLabel(text, this);
+            auto* label = new CLabel(text, this);
             if (c.styles & res::WS_BORDER) {
                 label->setFrameStyle(QFrame::Box | QFrame::Plain);
                 label->setLineWidth(1);
@@ -140,8 +142,9 @@ void CDialog::CreateControls() {
             auto* combo = new CComboBox(this);
             combo->onSelEndOk = [this, id] { Notify(CBN_SELENDOK, id); };
             if (c.styles & res::WS_VSCROLL) {
-                combo->setMaxVisibleItems(
-                    std::max(1, (rect.height() - combo->sizeHint().height()) / metrics.height()));
+                // The list gets the rows the template's height leaves it, one em each.
+                combo->setMaxVisibleItems(std::max(1, (rect.height() - combo->sizeHint().height()) /
+                                                          m_baseUnits.height()));
             }
             widget = combo;
             break;
@@ -195,6 +198,11 @@ BOOL CDialog::Create() {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
+        show();
+        // The frame is known once the window is shown; the window is centred with it.
+        QRect frame = frameGeometry();
+        frame.moveCenter(area.center());
+        move(frame.topLeft());
     }
     show();
     if (focusDefault) {

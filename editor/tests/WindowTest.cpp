@@ -3,6 +3,8 @@
 #include "TestServices.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTest>
 
@@ -22,6 +24,88 @@ TEST_F(SealDialogTest, SizeAndPlacesFollowTheDialogUnits) {
     EXPECT_LE(std::abs(dlg->geometry().center().x() - area.center().x()), 1);
     EXPECT_FALSE(dlg->windowIcon().isNull());
     EXPECT_EQ(dlg->windowIcon().availableSizes(), (QList<QSize>{QSize(32, 32), QSize(16, 16)}));
+}
+
+// At 96 dpi the template's 10-point face is 13 pixels to the em: base units of 7 x 13.
+TEST_F(SealDialogTest, BaseUnitsComeFromTheFacesEm) {
+    ASSERT_EQ(QGuiApplication::primaryScreen()->logicalDotsPerInchY(), 96);
+    EXPECT_EQ(dlg->BaseUnits(), QSize(7, 13));
+    EXPECT_EQ(dlg->size(), QSize(781, 371));
+}
+
+struct PlaceCase {
+    const char* control; // an id, or a label's text
+    QRect pixels;
+};
+
+class ControlPlaceTest : public SealDialogTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(ControlPlaceTest, StandsWhereTheTemplatePutsIt) {
+    ASSERT_EQ(QGuiApplication::primaryScreen()->logicalDotsPerInchY(), 96);
+    const QString name = QString::fromUtf8(GetParam().control);
+    bool isId = false;
+    const int id = name.toInt(&isId);
+    QWidget* control = nullptr;
+    for (const auto& c : dlg->Controls()) {
+        auto* label = qobject_cast<QLabel*>(c.widget);
+        if ((isId && c.id == id) || (!isId && label && label->text() == name)) {
+            control = c.widget;
+            break;
+        }
+    }
+    ASSERT_NE(control, nullptr);
+    if (qobject_cast<CPictureCtrl*>(control)) {
+        EXPECT_EQ(control->pos(), GetParam().pixels.topLeft());
+    } else {
+        EXPECT_EQ(control->geometry(), GetParam().pixels);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, ControlPlaceTest,
+    ::testing::Values(PlaceCase{"2", QRect(553, 296, 88, 23)},          // "关闭"
+                      PlaceCase{"1035", QRect(432, 294, 88, 23)},       // "保存签章"
+                      PlaceCase{"1003", QRect(623, 41, 46, 23)},        // 字符宽度
+                      PlaceCase{"1008", QRect(331, 171, 191, 23)},      // 印章正文
+                      PlaceCase{"1027", QRect(644, 247, 28, 23)},       // 上下移, row 2
+                      PlaceCase{"1017", QRect(266, 140, 84, 16)},       // 显示五星
+                      PlaceCase{"1006", QRect(14, 33, 0, 0)},           // the preview
+                      PlaceCase{"字高", QRect(555, 176, 30, 13)},       // an 8-unit label
+                      PlaceCase{"印章颜色", QRect(369, 137, 58, 18)})); // a bordered label
+
+// Each text control is drawn at its own size and again with room to spare; the ink inside
+// its frame must be the same, or the text was clipped.
+TEST_F(SealDialogTest, NoLabelTextIsClipped) {
+    const auto inkInside = [](QWidget* w) {
+        const QImage image = w->grab().toImage();
+        const QRect inside =
+            qobject_cast<QFrame*>(w) ? static_cast<QFrame*>(w)->contentsRect() : w->rect();
+        int ink = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                ink += qGray(image.pixel(x, y)) < 160;
+            }
+        }
+        return ink;
+    };
+    int checked = 0;
+    for (const auto& c : dlg->Controls()) {
+        const bool textControl =
+            (qobject_cast<QLabel*>(c.widget) && !qobject_cast<CPictureCtrl*>(c.widget)) ||
+            qobject_cast<QCheckBox*>(c.widget) || qobject_cast<QRadioButton*>(c.widget);
+        if (!textControl) {
+            continue;
+        }
+        const QSize size = c.widget->size();
+        const int atSize = inkInside(c.widget);
+        c.widget->resize(size + QSize(30, 30));
+        const int withRoom = inkInside(c.widget);
+        c.widget->resize(size);
+        EXPECT_GT(atSize, 0) << GetWindowText(c.widget).toStdString();
+        EXPECT_EQ(atSize, withRoom) << GetWindowText(c.widget).toStdString();
+        ++checked;
+    }
+    EXPECT_EQ(checked, 21); // 17 labels, the check box, the three colours
 }
 
 TEST_F(SealDialogTest, FocusStartsOnCloseAndTabFollowsTheTemplate) {
