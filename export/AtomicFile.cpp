@@ -1,8 +1,12 @@
 #include "AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,17 +45,74 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool WriteDirect(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
-                 FileError* error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+bool IsDescriptorPath(const std::string& path) {
+    return path.rfind("/proc/", 0) == 0 || path.rfind("/dev/fd/", 0) == 0;
+}
+
+// Where a path leads once its symbolic links are followed.
+struct Target {
+    std::string file;        // the last name in the chain: the file itself
+    bool descriptor = false; // the chain passes through /proc or /dev/fd
+    int error = 0;           // ELOOP for a cycle, or why a link could not be read
+};
+
+Target Follow(const std::string& path) {
+    Target t{path};
+    for (int hop = 0; hop < 40; ++hop) {
+        if (IsDescriptorPath(t.file)) {
+            t.descriptor = true; // its "link" names an open file, maybe not by any path
+            return t;
+        }
+        struct stat st {};
+        if (::lstat(t.file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return t;
+        }
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096), '\0');
+        const ssize_t n = ::readlink(t.file.c_str(), target.data(), target.size());
+        if (n < 0) {
+            t.error = errno;
+            return t;
+        }
+        target.resize(static_cast<std::size_t>(n));
+        t.file = target.front() == '/' ? target : FolderOf(t.file) + "/" + target;
+    }
+    t.error = ELOOP;
+    return t;
+}
+
+mode_t ProcessUmask() {
+    // umask can only be read by setting it; done once, before any thread of ours writes.
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(022);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
+// Writes into the file that is there, whatever it is, and ends a regular file after the
+// last byte. Used where a rename would break what the name stands for.
+bool WriteInPlace(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
+                  FileError* error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         return Fail(error, errno);
     }
+    const auto abandon = [&](int code) {
+        ::close(fd);
+        return Fail(error, code);
+    };
+    off_t total = 0;
     for (const auto& piece : pieces) {
         if (!WriteAll(fd, piece)) {
-            const int code = errno;
-            ::close(fd);
-            return Fail(error, code);
+            return abandon(errno);
+        }
+        total += static_cast<off_t>(piece.size());
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::ftruncate(fd, total) != 0 || ::fsync(fd) != 0) {
+            return abandon(errno);
         }
     }
     if (::close(fd) != 0) {
@@ -60,47 +121,134 @@ bool WriteDirect(const std::string& path, std::span<const std::span<const std::u
     return true;
 }
 
+// Temporary files of writes in progress, for the signal handler. Each slot holds a name while
+// its file may exist; the handler may only make async-signal-safe calls, so the names are
+// plain arrays and the slots are claimed with atomics.
+struct TemporarySlot {
+    std::atomic<bool> used = false;
+    char name[4096] = {};
+};
+TemporarySlot g_temporaries[64];
+
+class TemporaryName {
+  public:
+    explicit TemporaryName(const std::string& folder) {
+        const std::string pattern = folder + "/.sealmaker-XXXXXX";
+        for (TemporarySlot& slot : g_temporaries) {
+            bool expected = false;
+            if (pattern.size() < sizeof slot.name &&
+                slot.used.compare_exchange_strong(expected, true)) {
+                std::memcpy(slot.name, pattern.c_str(), pattern.size() + 1);
+                m_slot = &slot;
+                return;
+            }
+        }
+        m_fallback = pattern; // every slot busy: still written safely, just not cleaned up
+    }
+    ~TemporaryName() {
+        if (m_slot) {
+            m_slot->used.store(false);
+        }
+    }
+    TemporaryName(const TemporaryName&) = delete;
+    TemporaryName& operator=(const TemporaryName&) = delete;
+    char* Buffer() { return m_slot ? m_slot->name : m_fallback.data(); }
+
+  private:
+    TemporarySlot* m_slot = nullptr;
+    std::string m_fallback;
+};
+
+void RemoveTemporariesAndDie(int signal) {
+    for (TemporarySlot& slot : g_temporaries) {
+        if (slot.used.load()) {
+            const std::size_t n = std::strlen(slot.name);
+            // A name still ending in the pattern has no file yet.
+            if (n > 6 && std::strcmp(slot.name + n - 6, "XXXXXX") != 0) {
+                ::unlink(slot.name);
+            }
+        }
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 } // namespace
+
+std::string ResolveLinks(const std::string& path) {
+    const Target t = Follow(path);
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(t.file, ec);
+    if (ec) {
+        return t.file;
+    }
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, ec);
+    return (ec ? absolute.lexically_normal() : canonical).string();
+}
 
 bool WriteFileAtomically(const std::string& path,
                          std::span<const std::span<const std::uint8_t>> pieces, FileError* error) {
     if (path.empty()) {
         return Fail(error, ENOENT);
     }
-    mode_t mode = 0666;
+    if (path.find('\0') != std::string::npos) {
+        return Fail(error, EINVAL); // the system would see only the name's beginning
+    }
+    const Target target = Follow(path);
+    if (target.error) {
+        return Fail(error, target.error);
+    }
+    if (target.descriptor) {
+        return WriteInPlace(path, pieces, error);
+    }
+    const std::string& file = target.file;
+
     struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0) {
+    const bool exists = ::stat(file.c_str(), &existing) == 0;
+    if (exists) {
         if (S_ISDIR(existing.st_mode)) {
             return Fail(error, EISDIR);
         }
         if (!S_ISREG(existing.st_mode)) {
-            return WriteDirect(path, pieces, error);
+            return WriteInPlace(file, pieces, error);
         }
-        if ((existing.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
+        if ((existing.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0) {
             return Fail(error, EACCES);
         }
-        mode = existing.st_mode & 07777;
+        if (existing.st_nlink > 1) {
+            return WriteInPlace(file, pieces, error);
+        }
     } else if (errno != ENOENT) {
         return Fail(error, errno);
     }
 
-    const std::string folder = FolderOf(path);
-    std::string temp = folder + "/.sealmaker-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    const std::string folder = FolderOf(file);
+    const mode_t umask = ProcessUmask();
+    TemporaryName temp(folder);
+    const int fd = ::mkstemp(temp.Buffer());
     if (fd < 0) {
-        return Fail(error, errno);
+        const int code = errno;
+        if (exists && (code == EACCES || code == EPERM)) {
+            // The folder takes no new file, but the file itself may be written.
+            return WriteInPlace(file, pieces, error);
+        }
+        return Fail(error, code);
     }
     const auto abandon = [&](int code) {
         ::close(fd);
-        ::unlink(temp.c_str());
+        ::unlink(temp.Buffer());
         return Fail(error, code);
     };
-    if (existing.st_mode == 0) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
-    if (::fchmod(fd, mode) != 0) {
+    if (exists) {
+        // Owner first: changing it clears set-id bits, which the mode then restores.
+        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+            [[maybe_unused]] const int ignored =
+                ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+        }
+        if (::fchmod(fd, existing.st_mode & 07777) != 0) {
+            return abandon(errno);
+        }
+    } else if (::fchmod(fd, 0666 & ~umask) != 0) {
         return abandon(errno);
     }
     for (const auto& piece : pieces) {
@@ -113,12 +261,12 @@ bool WriteFileAtomically(const std::string& path,
     }
     if (::close(fd) != 0) {
         const int code = errno;
-        ::unlink(temp.c_str());
+        ::unlink(temp.Buffer());
         return Fail(error, code);
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::rename(temp.Buffer(), file.c_str()) != 0) {
         const int code = errno;
-        ::unlink(temp.c_str());
+        ::unlink(temp.Buffer());
         return Fail(error, code);
     }
     // Make the rename itself durable.
@@ -133,4 +281,18 @@ bool WriteFileAtomically(const std::string& path,
 bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          FileError* error) {
     return WriteFileAtomically(path, std::span(&bytes, 1), error);
+}
+
+void RemoveTemporariesOnSignals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ProcessUmask();
+        struct sigaction action {};
+        action.sa_handler = RemoveTemporariesAndDie;
+        sigemptyset(&action.sa_mask);
+        sigaddset(&action.sa_mask, SIGINT);
+        sigaddset(&action.sa_mask, SIGTERM);
+        ::sigaction(SIGINT, &action, nullptr);
+        ::sigaction(SIGTERM, &action, nullptr);
+    });
 }

@@ -1,19 +1,27 @@
 #pragma once
-// Writes a whole file so that nothing is ever half-written: the bytes go to a temporary file
-// in the same folder, are flushed to disk, and the temporary file is renamed over the final
-// name. On any failure an existing file keeps its old contents and no temporary file is left.
+// The one file writer every save and export uses. A file is either whole or as it was:
+// nothing is ever half-written where a rename can prevent it, and no temporary file is left.
 //
-// - A file that exists but has no write permission bits is refused (EACCES), as a read-only
-//   file is, even for a user who could override it.
-// - A folder at the path is refused (EISDIR).
-// - A path that names a device or other special file is written directly, since it cannot be
-//   replaced (writing to /dev/full reports a full disk).
-// The error is the system's reason, as strerror gives it.
+// How a path is written:
+// - Symbolic links are followed to the file they name, also a link whose file does not exist
+//   yet (that file is then created); the links stay as they are.
+// - A regular file with one name, or none yet: the bytes go to a temporary file in the same
+//   folder, are flushed to disk and renamed over it; the folder is flushed after. The new file
+//   keeps the old one's mode and, where the process may set them, its owner and group.
+// - Written in place, never by rename: anything that is not a regular file (a pipe, a
+//   terminal, a device), anything reached through /proc or /dev/fd (a descriptor), and a
+//   regular file with more than one hard link, so the links stay one file.
+// - A folder that refuses new files, holding a file the process may write: that file is
+//   written in place from the whole, already encoded bytes.
+// Refused, with nothing touched:
+// - a name with a NUL byte in it (EINVAL), an empty name (ENOENT), a folder (EISDIR);
+// - a file without any write permission bit (EACCES), as a read-only file, even for a user
+//   who could override it.
+// The error is the system's reason, as strerror gives it, with its errno.
 
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 struct FileError {
     int code = 0;       // errno
@@ -26,3 +34,12 @@ bool WriteFileAtomically(const std::string& path,
 // The same for one buffer.
 bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          FileError* error);
+
+// On SIGINT or SIGTERM, removes every temporary file a write in progress holds (on any
+// thread), then ends the process by the same signal, so the shell sees 130 or 143.
+// Installed once; later calls do nothing.
+void RemoveTemporariesOnSignals();
+
+// The file a path names once its symbolic links are followed (the path itself when it is no
+// link). Lexical only where nothing exists yet. Used to tell whether two names are one file.
+std::string ResolveLinks(const std::string& path);
