@@ -3,12 +3,19 @@
 #include "CString.h"
 #include "SettingsRules.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr const char* kColorValues = "takes red, blue, purple, 0, 1 or 2";
 
 enum class Kind { Int, Text, Star, Color, Output, Scale, Diameter, Dpi, Transparent, Bits };
 
@@ -76,13 +83,14 @@ struct Value {
     }
     std::optional<double> Number() const {
         if (text) {
-            try {
-                std::size_t used = 0;
-                const double d = std::stod(*text, &used);
-                return used == text->size() ? std::optional<double>(d) : std::nullopt;
-            } catch (...) {
+            // Decimal only: strtod would also take "0x2A", "inf" and "nan".
+            static const QRegularExpression decimal(
+                QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+            if (!decimal.match(QString::fromStdString(*text)).hasMatch()) {
                 return std::nullopt;
             }
+            const double d = std::strtod(text->c_str(), nullptr);
+            return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
         }
         return json->isDouble() ? std::optional<double>(json->toDouble()) : std::nullopt;
     }
@@ -113,6 +121,9 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
             return "expected a string";
         }
         if (key.kind == Kind::Output) {
+            if (t->find('\0') != std::string::npos) {
+                return "the name has a NUL character in it";
+            }
             job.output = *t;
         } else {
             s.*key.text = CString::FromUtf8(*t);
@@ -133,19 +144,30 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
         return std::nullopt;
     }
     case Kind::Color: {
+        // A name, or any colour number: the renderer draws anything but 0 and 1 purple, and
+        // the dialog's checks (Validate) keep numbers to 0, 1 and 2.
         static const char* const names[] = {"red", "blue", "purple"};
-        if (const auto t = v.String()) {
+        if (!v.text && v.json->isString()) {
+            const std::string t = v.json->toString().toStdString();
             for (int i = 0; i < 3; ++i) {
-                if (*t == names[i] || (v.text && *t == std::to_string(i))) {
+                if (t == names[i]) {
                     s.m_nColor = i;
                     return std::nullopt;
                 }
             }
-        } else if (const auto n = v.Integer(); n && *n >= 0 && *n <= 2) {
+        } else if (v.text) {
+            for (int i = 0; i < 3; ++i) {
+                if (*v.text == names[i]) {
+                    s.m_nColor = i;
+                    return std::nullopt;
+                }
+            }
+        }
+        if (const auto n = (v.text || v.json->isDouble()) ? v.Integer() : std::nullopt) {
             s.m_nColor = *n;
             return std::nullopt;
         }
-        return "takes red, blue, purple, 0, 1 or 2";
+        return std::string(kColorValues);
     }
     case Kind::Scale: {
         const auto n = v.Integer();
@@ -220,6 +242,9 @@ std::optional<std::string> Validate(const RenderJob& job) {
     if (job.settings.m_strMainText.GetLength() > rules::kMainTextMaxBytes) {
         return where("main-text") + ": " + rules::MaxCharsPrompt(rules::kMainTextMaxBytes);
     }
+    if (job.settings.m_nColor < 0 || job.settings.m_nColor > 2) {
+        return where("color") + ": " + kColorValues;
+    }
     for (const Key& key : kKeys) {
         if (key.range) {
             const int v = job.settings.*key.number;
@@ -245,7 +270,12 @@ QJsonObject DesignOf(const SealSettings& s) {
             o.insert(key.name, s.m_bShowStar != 0);
             break;
         case Kind::Color:
-            o.insert(key.name, s.m_nColor == 0 ? "red" : s.m_nColor == 1 ? "blue" : "purple");
+            if (s.m_nColor >= 0 && s.m_nColor <= 2) {
+                static const char* const names[] = {"red", "blue", "purple"};
+                o.insert(key.name, names[s.m_nColor]);
+            } else {
+                o.insert(key.name, s.m_nColor); // kept as given, drawn purple
+            }
             break;
         default:
             break; // output options are not part of a design
@@ -255,12 +285,47 @@ QJsonObject DesignOf(const SealSettings& s) {
 }
 
 std::optional<DesignFile> LoadDesignFile(const std::string& path, std::string* error) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = path + ": " + file.errorString().toStdString();
+    // Only a regular file of a sane size: /dev/zero, a FIFO or a terminal would be read until
+    // memory runs out, or forever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        *error = path + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *error = path + ": not a regular file";
+        return std::nullopt;
+    }
+    if (st.st_size > kMaxDesignFileBytes) {
+        ::close(fd);
+        *error = path + ": larger than " + std::to_string(kMaxDesignFileBytes >> 20) + " MB";
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            *error = path + ": " + std::strerror(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(buffer, n);
+        if (bytes.size() > kMaxDesignFileBytes) { // it grew while being read
+            ::close(fd);
+            *error = path + ": larger than " + std::to_string(kMaxDesignFileBytes >> 20) + " MB";
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
     QJsonParseError parse{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
     if (parse.error != QJsonParseError::NoError) {

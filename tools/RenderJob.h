@@ -47,5 +47,8 @@ struct DesignFile {
     std::vector<QJsonObject> entries;
     bool isArray = false;
 };
-// Reads and parses a design file; the error names the file and the place (line, column).
+// Reads and parses a design file: a regular file of at most kMaxDesignFileBytes; anything else
+// (a device, a pipe, a folder) is refused unread. The error names the file and, for JSON that
+// does not parse, the place (line, column).
+inline constexpr long long kMaxDesignFileBytes = 64LL << 20;
 std::optional<DesignFile> LoadDesignFile(const std::string& path, std::string* error);

@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <map>
 #include <ostream>
 #include <thread>
 
@@ -52,7 +54,9 @@ Design files:
   --design FILE.json       settings from a JSON object whose keys are the option names without
                            dashes ("main-text", "seal-size", "star", "color", "output", …);
                            options given here override it. An array of such objects, each with
-                           an "output", renders them all on every core.
+                           an "output", renders them all on every core. Outputs named in the
+                           file are taken from the file's folder and must stay inside it.
+  --output-dir DIR         outputs named in a design file go to DIR and must stay inside it
   --save-design FILE.json  write the settings in effect as a design file
   --help                   this text
 Text arguments are UTF-8. Exit status: 0 all written, 1 something not written, 2 bad options
@@ -63,6 +67,7 @@ struct CommandLine {
     std::vector<std::pair<std::string, std::string>> options; // key without dashes, value
     std::string design;
     std::string saveDesign;
+    std::string outputDir;
     bool validate = true;
     bool trace = false;
     bool help = false;
@@ -86,8 +91,11 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, CommandLi
             cl.trace = true;
         } else if (arg == "--no-star") {
             cl.options.emplace_back("no-star", "");
-        } else if (arg == "--design" || arg == "--save-design") {
-            if (auto e = value(arg == "--design" ? cl.design : cl.saveDesign)) {
+        } else if (arg == "--design" || arg == "--save-design" || arg == "--output-dir") {
+            std::string& into = arg == "--design"        ? cl.design
+                                : arg == "--save-design" ? cl.saveDesign
+                                                         : cl.outputDir;
+            if (auto e = value(into)) {
                 return e;
             }
         } else if (arg == "-o") {
@@ -140,24 +148,85 @@ std::optional<std::string> ApplyDesign(RenderJob& job, const QJsonObject& entry,
     return std::nullopt;
 }
 
-std::optional<std::string> CheckJob(const RenderJob& job, bool validate) {
+// The checks a job passes before anything is drawn: the dialog's (when validating), an image
+// that can be made, and options that fit the output's format. Messages name their origin;
+// where is put before those that have none of their own (a batch entry's place).
+std::optional<std::string> CheckJob(const RenderJob& job, bool validate, const std::string& where) {
     if (validate) {
         if (auto failure = Validate(job)) {
             return failure;
         }
     }
-    if (job.transparent && HasExtension(job.output, ".bmp")) {
-        return "--transparent needs a PNG or SVG output";
+    std::string error;
+    if (!GeometryFor(job, &error)) {
+        return where + error;
+    }
+    if (job.output.empty()) {
+        return std::nullopt;
+    }
+    const bool bmp = HasExtension(job.output, ".bmp");
+    if (job.transparent && bmp) {
+        return where + "\"" + job.output + "\": --transparent needs a PNG or SVG output";
+    }
+    if (job.bits && !bmp) {
+        return where + "\"" + job.output + "\": --bits needs a BMP output";
     }
     return std::nullopt;
 }
 
+// An output named in a design file is taken from the file's folder, or from --output-dir, and
+// must stay inside that folder once ".." and links are resolved: a design file from elsewhere
+// must not reach a user's other files.
+std::optional<std::string> ConfineDesignOutput(RenderJob& job, const CommandLine& cl,
+                                               const std::string& where) {
+    const auto origin = job.origin.find("output");
+    if (job.output.empty() || origin == job.origin.end() || origin->second.rfind("--", 0) == 0) {
+        return std::nullopt; // -o on the command line is the user's own
+    }
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder =
+        cl.outputDir.empty() ? fs::absolute(cl.design, ec).parent_path() : fs::path(cl.outputDir);
+    const fs::path root = fs::path(ResolveLinks(folder.string()));
+    const fs::path named(job.output);
+    const fs::path candidate = named.is_absolute() ? named : fs::absolute(folder, ec) / named;
+    const fs::path relative = fs::path(ResolveLinks(candidate.string())).lexically_relative(root);
+    if (relative.empty() || relative == "." || *relative.begin() == "..") {
+        return where + "key \"output\": \"" + job.output + "\" lies outside " +
+               (cl.outputDir.empty()
+                    ? "the design file's folder (give --output-dir to choose where outputs go)"
+                    : "--output-dir \"" + cl.outputDir + "\"");
+    }
+    job.output = candidate.string();
+    return std::nullopt;
+}
+
 int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err) {
+    // What the command line sets applies to every entry: a bad value is one mistake.
+    for (const auto& [key, value] : cl.options) {
+        if (key == "output") {
+            err << "sealrender: -o takes a single design; a batch's outputs come from its "
+                   "entries\n";
+            return 2;
+        }
+    }
+    {
+        RenderJob probe;
+        std::optional<std::string> problem = ApplyCommandLine(probe, cl);
+        if (!problem) {
+            problem = CheckJob(probe, cl.validate, "");
+        }
+        if (problem) {
+            err << "sealrender: " << *problem << '\n';
+            return 2;
+        }
+    }
     struct Entry {
         RenderJob job;
         std::optional<std::string> failure;
     };
     std::vector<Entry> entries(design.entries.size());
+    std::map<std::string, std::size_t> firstWriter; // resolved output -> entry
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string where = cl.design + ": entry " + std::to_string(i + 1) + ": ";
         Entry& e = entries[i];
@@ -169,7 +238,17 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err)
             e.failure = where + "no \"output\"";
         }
         if (!e.failure) {
-            e.failure = CheckJob(e.job, cl.validate);
+            e.failure = ConfineDesignOutput(e.job, cl, where);
+        }
+        if (!e.failure) {
+            e.failure = CheckJob(e.job, cl.validate, where);
+        }
+        if (!e.failure) {
+            const auto [it, first] = firstWriter.emplace(ResolveLinks(e.job.output), i);
+            if (!first) {
+                e.failure = where + "\"" + e.job.output + "\" is already the output of entry " +
+                            std::to_string(it->second + 1);
+            }
         }
     }
     // Every core takes the next entry until none is left.
@@ -244,7 +323,13 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
         err << "sealrender: " << *problem << '\n';
         return 2;
     }
-    if (auto problem = CheckJob(job, cl.validate)) {
+    if (design) {
+        if (auto problem = ConfineDesignOutput(job, cl, cl.design + ": ")) {
+            err << "sealrender: " << *problem << '\n';
+            return 2;
+        }
+    }
+    if (auto problem = CheckJob(job, cl.validate, "")) {
         err << "sealrender: " << *problem << '\n';
         return 2;
     }

@@ -1,14 +1,36 @@
+#include "AtomicFile.h"
 #include "SealRenderCli.h"
 
 #include <QGuiApplication>
 #include <iostream>
 
+namespace {
+
+QtMessageHandler g_qtMessages = nullptr;
+
+// Standard error carries the tool's own messages. Without a desktop session Qt says that it
+// made up a runtime folder, which is no concern of a renderer that never uses one.
+void QuietSessionNotice(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
+        return;
+    }
+    g_qtMessages(type, context, text);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // The arguments are the tool's alone: Qt would take out what looks like its own options
+    // ("-platform", "-reverse", "--style", …) and their values. It gets only the name.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
     // Drawing text needs a GUI application, never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QGuiApplication app(argc, argv);
-    std::vector<std::string> args(argv + 1, argv + argc);
+    g_qtMessages = qInstallMessageHandler(QuietSessionNotice);
+    QGuiApplication app(qtArgc, qtArgv);
+    RemoveTemporariesOnSignals();
     return RunSealRender(args, std::cout, std::cerr);
 }

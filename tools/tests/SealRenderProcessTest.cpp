@@ -1,0 +1,326 @@
+// sealrender as a user runs it: the built executable in a process of its own, with its real
+// argument vector, standard streams, files, links and signals.
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+class SealRenderProcess : public ::testing::Test {
+  protected:
+    Outcome Start(const QStringList& args, const QString& workDir = {},
+                  const QString& stdoutFile = {}) {
+        QProcess p;
+        p.setWorkingDirectory(workDir.isEmpty() ? dir.path() : workDir);
+        if (!stdoutFile.isEmpty()) {
+            p.setStandardOutputFile(stdoutFile);
+        }
+        p.start(QStringLiteral(SEALRENDER), args);
+        p.waitForFinished(60000);
+        Outcome r;
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput();
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    void WriteJson(const QString& name, const QJsonDocument& doc) {
+        QFile f(Path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(doc.toJson());
+    }
+    QJsonObject SavedDesign(const QStringList& args) {
+        const Outcome r = Start(args + QStringList{"--save-design", Path("saved.json")});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        QFile f(Path("saved.json"));
+        f.open(QIODevice::ReadOnly);
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+    QStringList Entries(const QString& sub = ".") const {
+        return QDir(dir.filePath(sub))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Name);
+    }
+    QTemporaryDir dir;
+};
+
+// ---------------------------------------------------------------------------------------
+// Every argument reaches the tool, none is taken by Qt.
+
+struct OptionCase {
+    const char* option;
+    const char* value; // nullptr for a switch
+    const char* key;
+    QJsonValue expected;
+};
+
+class OptionReachesSettings : public SealRenderProcess,
+                              public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(OptionReachesSettings, AsTheSavedDesignShows) {
+    const OptionCase& c = GetParam();
+    QStringList args{"--no-validate", QString::fromUtf8(c.option)};
+    if (c.value) {
+        args << QString::fromUtf8(c.value);
+    }
+    EXPECT_EQ(SavedDesign(args).value(c.key), c.expected) << c.option;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOption, OptionReachesSettings,
+    ::testing::Values(OptionCase{"--style", "隶书", "style", "隶书"},
+                      OptionCase{"--main-text", "-reverse", "main-text", "-reverse"},
+                      OptionCase{"--main-text", "-platform", "main-text", "-platform"},
+                      OptionCase{"--main-width", "12", "main-width", 12},
+                      OptionCase{"--seal-size", "70", "seal-size", 70},
+                      OptionCase{"--star-size", "30", "star-size", 30},
+                      OptionCase{"--char-spacing", "15", "char-spacing", 15},
+                      OptionCase{"--char-height", "20", "char-height", 20},
+                      OptionCase{"--text-inset", "5", "text-inset", 5},
+                      OptionCase{"--no-star", nullptr, "star", false},
+                      OptionCase{"--color", "blue", "color", "blue"},
+                      OptionCase{"--color", "7", "color", 7},
+                      OptionCase{"--sub-text1", "-session", "sub-text1", "-session"},
+                      OptionCase{"--sub-text1-size", "20", "sub-text1-size", 20},
+                      OptionCase{"--sub-text1-width", "7", "sub-text1-width", 7},
+                      OptionCase{"--sub-text1-offset", "-3", "sub-text1-offset", -3},
+                      OptionCase{"--sub-text2", "-style", "sub-text2", "-style"},
+                      OptionCase{"--sub-text2-size", "12", "sub-text2-size", 12},
+                      OptionCase{"--sub-text2-width", "5", "sub-text2-width", 5},
+                      OptionCase{"--sub-text2-offset", "4", "sub-text2-offset", 4}));
+
+TEST_F(SealRenderProcess, QtsOwnOptionsAreUnknownHere) {
+    for (const QStringList& args : {QStringList{"-platform", "xcb"}, QStringList{"-reverse"},
+                                    QStringList{"-session", "x"}, QStringList{"-plugin", "foo"},
+                                    QStringList{"--style", "隶书", "-o", "a.png", "-reverse"}}) {
+        const Outcome r = Start(args);
+        EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("unknown option")) << r.err.toStdString();
+    }
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Design files: only regular files of a sane size are read.
+
+TEST_F(SealRenderProcess, ADesignFileMustBeARegularFile) {
+    ASSERT_EQ(::mkfifo(Path("fifo.json").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QFile(Path("big.json")).open(QIODevice::WriteOnly));
+    ASSERT_EQ(::truncate(Path("big.json").toLocal8Bit().constData(), (64LL << 20) + 1), 0);
+    struct Case {
+        QString file;
+        QString says;
+    };
+    for (const Case& c :
+         {Case{"/dev/zero", "not a regular file"}, Case{"/dev/urandom", "not a regular file"},
+          Case{Path("fifo.json"), "not a regular file"}, Case{dir.path(), "not a regular file"},
+          Case{Path("big.json"), "larger than 64 MB"}}) {
+        const Outcome r = Start({"--design", c.file, "-o", "seal.png"});
+        EXPECT_EQ(r.status, 2) << c.file.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(Path("seal.png")));
+}
+
+// ---------------------------------------------------------------------------------------
+// Output names.
+
+TEST_F(SealRenderProcess, StandardOutputIsWrittenNotReplaced) {
+    const Outcome r = Start({"-o", "/dev/stdout"}, {}, Path("seal.png"));
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QFile f(Path("seal.png"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("\x89PNG\r\n\x1a\n"));
+    struct stat st {};
+    ASSERT_EQ(::lstat("/dev/stdout", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(Entries(), QStringList{"seal.png"});
+}
+
+TEST_F(SealRenderProcess, ANulInADesignsOutputIsRefused) {
+    WriteJson("one.json",
+              QJsonDocument(QJsonObject{{"output", QString("a") + QChar(0) + "b.png"}}));
+    const Outcome r = Start({"--design", "one.json"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains("NUL")) << r.err.toStdString();
+    EXPECT_EQ(Entries(), QStringList{"one.json"});
+}
+
+// ---------------------------------------------------------------------------------------
+// Batches.
+
+TEST_F(SealRenderProcess, TwoEntriesWithOneOutputAreRefusedAfterTheFirst) {
+    ASSERT_EQ(::symlink("a.png", Path("link.png").toLocal8Bit().constData()), 0);
+    WriteJson("batch.json",
+              QJsonDocument(QJsonArray{QJsonObject{{"output", "a.png"}},
+                                       QJsonObject{{"output", "b.png"}, {"color", "blue"}},
+                                       QJsonObject{{"output", "./sub/../a.png"}, {"color", "blue"}},
+                                       QJsonObject{{"output", "link.png"}, {"color", "blue"}}}));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    const Outcome r = Start({"--design", "batch.json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("entry 3:") && r.err.contains("already the output of entry 1"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("entry 4:")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("entry 2:")) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(Path("b.png")));
+}
+
+TEST_F(SealRenderProcess, OneOutputForABatchIsRefused) {
+    WriteJson("batch.json", QJsonDocument(QJsonArray{QJsonObject{{"output", "a.png"}},
+                                                     QJsonObject{{"output", "b.png"}}}));
+    const Outcome r = Start({"--design", "batch.json", "-o", "all.png"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(Entries(), QStringList{"batch.json"});
+}
+
+TEST_F(SealRenderProcess, DesignOutputsStayInTheDesignsFolder) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("designs/out"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("elsewhere"));
+    ASSERT_EQ(::symlink("../elsewhere", Path("designs/escape").toLocal8Bit().constData()), 0);
+    WriteJson("designs/batch.json",
+              QJsonDocument(QJsonArray{QJsonObject{{"output", "out/a.png"}},
+                                       QJsonObject{{"output", "../elsewhere/b.png"}},
+                                       QJsonObject{{"output", Path("elsewhere/c.png")}},
+                                       QJsonObject{{"output", "escape/d.png"}}}));
+    // Run from another folder: names are taken from the design file's folder.
+    const Outcome r = Start({"--design", Path("designs/batch.json")}, Path("elsewhere"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(QFile::exists(Path("designs/out/a.png")));
+    EXPECT_TRUE(Entries("elsewhere").isEmpty());
+    for (const char* entry : {"entry 2:", "entry 3:", "entry 4:"}) {
+        EXPECT_TRUE(r.err.contains(entry)) << entry << r.err.toStdString();
+    }
+    EXPECT_TRUE(r.err.contains("lies outside the design file's folder")) << r.err.toStdString();
+
+    // --output-dir chooses the folder, and confines to it.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("elsewhere/target/out"));
+    const Outcome moved =
+        Start({"--design", Path("designs/batch.json"), "--output-dir", Path("elsewhere/target")});
+    EXPECT_EQ(moved.status, 1);
+    EXPECT_TRUE(QFile::exists(Path("elsewhere/target/out/a.png"))) << moved.err.toStdString();
+}
+
+TEST_F(SealRenderProcess, ABadCommandLineValueForABatchIsOneMessage) {
+    QJsonArray batch;
+    for (int i = 0; i < 5; ++i) {
+        batch.append(QJsonObject{{"output", QString("s%1.png").arg(i)}});
+    }
+    WriteJson("batch.json", QJsonDocument(batch));
+    for (const QStringList& bad :
+         {QStringList{"--seal-size", "95"}, QStringList{"--seal-size", "x"},
+          QStringList{"--diameter-mm", "1000", "--dpi", "4800"}}) {
+        const Outcome r = Start(QStringList{"--design", "batch.json"} + bad);
+        EXPECT_EQ(r.status, 2) << bad.join(' ').toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(bad.front())) << r.err.toStdString();
+    }
+    EXPECT_EQ(Entries(), QStringList{"batch.json"});
+}
+
+TEST_F(SealRenderProcess, TransparencyForABmpEntryNamesTheEntryAndFile) {
+    WriteJson("batch.json",
+              QJsonDocument(QJsonArray{QJsonObject{{"output", "a.png"}, {"transparent", true}},
+                                       QJsonObject{{"output", "b.bmp"}, {"transparent", true}}}));
+    const Outcome r = Start({"--design", "batch.json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("batch.json: entry 2: \"") && r.err.contains("b.bmp\"") &&
+                r.err.contains("--transparent"))
+        << r.err.toStdString();
+}
+
+// ---------------------------------------------------------------------------------------
+// Values.
+
+TEST_F(SealRenderProcess, AnyColourNumberDrawsPurpleWithoutTheChecks) {
+    const Outcome checked = Start({"--color", "7", "--trace"});
+    EXPECT_EQ(checked.status, 2);
+    const Outcome drawn = Start({"--no-validate", "--color", "7", "--trace"});
+    EXPECT_EQ(drawn.status, 0) << drawn.err.toStdString();
+    EXPECT_TRUE(drawn.out.contains("SetTextColor 0x800080"));
+    WriteJson("d.json", QJsonDocument(QJsonObject{{"color", -1}}));
+    EXPECT_EQ(Start({"--design", "d.json", "--trace"}).status, 2);
+    const Outcome fromFile = Start({"--no-validate", "--design", "d.json", "--trace"});
+    EXPECT_EQ(fromFile.status, 0) << fromFile.err.toStdString();
+    EXPECT_TRUE(fromFile.out.contains("SetTextColor 0x800080"));
+}
+
+TEST_F(SealRenderProcess, RefusedValues) {
+    struct Case {
+        QStringList args;
+        QString names;
+    };
+    for (const Case& c :
+         {Case{{"--diameter-mm", "0x2A", "-o", "a.png"}, "--diameter-mm"},
+          Case{{"--diameter-mm", "inf", "-o", "a.png"}, "--diameter-mm"},
+          Case{{"--diameter-mm", "1000", "--dpi", "4800", "-o", "a.png"}, "--diameter-mm"},
+          Case{{"--bits", "8", "-o", "a.png"}, "--bits"},
+          Case{{"--bits", "8", "-o", "a.svg"}, "--bits"}}) {
+        const Outcome r = Start(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.names)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("cannot write")) << r.err.toStdString();
+    }
+    EXPECT_TRUE(Entries().isEmpty());
+    EXPECT_EQ(Start({"--diameter-mm", "42.5", "-o", "a.png"}).status, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Signals: a batch stopped in the middle leaves no temporary file behind.
+
+class SignalDuringBatch : public SealRenderProcess, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalDuringBatch, RemovesTemporariesAndEndsByTheSignal) {
+    QJsonArray batch;
+    for (int i = 0; i < 60; ++i) {
+        batch.append(QJsonObject{{"output", QString("seal%1.bmp").arg(i)}, {"scale", 8}});
+    }
+    WriteJson("batch.json", QJsonDocument(batch));
+    const std::string design = Path("batch.json").toStdString();
+    const char* argv[] = {SEALRENDER, "--design", design.c_str(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(
+        ::posix_spawn(&child, SEALRENDER, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    // Send the signal while a temporary file is being written, if one shows within 20 s.
+    const auto hasTemporary = [&] {
+        for (const QString& name : Entries()) {
+            if (name.startsWith(".sealmaker-")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int waited = 0; waited < 20000 && !hasTemporary(); ++waited) {
+        QThread::usleep(1000);
+    }
+    ::kill(child, GetParam());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), GetParam()); // the shell shows 130 or 143
+    EXPECT_FALSE(hasTemporary()) << Entries().join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(IntAndTerm, SignalDuringBatch, ::testing::Values(SIGINT, SIGTERM));
+
+} // namespace
