@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
@@ -121,23 +122,26 @@ bool WriteInPlace(const std::string& path, std::span<const std::span<const std::
     return true;
 }
 
-// Temporary files of writes in progress, for the signal handler. Each slot holds a name while
-// its file may exist; the handler may only make async-signal-safe calls, so the names are
-// plain arrays and the slots are claimed with atomics.
+// Temporary files of writes in progress, for the signal handler. A slot holds a name from
+// just before its file is made until it is renamed or removed. The handler may only make
+// async-signal-safe calls, so the names are plain arrays and the slots are claimed with
+// atomics; once the handler has begun (g_dying), no write makes a new temporary file.
+enum SlotState { kFree, kCreating, kCreated };
 struct TemporarySlot {
-    std::atomic<bool> used = false;
+    std::atomic<int> state = kFree;
     char name[4096] = {};
 };
 TemporarySlot g_temporaries[64];
+std::atomic<bool> g_dying = false;
 
-class TemporaryName {
+class TemporaryFile {
   public:
-    explicit TemporaryName(const std::string& folder) {
+    explicit TemporaryFile(const std::string& folder) {
         const std::string pattern = folder + "/.sealmaker-XXXXXX";
         for (TemporarySlot& slot : g_temporaries) {
-            bool expected = false;
+            int expected = kFree;
             if (pattern.size() < sizeof slot.name &&
-                slot.used.compare_exchange_strong(expected, true)) {
+                slot.state.compare_exchange_strong(expected, kCreating)) {
                 std::memcpy(slot.name, pattern.c_str(), pattern.size() + 1);
                 m_slot = &slot;
                 return;
@@ -145,14 +149,33 @@ class TemporaryName {
         }
         m_fallback = pattern; // every slot busy: still written safely, just not cleaned up
     }
-    ~TemporaryName() {
+    ~TemporaryFile() {
         if (m_slot) {
-            m_slot->used.store(false);
+            m_slot->state.store(kFree);
         }
     }
-    TemporaryName(const TemporaryName&) = delete;
-    TemporaryName& operator=(const TemporaryName&) = delete;
-    char* Buffer() { return m_slot ? m_slot->name : m_fallback.data(); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // mkstemp, unless the process is being ended by a signal.
+    int Create() {
+        if (g_dying.load()) {
+            errno = EINTR;
+            return -1;
+        }
+        const int fd = ::mkstemp(Name());
+        if (m_slot) {
+            m_slot->state.store(kCreated);
+        }
+        if (fd >= 0 && g_dying.load()) { // the handler may have looked before the file was made
+            ::close(fd);
+            ::unlink(Name());
+            errno = EINTR;
+            return -1;
+        }
+        return fd;
+    }
+    char* Name() { return m_slot ? m_slot->name : m_fallback.data(); }
 
   private:
     TemporarySlot* m_slot = nullptr;
@@ -160,8 +183,15 @@ class TemporaryName {
 };
 
 void RemoveTemporariesAndDie(int signal) {
+    g_dying.store(true);
     for (TemporarySlot& slot : g_temporaries) {
-        if (slot.used.load()) {
+        // A file being made on another thread is waited for (briefly: it may be this
+        // thread's own, interrupted).
+        for (int i = 0; i < 2000 && slot.state.load() == kCreating; ++i) {
+            const timespec pause{0, 50000};
+            ::nanosleep(&pause, nullptr);
+        }
+        if (slot.state.load() != kFree) {
             const std::size_t n = std::strlen(slot.name);
             // A name still ending in the pattern has no file yet.
             if (n > 6 && std::strcmp(slot.name + n - 6, "XXXXXX") != 0) {
@@ -224,8 +254,8 @@ bool WriteFileAtomically(const std::string& path,
 
     const std::string folder = FolderOf(file);
     const mode_t umask = ProcessUmask();
-    TemporaryName temp(folder);
-    const int fd = ::mkstemp(temp.Buffer());
+    TemporaryFile temp(folder);
+    const int fd = temp.Create();
     if (fd < 0) {
         const int code = errno;
         if (exists && (code == EACCES || code == EPERM)) {
@@ -236,7 +266,7 @@ bool WriteFileAtomically(const std::string& path,
     }
     const auto abandon = [&](int code) {
         ::close(fd);
-        ::unlink(temp.Buffer());
+        ::unlink(temp.Name());
         return Fail(error, code);
     };
     if (exists) {
@@ -261,12 +291,12 @@ bool WriteFileAtomically(const std::string& path,
     }
     if (::close(fd) != 0) {
         const int code = errno;
-        ::unlink(temp.Buffer());
+        ::unlink(temp.Name());
         return Fail(error, code);
     }
-    if (::rename(temp.Buffer(), file.c_str()) != 0) {
+    if (::rename(temp.Name(), file.c_str()) != 0) {
         const int code = errno;
-        ::unlink(temp.Buffer());
+        ::unlink(temp.Name());
         return Fail(error, code);
     }
     // Make the rename itself durable.

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kColorValues = "takes red, blue, purple, 0, 1 or 2";
 
-enum class Kind { Int, Text, Star, Color, Output, Scale, Diameter, Dpi, Transparent, Bits };
+enum class Kind { Int, Text, Star, Color, Output, Format, Scale, Diameter, Dpi, Transparent, Bits };
 
 struct Key {
     const char* name;
@@ -47,6 +47,7 @@ const Key kKeys[] = {
     {"sub-text2-width", Kind::Int, &SealSettings::m_nSubText2Width},
     {"sub-text2-offset", Kind::Int, &SealSettings::m_nSubText2Offset},
     {"output", Kind::Output},
+    {"format", Kind::Format},
     {"scale", Kind::Scale},
     {"diameter-mm", Kind::Diameter},
     {"dpi", Kind::Dpi},
@@ -169,6 +170,16 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
         }
         return std::string(kColorValues);
     }
+    case Kind::Format: {
+        const auto t = v.String();
+        for (const char* format : {"bmp", "png", "svg", "pdf"}) {
+            if (t && *t == format) {
+                job.format = *t;
+                return std::nullopt;
+            }
+        }
+        return "takes bmp, png, svg or pdf";
+    }
     case Kind::Scale: {
         const auto n = v.Integer();
         if (!n || *n < 1 || *n > 16) {
@@ -206,6 +217,14 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
 }
 
 } // namespace
+
+std::vector<std::string> KnownKeys() {
+    std::vector<std::string> keys;
+    for (const Key& key : kKeys) {
+        keys.emplace_back(key.name);
+    }
+    return keys;
+}
 
 bool IsKnownKey(const std::string& key) {
     return Find(key) != nullptr;

@@ -15,12 +15,13 @@
 
 struct RenderJob {
     SealSettings settings;
-    std::string output;
+    std::string output;               // "-" is standard output
     int scale = 1;                    // 1 to 16
     std::optional<double> diameterMm; // outer edge of the ring, in millimetres
     std::optional<int> dpi;           // recorded in the file; 600 with diameterMm
     bool transparent = false;
-    std::optional<int> bits; // BMP only
+    std::optional<int> bits;           // BMP only
+    std::optional<std::string> format; // "bmp", "png", "svg" or "pdf"; else from the name
     // Where each value came from, for messages: "--seal-size" or "file: entry 2: key …".
     std::map<std::string, std::string> origin;
 };
@@ -32,6 +33,8 @@ std::optional<std::string> ApplyOption(RenderJob& job, const std::string& key,
 std::optional<std::string> ApplyJson(RenderJob& job, const std::string& key,
                                      const QJsonValue& value);
 
+// Every key a design file or the command line may set, in the order of the help.
+std::vector<std::string> KnownKeys();
 // Whether the key takes a value on the command line ("star" and "transparent" do not).
 bool IsKnownKey(const std::string& key);
 bool TakesValue(const std::string& key);

@@ -8,11 +8,12 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QSvgGenerator>
 #include <cmath>
-
-namespace {} // namespace
+#include <ostream>
 
 bool HasExtension(const std::string& s, const char* tail) {
     const std::size_t n = std::char_traits<char>::length(tail);
@@ -68,6 +69,50 @@ std::optional<std::string> Write(const std::string& path, const QByteArray& byte
 }
 
 } // namespace
+
+std::optional<OutputFormat> FormatFor(const RenderJob& job, std::string* error) {
+    static const std::pair<const char*, OutputFormat> formats[] = {{"bmp", OutputFormat::Bmp},
+                                                                   {"png", OutputFormat::Png},
+                                                                   {"svg", OutputFormat::Svg},
+                                                                   {"pdf", OutputFormat::Pdf}};
+    for (const auto& [name, format] : formats) {
+        if (job.format ? *job.format == name
+                       : HasExtension(job.output, (std::string(".") + name).c_str())) {
+            return format;
+        }
+    }
+    if (!job.format && job.output == "-") {
+        return OutputFormat::Png;
+    }
+    *error = "cannot tell the format of \"" + job.output +
+             "\": name it .bmp, .png, .svg or .pdf, or give --format bmp|png|svg|pdf";
+    return std::nullopt;
+}
+
+namespace {
+
+constexpr double kPdfMarginMm = 1;
+
+// The ring's outer edge in canvas pixels: the outline's radius R - 0.5 and the 5-pixel pen.
+double RingOuterCanvasPixels(const RenderJob& job) {
+    return 2.0 * (job.settings.m_nSealSize - 0.5 + 2.5);
+}
+
+double PdfRingMillimetres(const RenderJob& job) {
+    if (job.diameterMm) {
+        return *job.diameterMm;
+    }
+    return std::max(RingOuterCanvasPixels(job), 1.0) * job.scale * 25.4 / 96;
+}
+
+} // namespace
+
+double PdfPageMillimetres(const RenderJob& job) {
+    // PDF pages come in whole points here: the margin grows to the next one.
+    const double points =
+        std::ceil((PdfRingMillimetres(job) + 2 * kPdfMarginMm) / 25.4 * 72 - 1e-9);
+    return points * 25.4 / 72;
+}
 
 std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* error) {
     OutputGeometry g;
@@ -138,35 +183,106 @@ QByteArray RenderSvg(const RenderJob& job, const OutputGeometry& g) {
     return bytes;
 }
 
-std::optional<std::string> RenderToFile(const RenderJob& job) {
+QByteArray RenderPdf(const RenderJob& job) {
+    constexpr int kDotsPerInch = 1200;
+    const double dotsPerMm = kDotsPerInch / 25.4;
+    const double pageMm = PdfPageMillimetres(job);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
+    pdf.setCreator(QStringLiteral("sealrender"));
+    pdf.setTitle(QStringLiteral("seal"));
+    pdf.setResolution(kDotsPerInch);
+    const double pagePoints = std::round(pageMm / 25.4 * 72);
+    pdf.setPageSize(QPageSize(QSizeF(pagePoints, pagePoints), QPageSize::Point));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    OutputGeometry g;
+    g.scale = PdfRingMillimetres(job) * dotsPerMm / std::max(RingOuterCanvasPixels(job), 1.0);
+    g.pixelRules = false;
+    g.offset = pageMm * dotsPerMm / 2 - 100 * g.scale;
+    RenderJob transparent = job; // a page shows what lies under it around the seal
+    transparent.transparent = true;
+    {
+        QPainter painter(&pdf);
+        DrawThroughPainter(transparent, g, painter);
+    }
+    return bytes;
+}
+
+namespace {
+
+// A sink that keeps the encoder's bytes in one buffer, for standard output.
+class BufferSink final : public ByteSink {
+  public:
+    bool Write(std::span<const std::uint8_t> b) override {
+        bytes.append(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+        return true;
+    }
+    QByteArray bytes;
+};
+
+} // namespace
+
+std::optional<std::string> RenderToFile(const RenderJob& job, std::ostream* standardOutput) {
     std::string error;
     const std::optional<OutputGeometry> geometry = GeometryFor(job, &error);
     if (!geometry) {
         return error;
     }
-    if (HasExtension(job.output, ".svg")) {
+    const std::optional<OutputFormat> format = FormatFor(job, &error);
+    if (!format) {
+        return error;
+    }
+    const bool toStandardOutput = job.output == "-" && standardOutput;
+    const auto deliver = [&](const QByteArray& bytes) -> std::optional<std::string> {
+        if (toStandardOutput) {
+            standardOutput->write(bytes.constData(), bytes.size());
+            standardOutput->flush();
+            return standardOutput->good() ? std::nullopt
+                                          : std::optional<std::string>("standard output failed");
+        }
+        return Write(job.output, bytes);
+    };
+    switch (*format) {
+    case OutputFormat::Svg: {
         OutputGeometry vector = *geometry;
         vector.pixelRules = false;
-        return Write(job.output, RenderSvg(job, vector));
+        return deliver(RenderSvg(job, vector));
     }
-    const QImage image = RenderRaster(job, *geometry);
-    if (HasExtension(job.output, ".bmp")) {
+    case OutputFormat::Pdf:
+        return deliver(RenderPdf(job));
+    case OutputFormat::Bmp: {
         if (job.transparent) {
             return "--transparent needs a PNG or SVG output";
         }
+        const QImage image = RenderRaster(job, *geometry);
         const int bits = job.bits.value_or(BitCountForDisplayDepth(DisplayBitsPerPixel()));
         const auto dpi = RecordedDpi(job);
-        FileError error;
-        if (!SaveImageToBmp(image, job.output, bits, &error, dpi ? DotsPerMeter(*dpi) : 0)) {
-            return error.reason;
+        const int pelsPerMeter = dpi ? DotsPerMeter(*dpi) : 0;
+        if (toStandardOutput) {
+            BufferSink sink;
+            if (!EncodeBmp(image, bits, sink, pelsPerMeter)) {
+                return "the image cannot be encoded as BMP";
+            }
+            return deliver(sink.bytes);
+        }
+        FileError fileError;
+        if (!SaveImageToBmp(image, job.output, bits, &fileError, pelsPerMeter)) {
+            return fileError.reason;
         }
         return std::nullopt;
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image)) {
-        return writer.errorString().toStdString();
+    case OutputFormat::Png: {
+        const QImage image = RenderRaster(job, *geometry);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(image)) {
+            return writer.errorString().toStdString();
+        }
+        return deliver(bytes);
     }
-    return Write(job.output, bytes);
+    }
+    return "unknown format";
 }

@@ -1,5 +1,7 @@
 #pragma once
-// Draws a job's seal and writes it: BMP (the name ends in ".bmp"), SVG (".svg") or PNG.
+// Draws a job's seal and writes it as BMP, PNG, SVG or PDF: the job's format, or the one the
+// output's name ends in (".bmp", ".png", ".svg", ".pdf", any letter case); PNG for standard
+// output ("-"). Any other name is refused.
 //
 // - Scale 1 with no diameter and no transparency draws with the pixel rules: the same image
 //   as the program's preview.
@@ -9,11 +11,16 @@
 //   and the square image is centred on the seal.
 // - The dpi, when given, is recorded in the file (BMP pixels per metre, PNG pHYs, SVG size).
 // - Transparent output leaves everything the seal does not cover fully transparent.
+// - PDF: one page, the ring's outer diameter plus a margin of 1 mm on every side (a little more,
+//   to make the page a whole number of points), drawn as vector
+//   paths (text as outlines) and transparent around the seal. The ring measures the
+//   --diameter-mm millimetres, or its canvas size at 96 pixels per inch times the scale.
 // Files are written whole or not at all.
 
 #include "RenderJob.h"
 
 #include <QImage>
+#include <iosfwd>
 #include <optional>
 #include <string>
 
@@ -27,12 +34,22 @@ struct OutputGeometry {
 // Whether the file name ends in ext (".bmp", ".svg"), letter case ignored.
 bool HasExtension(const std::string& path, const char* ext);
 
+enum class OutputFormat { Bmp, Png, Svg, Pdf };
+// The format a job writes; an error naming the output when it cannot be told.
+std::optional<OutputFormat> FormatFor(const RenderJob& job, std::string* error);
+
+// The PDF page's side in millimetres: the ring's outer diameter plus the margins.
+double PdfPageMillimetres(const RenderJob& job);
+
 // The geometry a job draws with; an error when the seal has no size to measure.
 std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* error);
 
 // With the default geometry: the pixel-exact 198 x 198 image.
 QImage RenderRaster(const RenderJob& job, const OutputGeometry& geometry = {});
 QByteArray RenderSvg(const RenderJob& job, const OutputGeometry& geometry);
+QByteArray RenderPdf(const RenderJob& job);
 
-// Renders and writes; returns the reason when nothing was written.
-std::optional<std::string> RenderToFile(const RenderJob& job);
+// Renders and writes to the output file, or to standardOutput when the output is "-";
+// returns the reason when nothing was written.
+std::optional<std::string> RenderToFile(const RenderJob& job,
+                                        std::ostream* standardOutput = nullptr);

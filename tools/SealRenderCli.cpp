@@ -5,9 +5,13 @@
 #include "RenderJob.h"
 #include "SealOutput.h"
 
+#include <QCommandLineParser>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -15,52 +19,67 @@
 
 namespace {
 
-constexpr const char* kUsage = R"(Usage: sealrender [options] -o FILE
-       sealrender --design DESIGNS.json [options]
-Draws a seal with the same routines as the program and writes it as BMP (name ends in .bmp),
-SVG (.svg) or PNG (any other name).
+constexpr const char* kUsage = R"(Usage: sealrender [OPTION]... -o FILE
+       sealrender [OPTION]... [--] FILE
+       sealrender --design DESIGNS.json [OPTION]...
+Draws a seal with the same routines as the seal maker and writes it as BMP,
+PNG, SVG or PDF, chosen by the file name's extension or by --format.
 
-Seal settings (unset ones keep the program's defaults):
-  --style FACE             face of all seal text (default 幼圆; also 宋体, 隶书, any installed face)
-  --main-text TEXT         text along the top of the ring (at most 40 bytes in GB18030)
-  --main-width N           main-text character width (default 9)
-  --seal-size N            ring radius, 0 to 90 (default 90)
-  --star-size N            star radius, 0 to 80 (default 17)
-  --char-spacing N         degrees between main-text characters, 0 to 50 (default 20)
-  --char-height N          main-text character height, 0 to 50 (default 25)
-  --text-inset N           ring to main text, 0 to 20 (default 10)
-  --star, --no-star        draw the star or not (default: drawn)
-  --color red|blue|purple  seal colour, or 0, 1, 2 (default red)
-  --sub-text1 TEXT         first inscription (default 水费专用章)
-  --sub-text1-size N       its character height (default 24)
-  --sub-text1-width N      its character width (default 8)
-  --sub-text1-offset N     its top at y = 120 + N (default 20)
-  --sub-text2 TEXT         second inscription (default 购买云帆账务注册公章)
-  --sub-text2-size N       (default 15)
-  --sub-text2-width N      (default 6)
-  --sub-text2-offset N     (default 0)
-  --no-validate            draw values as given, without the dialog's checks
+Seal settings (those not given keep the seal maker's defaults):
+  --style FACE            face of all seal text (default 幼圆; also 宋体,
+                          隶书 or any installed face)
+  --main-text TEXT        text along the top of the ring (at most 40 bytes)
+  --main-width N          main-text character width (default 9)
+  --seal-size N           ring radius, 0 to 90 (default 90)
+  --star-size N           star radius, 0 to 80 (default 17)
+  --char-spacing N        degrees between main-text characters, 0 to 50
+                          (default 20)
+  --char-height N         main-text character height, 0 to 50 (default 25)
+  --text-inset N          ring to main text, 0 to 20 (default 10)
+  --star, --no-star       draw the star or not (default: drawn)
+  --color COLOUR          red, blue, purple, or 0, 1, 2 (default red)
+  --sub-text1 TEXT        first inscription (default 水费专用章)
+  --sub-text1-size N      its character height (default 24)
+  --sub-text1-width N     its character width (default 8)
+  --sub-text1-offset N    its top at y = 120 + N (default 20)
+  --sub-text2 TEXT        second inscription (default 购买云帆账务注册公章)
+  --sub-text2-size N      its character height (default 15)
+  --sub-text2-width N     its character width (default 6)
+  --sub-text2-offset N    its top at y = 120 + N (default 0)
+  --no-validate           draw values as given, without the dialog's checks
 
 Output:
-  -o, --output FILE        where to write the image
-  --bits 1|4|8|24          BMP bit depth (default: the display's rule, 24 here)
-  --scale N                1 to 16: every coordinate and font size N times larger, antialiased
-  --diameter-mm D          scale so the ring's outer edge measures D mm at --dpi; image centred
-  --dpi R                  resolution recorded in the file (default 600 with --diameter-mm)
-  --transparent            PNG or SVG: nothing but the seal is painted
-  --trace                  print every drawing operation of a pixel-exact pass to standard output
+  -o, --output FILE       where to write the image; - for standard output
+  --format FORMAT         bmp, png, svg or pdf, whatever the name ends in
+                          (default for standard output: png)
+  --bits 1|4|8|24         BMP bit depth (default: the display's, 24 here)
+  --scale N               1 to 16: every length N times larger, antialiased
+  --diameter-mm D         scale so the ring's outer edge measures D mm at
+                          --dpi; the image is centred on the seal
+  --dpi R                 resolution recorded in the file (default 600 with
+                          --diameter-mm)
+  --transparent           PNG or SVG: nothing but the seal is painted
+                          (a PDF page is always transparent around the seal)
+  --trace                 print every drawing operation of a pixel-exact
+                          pass to standard output
 
 Design files:
-  --design FILE.json       settings from a JSON object whose keys are the option names without
-                           dashes ("main-text", "seal-size", "star", "color", "output", …);
-                           options given here override it. An array of such objects, each with
-                           an "output", renders them all on every core. Outputs named in the
-                           file are taken from the file's folder and must stay inside it.
-  --output-dir DIR         outputs named in a design file go to DIR and must stay inside it
-  --save-design FILE.json  write the settings in effect as a design file
-  --help                   this text
-Text arguments are UTF-8. Exit status: 0 all written, 1 something not written, 2 bad options
-or values (nothing written).
+  --design FILE.json      settings from a JSON object whose keys are the
+                          option names without dashes ("main-text",
+                          "seal-size", "star", "color", "output", ...);
+                          options given here override it. An array of such
+                          objects, each with an "output", is rendered on
+                          every core. Outputs named in a file are taken from
+                          its folder and must stay inside it.
+  --output-dir DIR        outputs named in a design file go to DIR and must
+                          stay inside it
+  --save-design FILE.json write the settings in effect as a design file
+
+  -h, --help              this text
+  -V, --version           the version
+
+Text arguments are UTF-8. Exit status: 0 all written; 1 something not
+written; 2 bad options or values (nothing written).
 )";
 
 struct CommandLine {
@@ -71,51 +90,102 @@ struct CommandLine {
     bool validate = true;
     bool trace = false;
     bool help = false;
+    bool version = false;
 };
 
-std::optional<std::string> Parse(const std::vector<std::string>& args, CommandLine& cl) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const auto value = [&](std::string& into) -> std::optional<std::string> {
-            if (i + 1 >= args.size()) {
-                return arg + " needs a value";
-            }
-            into = args[++i];
-            return std::nullopt;
-        };
-        if (arg == "--help" || arg == "-h") {
-            cl.help = true;
-        } else if (arg == "--no-validate") {
-            cl.validate = false;
-        } else if (arg == "--trace") {
-            cl.trace = true;
-        } else if (arg == "--no-star") {
-            cl.options.emplace_back("no-star", "");
-        } else if (arg == "--design" || arg == "--save-design" || arg == "--output-dir") {
-            std::string& into = arg == "--design"        ? cl.design
-                                : arg == "--save-design" ? cl.saveDesign
-                                                         : cl.outputDir;
-            if (auto e = value(into)) {
-                return e;
-            }
-        } else if (arg == "-o") {
-            std::string v;
-            if (auto e = value(v)) {
-                return e;
-            }
-            cl.options.emplace_back("output", v);
-        } else if (arg.rfind("--", 0) == 0 && IsKnownKey(arg.substr(2))) {
-            const std::string key = arg.substr(2);
-            std::string v;
-            if (TakesValue(key)) {
-                if (auto e = value(v)) {
-                    return e;
-                }
-            }
-            cl.options.emplace_back(key, v);
-        } else {
-            return "unknown option \"" + arg + "\" (see --help)";
+// The argument that brought up an unknown option name, as the user typed it.
+std::string ArgumentFor(const QStringList& args, const QString& name) {
+    for (const QString& arg : args.mid(1)) {
+        if (arg == QLatin1String("--")) {
+            break;
         }
+        const QString bare =
+            arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1).section('=', 0, 0);
+        if (arg.startsWith('-') && (bare == name || bare.startsWith(name))) {
+            return arg.toStdString();
+        }
+    }
+    return (name.size() == 1 ? "-" : "--") + name.toStdString();
+}
+
+// Qt's parser on the tool's own copy of the arguments: --name=value and --name value, -o FILE
+// and -oFILE, "--" ending the options. The options keep the order they were given in.
+std::optional<std::string> Parse(const std::vector<std::string>& arguments, CommandLine& cl) {
+    QStringList args{QStringLiteral("sealrender")};
+    for (const std::string& a : arguments) {
+        args << QString::fromStdString(a);
+    }
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const auto add = [&](const QStringList& names, bool value) {
+        parser.addOption(
+            QCommandLineOption(names, QString(), value ? QStringLiteral("v") : QString()));
+    };
+    for (const std::string& key : KnownKeys()) {
+        if (key != "output") {
+            add({QString::fromStdString(key)}, TakesValue(key));
+        }
+    }
+    add({"o", "output"}, true);
+    for (const char* name : {"design", "save-design", "output-dir"}) {
+        add({name}, true);
+    }
+    for (const char* name : {"no-star", "no-validate", "trace"}) {
+        add({name}, false);
+    }
+    add({"h", "help"}, false);
+    add({"V", "version"}, false);
+    if (!parser.parse(args)) {
+        if (!parser.unknownOptionNames().isEmpty()) {
+            return "unknown option \"" + ArgumentFor(args, parser.unknownOptionNames().front()) +
+                   "\" (see --help)";
+        }
+        static const QRegularExpression missing(QStringLiteral("^Missing value after '(.*)'\\.$"));
+        const QRegularExpressionMatch m = missing.match(parser.errorText());
+        return m.hasMatch() ? m.captured(1).toStdString() + " needs a value"
+                            : parser.errorText().toStdString();
+    }
+    // One name after the options is the output: "-- -seal.png" for a name with a dash.
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1 || (positional.size() == 1 && parser.isSet(QStringLiteral("o")))) {
+        return "unexpected argument \"" + positional.back().toStdString() + "\" (see --help)";
+    }
+    std::map<QString, qsizetype> taken; // how many values of each option are used up
+    for (QString name : parser.optionNames()) {
+        if (name == QLatin1String("o")) {
+            name = QStringLiteral("output");
+        } else if (name == QLatin1String("h")) {
+            name = QStringLiteral("help");
+        } else if (name == QLatin1String("V")) {
+            name = QStringLiteral("version");
+        }
+        const std::string key = name.toStdString();
+        std::string value;
+        const QStringList values = parser.values(name);
+        if (!values.isEmpty()) {
+            value = values.value(taken[name]++).toStdString();
+        }
+        if (key == "help") {
+            cl.help = true;
+        } else if (key == "version") {
+            cl.version = true;
+        } else if (key == "no-validate") {
+            cl.validate = false;
+        } else if (key == "trace") {
+            cl.trace = true;
+        } else if (key == "design") {
+            cl.design = value;
+        } else if (key == "save-design") {
+            cl.saveDesign = value;
+        } else if (key == "output-dir") {
+            cl.outputDir = value;
+        } else {
+            cl.options.emplace_back(key, value);
+        }
+    }
+    if (positional.size() == 1) {
+        cl.options.emplace_back("output", positional.front().toStdString());
     }
     return std::nullopt;
 }
@@ -164,7 +234,11 @@ std::optional<std::string> CheckJob(const RenderJob& job, bool validate, const s
     if (job.output.empty()) {
         return std::nullopt;
     }
-    const bool bmp = HasExtension(job.output, ".bmp");
+    const std::optional<OutputFormat> format = FormatFor(job, &error);
+    if (!format) {
+        return where + error;
+    }
+    const bool bmp = *format == OutputFormat::Bmp;
     if (job.transparent && bmp) {
         return where + "\"" + job.output + "\": --transparent needs a PNG or SVG output";
     }
@@ -201,7 +275,31 @@ std::optional<std::string> ConfineDesignOutput(RenderJob& job, const CommandLine
     return std::nullopt;
 }
 
-int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err) {
+// While a batch runs on a terminal: one line, rewritten in place, with the count, the rate and
+// the time left. Returns when every entry is done.
+void ShowProgress(const std::atomic<std::size_t>& done, std::size_t total, std::ostream& err) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+        const std::size_t now = done.load();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double rate = seconds > 0 ? now / seconds : 0;
+        char line[128];
+        std::snprintf(
+            line, sizeof line, "\r%zu/%zu designs, %.0f/s, %s left   ", now, total, rate,
+            rate > 0 ? (std::to_string(static_cast<long long>((total - now) / rate + 0.5)) + " s")
+                           .c_str()
+                     : "? s");
+        err << line << std::flush;
+        if (now >= total) {
+            err << '\n';
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err, bool progress) {
     // What the command line sets applies to every entry: a bad value is one mistake.
     for (const auto& [key, value] : cl.options) {
         if (key == "output") {
@@ -237,6 +335,9 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err)
         if (!e.failure && e.job.output.empty()) {
             e.failure = where + "no \"output\"";
         }
+        if (!e.failure && e.job.output == "-") {
+            e.failure = where + "standard output takes a single design";
+        }
         if (!e.failure) {
             e.failure = ConfineDesignOutput(e.job, cl, where);
         }
@@ -253,6 +354,7 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err)
     }
     // Every core takes the next entry until none is left.
     std::atomic<std::size_t> next = 0;
+    std::atomic<std::size_t> done = 0;
     const auto work = [&] {
         for (std::size_t i = next++; i < entries.size(); i = next++) {
             if (!entries[i].failure) {
@@ -261,14 +363,17 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err)
                         "cannot write \"" + entries[i].job.output + "\": " + *reason;
                 }
             }
+            ++done;
         }
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> threads;
-    for (unsigned t = 1; t < std::min<std::size_t>(cores, entries.size()); ++t) {
+    for (unsigned t = 0; t < std::min<std::size_t>(cores, entries.size()); ++t) {
         threads.emplace_back(work);
     }
-    work();
+    if (progress) {
+        ShowProgress(done, entries.size(), err);
+    }
     for (std::thread& t : threads) {
         t.join();
     }
@@ -284,7 +389,8 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err)
 
 } // namespace
 
-int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  bool errIsTerminal) {
     CommandLine cl;
     if (auto problem = Parse(args, cl)) {
         err << "sealrender: " << *problem << '\n';
@@ -292,6 +398,10 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
     }
     if (cl.help) {
         out << kUsage;
+        return 0;
+    }
+    if (cl.version) {
+        out << "sealrender " SEAL_VERSION "\n";
         return 0;
     }
 
@@ -308,7 +418,7 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
                 err << "sealrender: --save-design and --trace take a single design, not an array\n";
                 return 2;
             }
-            return RunBatch(cl, *design, err);
+            return RunBatch(cl, *design, err, errIsTerminal);
         }
     }
 
@@ -331,6 +441,10 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
     }
     if (auto problem = CheckJob(job, cl.validate, "")) {
         err << "sealrender: " << *problem << '\n';
+        return 2;
+    }
+    if (job.output == "-" && cl.trace) {
+        err << "sealrender: --trace and -o - both write to standard output\n";
         return 2;
     }
     if (job.output.empty() && !cl.trace && cl.saveDesign.empty()) {
@@ -358,7 +472,7 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
     if (job.output.empty()) {
         return 0;
     }
-    if (auto reason = RenderToFile(job)) {
+    if (auto reason = RenderToFile(job, &out)) {
         err << "sealrender: cannot write \"" << job.output << "\": " << *reason << '\n';
         return 1;
     }

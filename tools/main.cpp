@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <iostream>
+#include <unistd.h>
 
 namespace {
 
@@ -32,5 +33,5 @@ int main(int argc, char** argv) {
     g_qtMessages = qInstallMessageHandler(QuietSessionNotice);
     QGuiApplication app(qtArgc, qtArgv);
     RemoveTemporariesOnSignals();
-    return RunSealRender(args, std::cout, std::cerr);
+    return RunSealRender(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
 }

@@ -3,14 +3,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -146,7 +149,7 @@ TEST_F(SealRenderProcess, ADesignFileMustBeARegularFile) {
 // Output names.
 
 TEST_F(SealRenderProcess, StandardOutputIsWrittenNotReplaced) {
-    const Outcome r = Start({"-o", "/dev/stdout"}, {}, Path("seal.png"));
+    const Outcome r = Start({"-o", "/dev/stdout", "--format", "png"}, {}, Path("seal.png"));
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     QFile f(Path("seal.png"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -322,5 +325,180 @@ TEST_P(SignalDuringBatch, RemovesTemporariesAndEndsByTheSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(IntAndTerm, SignalDuringBatch, ::testing::Values(SIGINT, SIGTERM));
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// The habits of other command-line tools.
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct SyntaxCase {
+    QStringList spelledOut;
+    QStringList shorthand;
+};
+
+class SyntaxTest : public SealRenderProcess, public ::testing::WithParamInterface<SyntaxCase> {};
+
+TEST_P(SyntaxTest, GivesTheSameFileAsTheSpelledOutForm) {
+    const Outcome a = Start(GetParam().spelledOut);
+    ASSERT_EQ(a.status, 0) << a.err.toStdString();
+    const QByteArray expected = ReadAll(Path("a.png"));
+    ASSERT_FALSE(expected.isEmpty());
+    ASSERT_TRUE(QFile::remove(Path("a.png")));
+    const Outcome b = Start(GetParam().shorthand);
+    ASSERT_EQ(b.status, 0) << b.err.toStdString();
+    const QString written = QFile::exists(Path("a.png")) ? Path("a.png") : Path("-a.png");
+    EXPECT_EQ(ReadAll(written), expected) << GetParam().shorthand.join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SyntaxTest,
+                         ::testing::Values(SyntaxCase{{"--main-text", "明湖", "--output", "a.png"},
+                                                      {"--main-text=明湖", "-o", "a.png"}},
+                                           SyntaxCase{{"--seal-size", "70", "--output", "a.png"},
+                                                      {"--seal-size=70", "-oa.png"}},
+                                           SyntaxCase{{"--color", "blue", "--output", "a.png"},
+                                                      {"--color", "blue", "--output=a.png"}},
+                                           SyntaxCase{
+                                               {"--sub-text1", "-reverse", "--output", "a.png"},
+                                               {"--sub-text1=-reverse", "a.png"}},
+                                           SyntaxCase{{"--main-text", "明湖", "--output", "a.png"},
+                                                      {"--main-text", "明湖", "--", "-a.png"}}));
+
+TEST_F(SealRenderProcess, VersionAndHelp) {
+    for (const char* flag : {"--version", "-V"}) {
+        const Outcome r = Start({flag});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, QByteArray("sealrender 2.0\n"));
+    }
+    const Outcome help = Start({"-h"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.contains("-h, --help"));
+    EXPECT_TRUE(help.out.contains("-V, --version"));
+    // 80 columns, an ideograph taking two.
+    for (const QString& line : QString::fromUtf8(help.out).split('\n')) {
+        int columns = 0;
+        for (const QChar c : line) {
+            columns += c.unicode() >= 0x2E80 ? 2 : 1;
+        }
+        EXPECT_LE(columns, 80) << line.toStdString();
+    }
+}
+
+TEST_F(SealRenderProcess, StandardOutputTakesTheImage) {
+    const Outcome png = Start({"-o", "-"});
+    ASSERT_EQ(png.status, 0) << png.err.toStdString();
+    EXPECT_TRUE(png.out.startsWith("\x89PNG\r\n\x1a\n"));
+    EXPECT_TRUE(png.err.isEmpty()) << png.err.toStdString();
+    const Outcome bmp = Start({"--format", "bmp", "-o", "-"});
+    ASSERT_EQ(bmp.status, 0);
+    EXPECT_TRUE(bmp.out.startsWith("BM"));
+    EXPECT_EQ(bmp.out.size(), 54 + 198 * (198 * 3 + 2));
+    EXPECT_EQ(Start({"--trace", "-o", "-"}).status, 2);
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(SealRenderProcess, TheFormatComesFromTheNameOrFromFormat) {
+    const Outcome jpg = Start({"-o", "a.jpg"});
+    EXPECT_EQ(jpg.status, 2);
+    EXPECT_TRUE(jpg.err.contains(".bmp, .png, .svg or .pdf")) << jpg.err.toStdString();
+    EXPECT_EQ(Start({"-o", "noextension"}).status, 2);
+    EXPECT_EQ(Start({"--format", "gif", "-o", "a.png"}).status, 2);
+    EXPECT_TRUE(Entries().isEmpty());
+    ASSERT_EQ(Start({"--format", "svg", "-o", "a.png"}).status, 0);
+    EXPECT_TRUE(ReadAll(Path("a.png")).contains("<svg"));
+    ASSERT_EQ(Start({"-o", "A.BMP"}).status, 0);
+    EXPECT_TRUE(ReadAll(Path("A.BMP")).startsWith("BM"));
+}
+
+TEST_F(SealRenderProcess, PdfPageHasTheSealsTrueSizeAndNoImage) {
+    const Outcome r = Start({"--diameter-mm", "42", "-o", "seal.pdf"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QProcess info;
+    info.start("pdfinfo", {Path("seal.pdf")});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    const QRegularExpressionMatch size =
+        QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)").match(text);
+    ASSERT_TRUE(size.hasMatch()) << text.toStdString();
+    // 42 mm and a margin of 1 mm each side, made up to whole points.
+    EXPECT_EQ(size.captured(1).toDouble(), std::ceil(44 / 25.4 * 72));
+    EXPECT_EQ(size.captured(2).toDouble(), std::ceil(44 / 25.4 * 72));
+    EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+1\\n")));
+
+    QProcess images;
+    images.start("pdfimages", {"-list", Path("seal.pdf")});
+    ASSERT_TRUE(images.waitForFinished(20000));
+    const QStringList lines =
+        QString::fromUtf8(images.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 2) << lines.join('\n').toStdString(); // the header only
+
+    // At 10 pixels a millimetre the ring spans 420 pixels, centred on the 125-point page.
+    QProcess raster;
+    raster.start("pdftoppm", {"-r", "254", "-png", "-singlefile", Path("seal.pdf"), Path("page")});
+    ASSERT_TRUE(raster.waitForFinished(60000));
+    const QImage page(Path("page.png"));
+    ASSERT_EQ(page.size(), QSize(441, 441));
+    int left = -1, right = -1;
+    for (int x = 0; x < page.width(); ++x) {
+        if (qRed(page.pixel(x, 220)) > 200 && qGreen(page.pixel(x, 220)) < 128) {
+            left = left < 0 ? x : left;
+            right = x;
+        }
+    }
+    EXPECT_NEAR(right - left + 1, 420, 3);
+    EXPECT_NEAR((left + right) / 2.0, 220, 2);
+}
+
+TEST_F(SealRenderProcess, WithoutASessionStandardErrorStaysQuiet) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.start(SEALRENDER, {"-o", "seal.png"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.readAllStandardError(), QByteArray());
+}
+
+TEST_F(SealRenderProcess, ABatchShowsProgressOnATerminalOnly) {
+    QJsonArray batch;
+    for (int i = 0; i < 40; ++i) {
+        batch.append(QJsonObject{{"output", QString("s%1.png").arg(i)}});
+    }
+    WriteJson("batch.json", QJsonDocument(batch));
+    const Outcome quiet = Start({"--design", "batch.json"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_TRUE(quiet.err.isEmpty()) << quiet.err.toStdString();
+
+    // The same batch with standard error on a terminal.
+    int master = -1;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string design = Path("batch.json").toStdString();
+        ::execl(SEALRENDER, SEALRENDER, "--design", design.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    QByteArray shown;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) {
+        shown.append(buffer, static_cast<int>(n));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(shown.contains("\r")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("40/40 designs")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("/s,")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("left")) << shown.toStdString();
+}
 
 } // namespace
