@@ -67,10 +67,10 @@ std::span<const MessageMapEntry<CSealDlg>> CSealDlg::MessageMap() {
 }
 
 CSealDlg::CSealDlg(QWidget* pParent) : CDialog(IDD, pParent) {
-    res::InitResources();
     m_hIcon = QIcon();
-    m_hIcon.addFile(QStringLiteral(":/res/seal32.xpm"), QSize(32, 32));
-    m_hIcon.addFile(QStringLiteral(":/res/seal16.xpm"), QSize(16, 16));
+    for (int side : {16, 32, 48, 64, 128, 256}) {
+        m_hIcon.addFile(QStringLiteral(":/icons/sealmaker-%1.png").arg(side), QSize(side, side));
+    }
 }
 
 CSealDlg::~CSealDlg() = default;

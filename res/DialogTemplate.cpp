@@ -82,12 +82,3 @@ const DialogTemplate& SealDialogTemplate() {
 }
 
 } // namespace res
-
-static void InitResourcesOnce() {
-    Q_INIT_RESOURCE(res);
-}
-
-void res::InitResources() {
-    static const bool done = (InitResourcesOnce(), true);
-    (void)done;
-}

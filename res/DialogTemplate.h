@@ -63,8 +63,3 @@ struct DialogTemplate {
 const DialogTemplate& SealDialogTemplate();
 
 } // namespace res
-
-namespace res {
-// Makes the icon files available as ":/res/..."; a static library's resources need it.
-void InitResources();
-} // namespace res

@@ -20,8 +20,8 @@
 namespace {
 
 constexpr const char* kUsage = R"(Usage: sealrender [OPTION]... -o FILE
-       sealrender [OPTION]... [--] FILE
-       sealrender --design DESIGNS.json [OPTION]...
+  or:  sealrender [OPTION]... [--] FILE
+  or:  sealrender --design DESIGNS.json [OPTION]...
 Draws a seal with the same routines as the seal maker and writes it as BMP,
 PNG, SVG or PDF, chosen by the file name's extension or by --format.
 

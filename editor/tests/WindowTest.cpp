@@ -23,7 +23,13 @@ TEST_F(SealDialogTest, SizeAndPlacesFollowTheDialogUnits) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE(std::abs(dlg->geometry().center().x() - area.center().x()), 1);
     EXPECT_FALSE(dlg->windowIcon().isNull());
-    EXPECT_EQ(dlg->windowIcon().availableSizes(), (QList<QSize>{QSize(32, 32), QSize(16, 16)}));
+    EXPECT_EQ(dlg->windowIcon().availableSizes(),
+              (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(64, 64),
+                            QSize(128, 128), QSize(256, 256)}));
+    // The icon is the seal drawn at build time: red ring and star on transparency.
+    const QImage icon = dlg->windowIcon().pixmap(QSize(64, 64)).toImage();
+    EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+    EXPECT_EQ(icon.pixel(32, 32), 0xFFFF0000u);
 }
 
 // At 96 dpi the template's 10-point face is 13 pixels to the em: base units of 7 x 13.

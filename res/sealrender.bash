@@ -1,0 +1,39 @@
+# bash completion for sealrender
+_sealrender() {
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=${COMP_WORDS[COMP_CWORD-1]}
+    COMPREPLY=()
+    case $prev in
+        --style)
+            # The faces of the list, then every family fontconfig knows, by all its names.
+            local families
+            families=$(printf '%s\n' 宋体 隶书 幼圆
+                       fc-list : family 2>/dev/null | tr ',' '\n' | sort -u)
+            local IFS=$'\n'
+            COMPREPLY=($(compgen -W "$families" -- "$cur"))
+            COMPREPLY=("${COMPREPLY[@]// /\\ }")
+            return ;;
+        --color) COMPREPLY=($(compgen -W "red blue purple" -- "$cur")); return ;;
+        --format) COMPREPLY=($(compgen -W "bmp png svg pdf" -- "$cur")); return ;;
+        --bits) COMPREPLY=($(compgen -W "1 4 8 24" -- "$cur")); return ;;
+        --design) COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur")); return ;;
+        --output-dir) COMPREPLY=($(compgen -d -- "$cur")); return ;;
+        -o|--output|--save-design) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+        --main-text|--sub-text1|--sub-text2|--main-width|--seal-size|--star-size|\
+        --char-spacing|--char-height|--text-inset|--sub-text1-size|--sub-text1-width|\
+        --sub-text1-offset|--sub-text2-size|--sub-text2-width|--sub-text2-offset|\
+        --scale|--diameter-mm|--dpi)
+            return ;; # a value of the user's own
+    esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--style --main-text --main-width --seal-size --star-size
+            --char-spacing --char-height --text-inset --star --no-star --color --sub-text1
+            --sub-text1-size --sub-text1-width --sub-text1-offset --sub-text2 --sub-text2-size
+            --sub-text2-width --sub-text2-offset --no-validate -o --output --format --bits
+            --scale --diameter-mm --dpi --transparent --trace --design --output-dir
+            --save-design -h --help -V --version" -- "$cur"))
+    else
+        COMPREPLY=($(compgen -f -- "$cur"))
+    fi
+}
+complete -F _sealrender sealrender
