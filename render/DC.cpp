@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QScreen>
 #include <cmath>
 #include <string>
@@ -231,13 +232,31 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
         p->setRenderHint(QPainter::Antialiasing, true);
         // The null-pen fill covers sample points left..right-2: the area from left-0.5 on.
         const QRectF area(left - 0.5, top - 0.5, right - 1.0 - left, bottom - 1.0 - top);
+        const QRectF outline(left, top, right - 1.0 - left, bottom - 1.0 - top);
+        if (!m_holes.isEmpty()) {
+            if (brush.lbStyle != BS_NULL && !background) {
+                QPainterPath fill;
+                fill.addRect(area);
+                FillMasked(ShapeTransform().map(fill), ColorOf(brush.lbColor));
+            }
+            if (pen.lopnStyle != PS_NULL) {
+                QPainterPath edge;
+                edge.addRect(outline);
+                QPainterPathStroker stroker;
+                stroker.setWidth(std::max(pen.lopnWidth.x, 1));
+                stroker.setJoinStyle(Qt::MiterJoin);
+                FillMasked(ShapeTransform().map(stroker.createStroke(edge)),
+                           ColorOf(pen.lopnColor));
+            }
+            return TRUE;
+        }
         if (brush.lbStyle != BS_NULL && !background) {
             p->fillRect(area, ColorOf(brush.lbColor));
         }
         if (pen.lopnStyle != PS_NULL) {
             p->setPen(QPen(ColorOf(pen.lopnColor), std::max(pen.lopnWidth.x, 1)));
             p->setBrush(Qt::NoBrush);
-            p->drawRect(QRectF(left, top, right - 1.0 - left, bottom - 1.0 - top));
+            p->drawRect(outline);
         }
         return TRUE;
     }
@@ -284,6 +303,21 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
         const double l = left, t = top, r = right, b = bottom;
         const QPointF centre((l + r - 1) / 2, (t + b - 1) / 2);
         const double rx = std::abs(r - l - 1) / 2, ry = std::abs(b - t - 1) / 2;
+        if (!m_holes.isEmpty()) {
+            QPainterPath shape;
+            shape.addEllipse(centre, rx, ry);
+            if (brush.lbStyle != BS_NULL) {
+                FillMasked(ShapeTransform().map(shape), ColorOf(brush.lbColor));
+            }
+            if (pen.lopnStyle != PS_NULL) {
+                QPainterPathStroker stroker;
+                stroker.setWidth(std::max(pen.lopnWidth.x, 1));
+                stroker.setCapStyle(Qt::RoundCap);
+                FillMasked(ShapeTransform().map(stroker.createStroke(shape)),
+                           ColorOf(pen.lopnColor));
+            }
+            return TRUE;
+        }
         p->setBrush(brush.lbStyle != BS_NULL ? QBrush(ColorOf(brush.lbColor))
                                              : QBrush(Qt::NoBrush));
         p->setPen(pen.lopnStyle != PS_NULL
@@ -325,12 +359,21 @@ BOOL CDC::Polygon(const POINT* points, int count) {
         for (int i = 0; i < count; ++i) {
             polygon << QPointF(points[i].x, points[i].y);
         }
+        const Qt::FillRule rule = m_sel->fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
+        if (!m_holes.isEmpty()) {
+            QPainterPath shape;
+            shape.setFillRule(rule);
+            shape.addPolygon(polygon);
+            shape.closeSubpath();
+            FillMasked(ShapeTransform().map(shape), ColorOf(brush.lbColor));
+            return TRUE;
+        }
         QPainter* p = m_target.painter;
         p->setTransform(ShapeTransform());
         p->setRenderHint(QPainter::Antialiasing, true);
         p->setPen(Qt::NoPen);
         p->setBrush(ColorOf(brush.lbColor));
-        p->drawPolygon(polygon, m_sel->fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+        p->drawPolygon(polygon, rule);
         return TRUE;
     }
     if (!m_sel || !m_sel->bitmap || count < 2) {
@@ -358,6 +401,82 @@ static bool GlyphTooWideToRasterise(const ResolvedFont& rf) {
     const double wide = rf.em * rf.horizontalScale;
     const double tall = rf.cellHeight;
     return std::max(c * wide + s * tall, s * wide + c * tall) >= kMaxRasterisedExtent;
+}
+
+BOOL CDC::PolyPolygon(const POINT* points, const int* counts, int contours) {
+    if (GdiTracing()) {
+        std::string line = "PolyPolygon";
+        for (int c = 0, at = 0; c < contours; at += counts[c++]) {
+            line += " [";
+            for (int i = 0; i < counts[c]; ++i) {
+                line += Coordinates({points[at + i].x, points[at + i].y});
+            }
+            line += " ]";
+        }
+        GdiTraceLine(line);
+    }
+    if (!m_sel || contours <= 0) {
+        return FALSE;
+    }
+    const LOGBRUSH& brush = m_sel->brush->brush;
+    if (brush.lbStyle == BS_NULL) {
+        return TRUE;
+    }
+    if (PainterMode()) {
+        QPainterPath path;
+        path.setFillRule(m_sel->fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+        for (int c = 0, at = 0; c < contours; at += counts[c++]) {
+            QPolygonF polygon;
+            for (int i = 0; i < counts[c]; ++i) {
+                polygon << QPointF(points[at + i].x, points[at + i].y);
+            }
+            path.addPolygon(polygon);
+            path.closeSubpath();
+        }
+        if (!m_holes.isEmpty()) {
+            FillMasked(ShapeTransform().map(path), ColorOf(brush.lbColor));
+            return TRUE;
+        }
+        QPainter* p = m_target.painter;
+        p->setTransform(ShapeTransform());
+        p->setRenderHint(QPainter::Antialiasing, true);
+        p->fillPath(path, ColorOf(brush.lbColor));
+        return TRUE;
+    }
+    if (!m_sel->bitmap) {
+        return FALSE;
+    }
+    std::vector<std::span<const POINT>> spans;
+    for (int c = 0, at = 0; c < contours; at += counts[c++]) {
+        spans.emplace_back(points + at, static_cast<std::size_t>(std::max(counts[c], 0)));
+    }
+    FillPolyPolygon(TargetOf(m_sel->bitmap), spans, m_sel->fillMode, brush.lbColor);
+    return TRUE;
+}
+
+BOOL CDC::ExcludeClipShapes(const std::vector<std::vector<QPointF>>& holes) {
+    if (GdiTracing()) {
+        GdiTraceLine("ExcludeClipShapes " + std::to_string(holes.size()));
+    }
+    if (!PainterMode()) {
+        return FALSE;
+    }
+    QPainterPath canvas;
+    canvas.setFillRule(Qt::WindingFill);
+    for (const auto& hole : holes) {
+        canvas.addPolygon(QPolygonF(QList<QPointF>(hole.begin(), hole.end())));
+        canvas.closeSubpath();
+    }
+    // Holes are shapes of the canvas, placed like every other shape.
+    m_holes = m_holes.united(ShapeTransform().map(canvas));
+    return TRUE;
+}
+
+void CDC::FillMasked(const QPainterPath& device, const QColor& color) {
+    QPainter* p = m_target.painter;
+    p->setTransform(QTransform());
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->fillPath(device.subtracted(m_holes), color);
 }
 
 QPainter* CDC::TextPainter() {
@@ -419,6 +538,10 @@ BOOL CDC::TextOut(int x, int y, const char* bytes, int count) {
         }
         QPainterPath path;
         path.addText(QPointF(dx, baseline), rf.font, string);
+        if (!m_holes.isEmpty()) {
+            FillMasked((transform * TextTransform()).map(path), color);
+            return TRUE;
+        }
         p->fillPath(path, color);
         return TRUE;
     }

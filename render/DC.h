@@ -15,8 +15,11 @@
 #include "Gdi.h"
 
 #include <QImage>
+#include <QPainterPath>
+#include <QPointF>
 #include <memory>
 #include <span>
+#include <vector>
 
 class QPainter;
 class CString;
@@ -71,6 +74,14 @@ class CDC {
     BOOL Rectangle(int left, int top, int right, int bottom);
     BOOL Ellipse(int left, int top, int right, int bottom);
     BOOL Polygon(const POINT* points, int count);
+    // Several closed contours filled as one figure with the brush (no outline), under the
+    // fill mode: a ring band is an outer and an inner contour.
+    BOOL PolyPolygon(const POINT* points, const int* counts, int contours);
+    // Painter contexts only: from now on nothing is painted inside the holes (canvas
+    // coordinates), in any output: the mask wear leaves. Every shape is then cut as a path
+    // (SVG has no clipping to rely on). A pixel context has no clip and returns FALSE.
+    BOOL ExcludeClipShapes(const std::vector<std::vector<QPointF>>& holes);
+    bool IsPainterDC() const { return m_target.painter != nullptr; }
     BOOL TextOut(int x, int y, const char* bytes, int count);
     BOOL TextOut(int x, int y, const CString& text);
 
@@ -85,11 +96,14 @@ class CDC {
     bool PainterMode() const { return m_target.painter != nullptr; }
     QTransform ShapeTransform() const;
     QTransform TextTransform() const;
+    // Fills a path given in device coordinates, less the holes.
+    void FillMasked(const QPainterPath& device, const QColor& color);
 
     QImage::Format m_format;
     std::unique_ptr<Selection> m_sel;
     std::unique_ptr<QPainter> m_painter; // made at the first TextOut into the current bitmap
     PainterTarget m_target;
+    QPainterPath m_holes; // device coordinates; empty: nothing masked
 };
 
 class CClientDC : public CDC {

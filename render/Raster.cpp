@@ -165,15 +165,28 @@ void FillEllipseInterior(const PixelTarget& t, int left, int top, int right, int
 }
 
 void FillPolygon(const PixelTarget& t, std::span<const POINT> points, int fillMode, COLORREF c) {
-    if (points.size() < 3) {
-        return;
-    }
+    const std::span<const POINT> one[] = {points};
+    FillPolyPolygon(t, one, fillMode, c);
+}
+
+void FillPolyPolygon(const PixelTarget& t, std::span<const std::span<const POINT>> contours,
+                     int fillMode, COLORREF c) {
     const std::uint32_t pixel = PixelOf(c);
-    int yMin = points[0].y;
-    int yMax = points[0].y;
-    for (const POINT& p : points) {
-        yMin = std::min(yMin, p.y);
-        yMax = std::max(yMax, p.y);
+    bool any = false;
+    int yMin = 0;
+    int yMax = 0;
+    for (const auto& points : contours) {
+        if (points.size() < 3) {
+            continue;
+        }
+        for (const POINT& p : points) {
+            yMin = any ? std::min(yMin, p.y) : p.y;
+            yMax = any ? std::max(yMax, p.y) : p.y;
+            any = true;
+        }
+    }
+    if (!any) {
+        return;
     }
     struct Crossing {
         long long firstPixel; // ceil of the exact crossing: the first pixel at or right of it
@@ -182,25 +195,30 @@ void FillPolygon(const PixelTarget& t, std::span<const POINT> points, int fillMo
     std::vector<Crossing> crossings;
     for (int y = std::max(yMin, 0); y < std::min(yMax, t.height); ++y) {
         crossings.clear();
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const POINT& p = points[i];
-            const POINT& q = points[(i + 1) % points.size()];
-            if (p.y == q.y) {
+        for (const auto& points : contours) {
+            if (points.size() < 3) {
                 continue;
             }
-            const bool down = q.y > p.y;
-            const POINT& top = down ? p : q;
-            const POINT& bottom = down ? q : p;
-            // Top end in, bottom end out.
-            if (y < top.y || y >= bottom.y) {
-                continue;
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const POINT& p = points[i];
+                const POINT& q = points[(i + 1) % points.size()];
+                if (p.y == q.y) {
+                    continue;
+                }
+                const bool down = q.y > p.y;
+                const POINT& top = down ? p : q;
+                const POINT& bottom = down ? q : p;
+                // Top end in, bottom end out.
+                if (y < top.y || y >= bottom.y) {
+                    continue;
+                }
+                // x = top.x + (y - top.y) * (bottom.x - top.x) / (bottom.y - top.y), exactly.
+                const long long dy = static_cast<long long>(bottom.y) - top.y;
+                const long long num = static_cast<long long>(top.x) * dy +
+                                      (static_cast<long long>(y) - top.y) *
+                                          (static_cast<long long>(bottom.x) - top.x);
+                crossings.push_back({CeilDiv(num, dy), down ? 1 : -1});
             }
-            // x = top.x + (y - top.y) * (bottom.x - top.x) / (bottom.y - top.y), exactly.
-            const long long dy = static_cast<long long>(bottom.y) - top.y;
-            const long long num =
-                static_cast<long long>(top.x) * dy +
-                (static_cast<long long>(y) - top.y) * (static_cast<long long>(bottom.x) - top.x);
-            crossings.push_back({CeilDiv(num, dy), down ? 1 : -1});
         }
         std::sort(crossings.begin(), crossings.end(),
                   [](const Crossing& a, const Crossing& b) { return a.firstPixel < b.firstPixel; });

@@ -37,6 +37,9 @@ void StrokeEllipse(const PixelTarget& t, int left, int top, int right, int botto
 void FillEllipseInterior(const PixelTarget& t, int left, int top, int right, int bottom,
                          COLORREF c);
 void FillPolygon(const PixelTarget& t, std::span<const POINT> points, int fillMode, COLORREF c);
+// Several closed contours filled as one figure under the fill mode (holes where they wind so).
+void FillPolyPolygon(const PixelTarget& t, std::span<const std::span<const POINT>> contours,
+                     int fillMode, COLORREF c);
 
 // Signed distance from point (x, y) to the outline of the ellipse of bounding box
 // (l, t, r, b): negative inside. Exact for circles, a first-order estimate otherwise.

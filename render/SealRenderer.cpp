@@ -1,9 +1,11 @@
 #include "SealRenderer.h"
 
 #include "ArcTextLayout.h"
+#include "SealGeometry.h"
 #include "StarGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -19,6 +21,9 @@ template <class T> T& CSealRenderer::NewPassObject() {
 }
 
 COLORREF CSealRenderer::GetSealColor(const int& color) const {
+    if (m_extras.color) {
+        return *m_extras.color;
+    }
     switch (color) {
     case 0:
         return RGB(255, 0, 0);
@@ -45,13 +50,21 @@ void CSealRenderer::DrawSealOn(CDC& dc) {
     const HGDIOBJ originalBrush = dc.CurrentObject(GdiKind::Brush);
     const HGDIOBJ originalFont = dc.CurrentObject(GdiKind::Font);
 
+    WearAway(&dc, true);
     DrawFrame(&dc);
+    if (m_extras.innerRing > 0) {
+        DrawInnerRing(&dc);
+    }
     DrawMainText(&dc);
     DrawSubText1(&dc);
     DrawSubText2(&dc);
+    if (!m_extras.bottomText.IsEmpty()) {
+        DrawBottomText(&dc);
+    }
     if (m_bShowStar) {
         DrawStar(&dc);
     }
+    WearAway(&dc, false);
 
     // Release rule: put back what the context started with, then free what the pass made.
     dc.SelectObject(originalPen);
@@ -68,9 +81,57 @@ void CSealRenderer::DrawFrame(CDC* pDC) {
     // A new bitmap's pixels are undefined: the stock white brush clears them all.
     pDC->Rectangle(0, 0, 200, 200);
 
-    pen.lopnStyle = PS_SOLID;
+    DrawOutline(pDC, 0, m_extras.borderWidth);
+}
+
+namespace {
+
+// Held within the 32-bit range: a size that failed its check is drawn as it stands.
+int Bound(long long v) {
+    return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
+
+std::vector<POINT> ToPoints(const std::vector<QPointF>& points) {
+    std::vector<POINT> out;
+    for (const QPointF& p : points) {
+        out.push_back({static_cast<std::int32_t>(std::lround(p.x())),
+                       static_cast<std::int32_t>(std::lround(p.y()))});
+    }
+    return out;
+}
+
+} // namespace
+
+// The seal's outline, inset pixels inside the ring, with a pen that wide.
+void CSealRenderer::DrawOutline(CDC* pDC, int inset, int penWidth) {
+    const COLORREF color = GetSealColor(m_nColor);
+    const long long a = static_cast<long long>(HalfWidth()) - inset;
+    const long long b = static_cast<long long>(HalfHeight()) - inset;
+    const int corner = std::max(0, m_extras.cornerRadius - inset);
+    if (m_extras.shape == SealShape::Rectangle && corner > 0) {
+        // A band between the outline widened and narrowed by half the pen.
+        const double half = std::max(penWidth, 1) / 2.0;
+        std::vector<POINT> points = ToPoints(RoundedRectangle(
+            100 - a - half, 100 - b - half, 100 + a + half, 100 + b + half, corner + half));
+        const std::vector<POINT> inner =
+            ToPoints(RoundedRectangle(100 - a + half, 100 - b + half, 100 + a - half,
+                                      100 + b - half, std::max(0.0, corner - half)));
+        const int counts[2] = {static_cast<int>(points.size()), static_cast<int>(inner.size())};
+        points.insert(points.end(), inner.begin(), inner.end());
+        const LOGPEN none{PS_NULL, {1, 1}, color};
+        CPen& pen = NewPassObject<CPen>();
+        pen.CreatePenIndirect(&none);
+        pDC->SelectObject(&pen);
+        CBrush& fill = NewPassObject<CBrush>();
+        fill.CreateSolidBrush(color);
+        pDC->SelectObject(&fill);
+        pDC->SetPolyFillMode(ALTERNATE);
+        pDC->PolyPolygon(points.data(), counts, 2);
+        return;
+    }
+    const LOGPEN solid{PS_SOLID, {penWidth, penWidth}, color};
     CPen& ring = NewPassObject<CPen>();
-    ring.CreatePenIndirect(&pen);
+    ring.CreatePenIndirect(&solid);
     pDC->SelectObject(&ring);
 
     const LOGBRUSH hollow{BS_NULL, 0, 0};
@@ -78,12 +139,15 @@ void CSealRenderer::DrawFrame(CDC* pDC) {
     brush.CreateBrushIndirect(&hollow);
     pDC->SelectObject(&brush);
 
-    // Held within the 32-bit range: a size that failed its check is drawn as it stands.
-    const auto bound = [](long long v) {
-        return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
-    };
-    const long long r = m_nSealSize;
-    pDC->Ellipse(bound(100 - r), bound(100 - r), bound(100 + r), bound(100 + r));
+    if (m_extras.shape == SealShape::Rectangle) {
+        pDC->Rectangle(Bound(100 - a), Bound(100 - b), Bound(100 + a), Bound(100 + b));
+    } else {
+        pDC->Ellipse(Bound(100 - a), Bound(100 - b), Bound(100 + a), Bound(100 + b));
+    }
+}
+
+void CSealRenderer::DrawInnerRing(CDC* pDC) {
+    DrawOutline(pDC, m_extras.innerRing, m_extras.innerRingWidth);
 }
 
 void CSealRenderer::SetMainFont(LOGFONT* pLogFont) {
@@ -98,7 +162,58 @@ void CSealRenderer::SetMainFont(LOGFONT* pLogFont) {
     pLogFont->lfFaceName[face.size()] = '\0';
 }
 
+void CSealRenderer::DrawGlyphs(CDC* pDC, const std::vector<PlacedGlyph>& glyphs) {
+    for (const PlacedGlyph& glyph : glyphs) {
+        m_pLogFont->lfEscapement = glyph.escapement;
+        CFont& font = NewPassObject<CFont>();
+        if (font.CreateFontIndirect(m_pLogFont.get())) {
+            pDC->SelectObject(&font);
+        }
+        pDC->TextOut(glyph.x, glyph.y, glyph.bytes.data(), static_cast<int>(glyph.bytes.size()));
+    }
+}
+
+void CSealRenderer::DrawGridText(CDC* pDC) {
+    SetMainFont(m_pLogFont.get());
+    pDC->SetTextColor(GetSealColor(m_nColor));
+    pDC->SetTextAlign(TA_CENTER | TA_TOP | TA_NOUPDATECP);
+    pDC->SetBkMode(TRANSPARENT);
+    const int inset = m_nTextInset;
+    const std::vector<GridCell> cells =
+        LayoutGrid(m_strMainText.Bytes(), Bound(100LL - HalfWidth() + inset),
+                   Bound(100LL - HalfHeight() + inset), Bound(100LL + HalfWidth() - inset),
+                   Bound(100LL + HalfHeight() - inset), m_extras.textDirection);
+    for (const GridCell& cell : cells) {
+        // Each character fills its cell: the cell's height, half its width on average.
+        m_pLogFont->lfHeight = cell.height;
+        m_pLogFont->lfWidth = cell.width / 2;
+        m_pLogFont->lfEscapement = 0;
+        CFont& font = NewPassObject<CFont>();
+        if (font.CreateFontIndirect(m_pLogFont.get())) {
+            pDC->SelectObject(&font);
+        }
+        pDC->TextOut(cell.x, cell.top, cell.bytes.data(), static_cast<int>(cell.bytes.size()));
+    }
+}
+
 void CSealRenderer::DrawMainText(CDC* pDC) {
+    if (m_extras.shape == SealShape::Rectangle) {
+        DrawGridText(pDC);
+        return;
+    }
+    if (m_extras.shape == SealShape::Ellipse || m_extras.mainTextSpan > 0) {
+        SetMainFont(m_pLogFont.get());
+        pDC->SetTextColor(GetSealColor(m_nColor));
+        pDC->SetTextAlign(TA_CENTER | TA_TOP | TA_NOUPDATECP);
+        pDC->SetBkMode(TRANSPARENT);
+        const std::string& text = m_strMainText.Bytes();
+        const double step = StepFor(static_cast<int>(SplitCharacters(text).size()), m_nCharSpacing,
+                                    m_extras.mainTextSpan);
+        DrawGlyphs(pDC, LayoutEllipseText(text, static_cast<double>(HalfWidth()) - m_nTextInset,
+                                          static_cast<double>(HalfHeight()) - m_nTextInset, step,
+                                          ArcSide::Top));
+        return;
+    }
     SetMainFont(m_pLogFont.get());
     const std::vector<ArcGlyph> glyphs =
         LayoutArcText(m_strMainText.Bytes(), m_nSealSize, m_nTextInset, m_nCharSpacing);
@@ -162,4 +277,69 @@ void CSealRenderer::DrawStar(CDC* pDC) {
         pDC->SelectObject(&fill);
     }
     pDC->Polygon(star.polygon.data(), static_cast<int>(star.polygon.size()));
+}
+
+void CSealRenderer::DrawBottomText(CDC* pDC) {
+    const SealExtras& x = m_extras;
+    std::memset(m_pLogFont.get(), 0, sizeof(LOGFONT));
+    m_pLogFont->lfHeight = x.bottomTextSize;
+    m_pLogFont->lfWidth = x.bottomTextWidth;
+    m_pLogFont->lfWeight = FW_NORMAL;
+    m_pLogFont->lfCharSet = GB2312_CHARSET;
+    const std::string_view face =
+        codepage::TruncateAtCharBoundary(m_strStyle.Bytes(), LF_FACESIZE - 1);
+    std::memcpy(m_pLogFont->lfFaceName, face.data(), face.size());
+    pDC->SetTextColor(GetSealColor(m_nColor));
+    pDC->SetTextAlign(TA_CENTER | TA_TOP | TA_NOUPDATECP);
+    pDC->SetBkMode(TRANSPARENT);
+    // The glyphs' outer edge stands the inset inside the ring; their tops face the centre.
+    const long long reach = static_cast<long long>(x.bottomTextInset) + std::abs(x.bottomTextSize);
+    if (x.shape == SealShape::Rectangle) {
+        CFont& font = NewPassObject<CFont>();
+        if (font.CreateFontIndirect(m_pLogFont.get())) {
+            pDC->SelectObject(&font);
+        }
+        pDC->TextOut(100, Bound(100LL + HalfHeight() - reach), x.bottomText);
+        return;
+    }
+    const std::string& text = x.bottomText.Bytes();
+    const double step = StepFor(static_cast<int>(SplitCharacters(text).size()), x.bottomTextSpacing,
+                                x.bottomTextSpan);
+    DrawGlyphs(pDC,
+               LayoutEllipseText(text, static_cast<double>(HalfWidth() - reach),
+                                 static_cast<double>(HalfHeight() - reach), step, ArcSide::Bottom));
+}
+
+// Wear: before the pass a painter context is masked, so no output paints inside the specks;
+// after it a pixel context has the specks filled with the paper's white.
+void CSealRenderer::WearAway(CDC* pDC, bool before) {
+    if (m_extras.wear <= 0) {
+        return;
+    }
+    const auto specks = WearSpecks(m_extras.wear, m_extras.wearSeed, HalfWidth(), HalfHeight());
+    if (pDC->IsPainterDC()) {
+        if (before) {
+            pDC->ExcludeClipShapes(specks);
+        }
+        return;
+    }
+    if (before) {
+        return;
+    }
+    const LOGPEN none{PS_NULL, {1, 1}, RGB(255, 255, 255)};
+    CPen& pen = NewPassObject<CPen>();
+    pen.CreatePenIndirect(&none);
+    pDC->SelectObject(&pen);
+    CBrush& paper = NewPassObject<CBrush>();
+    paper.CreateSolidBrush(RGB(255, 255, 255));
+    pDC->SelectObject(&paper);
+    pDC->SetPolyFillMode(WINDING);
+    std::vector<POINT> points;
+    std::vector<int> counts;
+    for (const auto& speck : specks) {
+        const std::vector<POINT> p = ToPoints(speck);
+        points.insert(points.end(), p.begin(), p.end());
+        counts.push_back(static_cast<int>(p.size()));
+    }
+    pDC->PolyPolygon(points.data(), counts.data(), static_cast<int>(counts.size()));
 }

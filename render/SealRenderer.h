@@ -9,9 +9,16 @@
 //
 // All text routines fill one shared font record (m_pLogFont) that lives as long as the
 // renderer: the main text sets only its own fields, each inscription zero-fills it first.
+//
+// m_extras holds the settings beyond the eighteen (SealExtras.h). At their defaults the pass
+// makes exactly the operations it always made; otherwise the frame takes the shape and pen
+// they give, an inner ring follows it, the main text follows the shape (an ellipse, the grid
+// of a rectangle, or a span), the lower arc comes after the inscriptions, and wear masks the
+// whole seal with specks.
 
 #include "DC.h"
 #include "Gdi.h"
+#include "SealExtras.h"
 #include "SealSettings.h"
 
 #include <memory>
@@ -39,7 +46,12 @@ class CSealRenderer : public SealSettings {
     void DrawSubText1(CDC* pDC);
     void DrawSubText2(CDC* pDC);
 
+    void DrawInnerRing(CDC* pDC);
+    void DrawBottomText(CDC* pDC);
+
     const LOGFONT& FontRecord() const { return *m_pLogFont; }
+
+    SealExtras m_extras;
 
   protected:
     CBitmap m_bitmap; // where each pass creates its image; empty between passes
@@ -47,6 +59,12 @@ class CSealRenderer : public SealSettings {
 
   private:
     void DrawSubText(CDC* pDC, const CString& text, int size, int width, int weight, int offset);
+    void DrawOutline(CDC* pDC, int inset, int penWidth);
+    void DrawGridText(CDC* pDC);
+    void DrawGlyphs(CDC* pDC, const std::vector<struct PlacedGlyph>& glyphs);
+    void WearAway(CDC* pDC, bool before);
+    int HalfWidth() const { return m_nSealSize; }
+    int HalfHeight() const { return m_extras.sealHeight.value_or(m_nSealSize); }
     template <class T> T& NewPassObject();
 
     // Pens, brushes and fonts of the pass under way; released when it ends.

@@ -15,9 +15,26 @@
 
 namespace {
 
-constexpr const char* kColorValues = "takes red, blue, purple, 0, 1 or 2";
+constexpr const char* kColorValues = "takes red, blue, purple, 0, 1, 2 or #RRGGBB";
 
-enum class Kind { Int, Text, Star, Color, Output, Format, Scale, Diameter, Dpi, Transparent, Bits };
+enum class Kind {
+    Int,
+    Text,
+    Star,
+    Color,
+    Output,
+    Format,
+    Scale,
+    Diameter,
+    Dpi,
+    Transparent,
+    Bits,
+    ExtraInt,  // a number of SealExtras, always held to its range
+    ExtraText, // the lower arc's text
+    Shape,
+    Direction,
+    SealHeight,
+};
 
 struct Key {
     const char* name;
@@ -25,7 +42,12 @@ struct Key {
     int SealSettings::*number = nullptr;
     CString SealSettings::*text = nullptr;
     std::optional<rules::Range> range = std::nullopt;
+    int SealExtras::*extra = nullptr;
 };
+
+Key Extra(const char* name, int SealExtras::*member, int min, int max) {
+    return {name, Kind::ExtraInt, nullptr, nullptr, rules::Range{min, max}, member};
+}
 
 const Key kKeys[] = {
     {"style", Kind::Text, nullptr, &SealSettings::m_strStyle},
@@ -46,6 +68,22 @@ const Key kKeys[] = {
     {"sub-text2-size", Kind::Int, &SealSettings::m_nSubText2Size},
     {"sub-text2-width", Kind::Int, &SealSettings::m_nSubText2Width},
     {"sub-text2-offset", Kind::Int, &SealSettings::m_nSubText2Offset},
+    {"bottom-text", Kind::ExtraText},
+    Extra("bottom-text-size", &SealExtras::bottomTextSize, 1, 100),
+    Extra("bottom-text-width", &SealExtras::bottomTextWidth, 0, 100),
+    Extra("bottom-text-spacing", &SealExtras::bottomTextSpacing, 0, 60),
+    Extra("bottom-text-inset", &SealExtras::bottomTextInset, 0, 60),
+    Extra("bottom-text-span", &SealExtras::bottomTextSpan, 0, 360),
+    Extra("border-width", &SealExtras::borderWidth, 1, 30),
+    Extra("inner-ring", &SealExtras::innerRing, 0, 80),
+    Extra("inner-ring-width", &SealExtras::innerRingWidth, 1, 30),
+    {"shape", Kind::Shape},
+    {"seal-height", Kind::SealHeight, nullptr, nullptr, rules::Range{1, 90}},
+    Extra("corner-radius", &SealExtras::cornerRadius, 0, 90),
+    {"text-direction", Kind::Direction},
+    Extra("main-text-span", &SealExtras::mainTextSpan, 0, 360),
+    Extra("wear", &SealExtras::wear, 0, 100),
+    Extra("wear-seed", &SealExtras::wearSeed, 0, 2147483647),
     {"output", Kind::Output},
     {"format", Kind::Format},
     {"scale", Kind::Scale},
@@ -144,15 +182,60 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
         }
         return std::nullopt;
     }
+    case Kind::ExtraInt:
+    case Kind::SealHeight: {
+        const auto n = v.Integer();
+        if (!n || *n < key.range->min || *n > key.range->max) {
+            return "takes a whole number from " + std::to_string(key.range->min) + " to " +
+                   std::to_string(key.range->max);
+        }
+        if (key.kind == Kind::SealHeight) {
+            job.extras.sealHeight = *n;
+        } else {
+            job.extras.*key.extra = *n;
+        }
+        return std::nullopt;
+    }
+    case Kind::ExtraText: {
+        const auto t = v.String();
+        if (!t) {
+            return "expected a string";
+        }
+        job.extras.bottomText = CString::FromUtf8(*t);
+        return std::nullopt;
+    }
+    case Kind::Shape:
+    case Kind::Direction: {
+        const auto t = v.String();
+        const bool shape = key.kind == Kind::Shape;
+        if (shape && t && (*t == "circle" || *t == "ellipse" || *t == "rectangle")) {
+            job.extras.shape = *t == "circle"    ? SealShape::Circle
+                               : *t == "ellipse" ? SealShape::Ellipse
+                                                 : SealShape::Rectangle;
+            return std::nullopt;
+        }
+        if (!shape && t && (*t == "columns" || *t == "rows")) {
+            job.extras.textDirection = *t == "rows" ? TextDirection::Rows : TextDirection::Columns;
+            return std::nullopt;
+        }
+        return shape ? "takes circle, ellipse or rectangle" : "takes columns or rows";
+    }
     case Kind::Color: {
         // A name, or any colour number: the renderer draws anything but 0 and 1 purple, and
         // the dialog's checks (Validate) keep numbers to 0, 1 and 2.
         static const char* const names[] = {"red", "blue", "purple"};
+        static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+        if (const auto t = v.String(); t && hex.match(QString::fromStdString(*t)).hasMatch()) {
+            const unsigned rgb = std::stoul(t->substr(1), nullptr, 16);
+            job.extras.color = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+            return std::nullopt;
+        }
         if (!v.text && v.json->isString()) {
             const std::string t = v.json->toString().toStdString();
             for (int i = 0; i < 3; ++i) {
                 if (t == names[i]) {
                     s.m_nColor = i;
+                    job.extras.color.reset();
                     return std::nullopt;
                 }
             }
@@ -160,12 +243,14 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
             for (int i = 0; i < 3; ++i) {
                 if (*v.text == names[i]) {
                     s.m_nColor = i;
+                    job.extras.color.reset();
                     return std::nullopt;
                 }
             }
         }
         if (const auto n = (v.text || v.json->isDouble()) ? v.Integer() : std::nullopt) {
             s.m_nColor = *n;
+            job.extras.color.reset();
             return std::nullopt;
         }
         return std::string(kColorValues);
@@ -261,11 +346,11 @@ std::optional<std::string> Validate(const RenderJob& job) {
     if (job.settings.m_strMainText.GetLength() > rules::kMainTextMaxBytes) {
         return where("main-text") + ": " + rules::MaxCharsPrompt(rules::kMainTextMaxBytes);
     }
-    if (job.settings.m_nColor < 0 || job.settings.m_nColor > 2) {
+    if (!job.extras.color && (job.settings.m_nColor < 0 || job.settings.m_nColor > 2)) {
         return where("color") + ": " + kColorValues;
     }
     for (const Key& key : kKeys) {
-        if (key.range) {
+        if (key.kind == Kind::Int && key.range) {
             const int v = job.settings.*key.number;
             if (v < key.range->min || v > key.range->max) {
                 return where(key.name) + ": " + rules::RangePrompt(key.range->min, key.range->max);
@@ -275,8 +360,27 @@ std::optional<std::string> Validate(const RenderJob& job) {
     return std::nullopt;
 }
 
-QJsonObject DesignOf(const SealSettings& s) {
+QJsonObject DesignOf(const SealSettings& s, const SealExtras& x) {
     QJsonObject o;
+    const SealExtras defaults;
+    // The newer keys only where they differ: a classic design stays a classic design file.
+    for (const Key& key : kKeys) {
+        if (key.kind == Kind::ExtraInt && x.*key.extra != defaults.*key.extra) {
+            o.insert(key.name, x.*key.extra);
+        }
+    }
+    if (!x.bottomText.IsEmpty()) {
+        o.insert("bottom-text", x.bottomText.ToQString());
+    }
+    if (x.shape != SealShape::Circle) {
+        o.insert("shape", x.shape == SealShape::Ellipse ? "ellipse" : "rectangle");
+    }
+    if (x.sealHeight) {
+        o.insert("seal-height", *x.sealHeight);
+    }
+    if (x.textDirection != TextDirection::Columns) {
+        o.insert("text-direction", "rows");
+    }
     for (const Key& key : kKeys) {
         switch (key.kind) {
         case Kind::Int:
@@ -289,7 +393,10 @@ QJsonObject DesignOf(const SealSettings& s) {
             o.insert(key.name, s.m_bShowStar != 0);
             break;
         case Kind::Color:
-            if (s.m_nColor >= 0 && s.m_nColor <= 2) {
+            if (x.color) {
+                o.insert(key.name, QString::asprintf("#%02x%02x%02x", GetRValue(*x.color),
+                                                     GetGValue(*x.color), GetBValue(*x.color)));
+            } else if (s.m_nColor >= 0 && s.m_nColor <= 2) {
                 static const char* const names[] = {"red", "blue", "purple"};
                 o.insert(key.name, names[s.m_nColor]);
             } else {

@@ -4,6 +4,7 @@
 // names without their dashes ("main-text", "seal-size", "star", "color", …), or an array of
 // such objects, each with an "output".
 
+#include "SealExtras.h"
 #include "SealSettings.h"
 
 #include <QJsonObject>
@@ -15,8 +16,9 @@
 
 struct RenderJob {
     SealSettings settings;
-    std::string output;               // "-" is standard output
-    int scale = 1;                    // 1 to 16
+    SealExtras extras;  // the newer seal elements; their defaults draw the classic seal
+    std::string output; // "-" is standard output
+    int scale = 1;      // 1 to 16
     std::optional<double> diameterMm; // outer edge of the ring, in millimetres
     std::optional<int> dpi;           // recorded in the file; 600 with diameterMm
     bool transparent = false;
@@ -44,7 +46,7 @@ bool TakesValue(const std::string& key);
 std::optional<std::string> Validate(const RenderJob& job);
 
 // The settings in effect as a design object (every setting key).
-QJsonObject DesignOf(const SealSettings& settings);
+QJsonObject DesignOf(const SealSettings& settings, const SealExtras& extras = {});
 
 struct DesignFile {
     std::vector<QJsonObject> entries;

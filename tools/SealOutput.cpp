@@ -45,6 +45,7 @@ std::optional<int> RecordedDpi(const RenderJob& job) {
 void DrawThroughPainter(const RenderJob& job, const OutputGeometry& g, QPainter& painter) {
     CSealRenderer renderer;
     static_cast<SealSettings&>(renderer) = job.settings;
+    renderer.m_extras = job.extras;
     CDC dc;
     PainterTarget target;
     target.painter = &painter;
@@ -148,6 +149,7 @@ QImage RenderRaster(const RenderJob& job, const OutputGeometry& g) {
     if (g.pixelRules) {
         CSealRenderer renderer;
         static_cast<SealSettings&>(renderer) = job.settings;
+        renderer.m_extras = job.extras;
         CBitmap bitmap;
         CClientDC screen;
         renderer.DrawSeal(&bitmap, screen);

@@ -37,7 +37,7 @@ Seal settings (those not given keep the seal maker's defaults):
   --char-height N         main-text character height, 0 to 50 (default 25)
   --text-inset N          ring to main text, 0 to 20 (default 10)
   --star, --no-star       draw the star or not (default: drawn)
-  --color COLOUR          red, blue, purple, or 0, 1, 2 (default red)
+  --color COLOUR          red, blue, purple, 0, 1, 2 or #RRGGBB (default red)
   --sub-text1 TEXT        first inscription (default 水费专用章)
   --sub-text1-size N      its character height (default 24)
   --sub-text1-width N     its character width (default 8)
@@ -47,6 +47,27 @@ Seal settings (those not given keep the seal maker's defaults):
   --sub-text2-width N     its character width (default 6)
   --sub-text2-offset N    its top at y = 120 + N (default 0)
   --no-validate           draw values as given, without the dialog's checks
+
+More seal elements (left out, the seal is drawn as the seal maker draws it):
+  --bottom-text TEXT      a line along the bottom of the ring, read left to
+                          right with its tops toward the centre (a code)
+  --bottom-text-size N    its character height, 1 to 100 (default 14)
+  --bottom-text-width N   its character width, 0 to 100 (default 0: natural)
+  --bottom-text-spacing N degrees between its characters, 0 to 60 (default 7)
+  --bottom-text-inset N   ring to its outer edge, 0 to 60 (default 6)
+  --bottom-text-span N    degrees the whole line covers, 0 to 360 (0: spacing)
+  --border-width N        the ring's pen, 1 to 30 (default 5)
+  --inner-ring N          a thin second ring N inside the first, 0 to 80
+  --inner-ring-width N    its pen, 1 to 30 (default 1)
+  --shape SHAPE           circle, ellipse or rectangle (default circle)
+  --seal-height N         an ellipse's or rectangle's vertical half-axis, 1 to
+                          90 (--seal-size is the horizontal one)
+  --corner-radius N       a rectangle's rounded corners, 0 to 90
+  --text-direction DIR    a rectangle's text in columns (right to left, as on
+                          name seals) or rows (default columns)
+  --main-text-span N      degrees the main text covers, 0 to 360 (0: spacing)
+  --wear N                0 to 100: ink missing in specks and at the rim
+  --wear-seed N           the same seed gives the same wear (default 0)
 
 Output:
   -o, --output FILE       where to write the image; - for standard output
@@ -454,7 +475,7 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
 
     if (!cl.saveDesign.empty()) {
         const QByteArray json =
-            QJsonDocument(DesignOf(job.settings)).toJson(QJsonDocument::Indented);
+            QJsonDocument(DesignOf(job.settings, job.extras)).toJson(QJsonDocument::Indented);
         const std::span<const std::uint8_t> bytes(
             reinterpret_cast<const std::uint8_t*>(json.constData()),
             static_cast<std::size_t>(json.size()));

@@ -23,6 +23,11 @@ extern char** environ;
 
 namespace {
 
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 struct Outcome {
     int status = -1;
     QByteArray out;
@@ -333,11 +338,6 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // The habits of other command-line tools.
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 struct SyntaxCase {
     QStringList spelledOut;
     QStringList shorthand;
@@ -499,6 +499,90 @@ TEST_F(SealRenderProcess, ABatchShowsProgressOnATerminalOnly) {
     EXPECT_TRUE(shown.contains("40/40 designs")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("/s,")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("left")) << shown.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// The newer keys are checked like the others: a clear message naming the key, status 2,
+// nothing written.
+
+struct BadKey {
+    const char* json; // one design object
+    const char* key;
+};
+
+class NewKeyChecks : public SealRenderProcess, public ::testing::WithParamInterface<BadKey> {};
+
+TEST_P(NewKeyChecks, RefusedWithTheKeysName) {
+    QFile f(Path("d.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(GetParam().json);
+    f.close();
+    const Outcome r = Start({"--no-validate", "--design", "d.json", "-o", "seal.png"});
+    EXPECT_EQ(r.status, 2) << GetParam().json;
+    EXPECT_TRUE(r.err.contains(QString("key \"%1\"").arg(GetParam().key))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("seal.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, NewKeyChecks,
+    ::testing::Values(BadKey{R"({"bottom-text": 12})", "bottom-text"},
+                      BadKey{R"({"bottom-text-size": 0})", "bottom-text-size"},
+                      BadKey{R"({"bottom-text-spacing": "7"})", "bottom-text-spacing"},
+                      BadKey{R"({"border-width": 31})", "border-width"},
+                      BadKey{R"({"inner-ring": -1})", "inner-ring"},
+                      BadKey{R"({"inner-ring-width": 2.5})", "inner-ring-width"},
+                      BadKey{R"({"shape": "triangle"})", "shape"},
+                      BadKey{R"({"seal-height": 91})", "seal-height"},
+                      BadKey{R"({"corner-radius": true})", "corner-radius"},
+                      BadKey{R"({"text-direction": "diagonal"})", "text-direction"},
+                      BadKey{R"({"color": "#12345"})", "color"},
+                      BadKey{R"({"color": "#GGGGGG"})", "color"},
+                      BadKey{R"({"main-text-span": 361})", "main-text-span"},
+                      BadKey{R"({"wear": 101})", "wear"},
+                      BadKey{R"({"wear-seed": -1})", "wear-seed"}));
+
+TEST_F(SealRenderProcess, NewKeysRoundTripThroughADesignFile) {
+    const QJsonObject saved =
+        SavedDesign({"--shape", "ellipse", "--seal-height", "60", "--bottom-text", "3301060012345",
+                     "--inner-ring", "6", "--color", "#1A3C9E", "--wear", "30", "--wear-seed", "9",
+                     "--main-text-span", "200"});
+    EXPECT_EQ(saved.value("shape"), "ellipse");
+    EXPECT_EQ(saved.value("seal-height"), 60);
+    EXPECT_EQ(saved.value("bottom-text"), "3301060012345");
+    EXPECT_EQ(saved.value("inner-ring"), 6);
+    EXPECT_EQ(saved.value("color"), "#1a3c9e");
+    EXPECT_EQ(saved.value("wear-seed"), 9);
+    EXPECT_EQ(saved.value("main-text-span"), 200);
+    // The saved file draws the same seal as the options it came from.
+    ASSERT_EQ(Start({"--design", "saved.json", "-o", "a.png"}).status, 0);
+    ASSERT_EQ(Start({"--shape", "ellipse", "--seal-height", "60", "--bottom-text", "3301060012345",
+                     "--inner-ring", "6", "--color", "#1A3C9E", "--wear", "30", "--wear-seed", "9",
+                     "--main-text-span", "200", "-o", "b.png"})
+                  .status,
+              0);
+    EXPECT_EQ(ReadAll(Path("a.png")), ReadAll(Path("b.png")));
+    // A classic design file holds none of the newer keys.
+    const QJsonObject classic = SavedDesign({});
+    EXPECT_FALSE(classic.contains("shape"));
+    EXPECT_FALSE(classic.contains("wear"));
+}
+
+TEST_F(SealRenderProcess, NewElementsInPdfAreVectorToo) {
+    const Outcome r = Start({"--shape", "ellipse", "--seal-height", "66", "--bottom-text",
+                             "3301060012345", "--inner-ring", "5", "--wear", "25", "-o", "s.pdf"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QProcess images;
+    images.start("pdfimages", {"-list", Path("s.pdf")});
+    ASSERT_TRUE(images.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(images.readAllStandardOutput()).count('\n'), 2); // header only
+    QProcess fonts;
+    fonts.start("pdffonts", {Path("s.pdf")});
+    ASSERT_TRUE(fonts.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(fonts.readAllStandardOutput()).count('\n'), 2); // text as paths
 }
 
 } // namespace

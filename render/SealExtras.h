@@ -1,0 +1,41 @@
+#pragma once
+// Settings beyond the dialog's eighteen: a lower arc of text, ring widths and an inner ring,
+// oval and rectangular seals, any colour, text fitted to a span, and wear. The defaults draw
+// exactly what the eighteen alone draw (the same operations, the same pixels), so a design
+// that sets none of them is unchanged. Lengths are canvas pixels, as everywhere; the design
+// files check the ranges (tools/RenderJob.cpp), the renderer holds values within sane bounds.
+
+#include "CString.h"
+#include "Gdi.h"
+
+#include <optional>
+
+enum class SealShape { Circle, Ellipse, Rectangle };
+enum class TextDirection { Columns, Rows };
+
+struct SealExtras {
+    // The line along the bottom of the ring, read left to right, each glyph's top toward the
+    // centre; its outer edge bottomTextInset inside the ring.
+    CString bottomText;
+    int bottomTextSize = 14;   // cell height
+    int bottomTextWidth = 0;   // average character width; 0: natural
+    int bottomTextSpacing = 7; // degrees between characters (along an ellipse: its share)
+    int bottomTextInset = 6;
+    int bottomTextSpan = 0; // degrees the whole line covers; 0: bottomTextSpacing decides
+
+    int borderWidth = 5;    // the ring's pen
+    int innerRing = 0;      // gap from the ring to a second ring; 0: none
+    int innerRingWidth = 1; // its pen
+
+    SealShape shape = SealShape::Circle;
+    std::optional<int> sealHeight; // vertical half-axis (ellipse, rectangle); else the size
+    int cornerRadius = 0;          // rectangle
+    TextDirection textDirection = TextDirection::Columns; // rectangle's main text
+
+    std::optional<COLORREF> color; // any colour; else the colour index decides
+    int mainTextSpan = 0;          // degrees the main text covers; 0: the char spacing decides
+    int wear = 0;                  // 0 to 100: ink missing in specks and at the rim
+    int wearSeed = 0;
+
+    friend bool operator==(const SealExtras&, const SealExtras&) = default;
+};

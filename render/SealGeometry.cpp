@@ -1,0 +1,183 @@
+#include "SealGeometry.h"
+
+#include "ArcTextLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+
+std::vector<std::string> SplitCharacters(std::string_view text) {
+    std::vector<std::string> characters;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t n = std::max<std::size_t>(1, codepage::CharLength(text, pos));
+        characters.emplace_back(text.substr(pos, n));
+        pos += n;
+    }
+    return characters;
+}
+
+double StepFor(int characters, int spacingDegrees, int spanDegrees) {
+    if (spanDegrees > 0) {
+        return characters > 1 ? spanDegrees / 360.0 / (characters - 1) : 0.0;
+    }
+    return spacingDegrees / 360.0;
+}
+
+namespace {
+
+// Arc length along the ellipse (a cos t, b sin t), tabulated, to find the parameter t at a
+// given distance from t = 0.
+class EllipseArc {
+  public:
+    EllipseArc(double a, double b) : m_a(a), m_b(b), m_lengths(kSamples + 1) {
+        for (int i = 1; i <= kSamples; ++i) {
+            const double t = Param(i - 0.5);
+            m_lengths[i] = m_lengths[i - 1] + std::hypot(a * std::sin(t), b * std::cos(t)) * kDt;
+        }
+    }
+    double Perimeter() const { return m_lengths.back(); }
+    double LengthAt(double t) const { // t within [0, 2π)
+        const double i = t / kDt;
+        const int k = std::clamp(static_cast<int>(i), 0, kSamples - 1);
+        return m_lengths[k] + (m_lengths[k + 1] - m_lengths[k]) * (i - k);
+    }
+    double ParamAt(double length) const {
+        const double p = Perimeter();
+        if (!(p > 0)) {
+            return 0;
+        }
+        length = std::fmod(length, p);
+        if (length < 0) {
+            length += p;
+        }
+        const auto it = std::lower_bound(m_lengths.begin(), m_lengths.end(), length);
+        const int k = std::clamp(static_cast<int>(it - m_lengths.begin()), 1, kSamples);
+        const double span = m_lengths[k] - m_lengths[k - 1];
+        const double f = span > 0 ? (length - m_lengths[k - 1]) / span : 0;
+        return Param(k - 1 + f);
+    }
+
+  private:
+    static constexpr int kSamples = 4096;
+    static constexpr double kDt = 2 * std::numbers::pi / kSamples;
+    static double Param(double i) { return i * kDt; }
+    double m_a;
+    double m_b;
+    std::vector<double> m_lengths;
+};
+
+} // namespace
+
+std::vector<PlacedGlyph> LayoutEllipseText(std::string_view text, double a, double b, double step,
+                                           ArcSide side) {
+    const std::vector<std::string> characters = SplitCharacters(text);
+    std::vector<PlacedGlyph> glyphs;
+    const int n = static_cast<int>(characters.size());
+    if (n == 0) {
+        return glyphs;
+    }
+    const double pi = std::numbers::pi;
+    const EllipseArc arc(std::abs(a), std::abs(b));
+    // Screen coordinates: t = 3π/2 is the top point, π/2 the bottom one; t grows clockwise.
+    const double middle = arc.LengthAt(side == ArcSide::Top ? 1.5 * pi : 0.5 * pi);
+    const double distance = step * arc.Perimeter();
+    for (int k = 0; k < n; ++k) {
+        const double offset = (k - (n - 1) / 2.0) * distance;
+        // Left to right: along the top that is with t, along the bottom against it.
+        const double t = arc.ParamAt(side == ArcSide::Top ? middle + offset : middle - offset);
+        const double px = a * std::cos(t);
+        const double py = b * std::sin(t);
+        // Outward normal of the ellipse at t; the glyph's top turns to it (top) or away (bottom).
+        double nx = b * std::cos(t);
+        double ny = a * std::sin(t);
+        const double length = std::hypot(nx, ny);
+        nx = length > 0 ? nx / length : 0;
+        ny = length > 0 ? ny / length : (side == ArcSide::Top ? -1 : 1);
+        // A glyph turned counter-clockwise by e has its top along (-sin e, -cos e).
+        const double e = side == ArcSide::Top ? std::atan2(-nx, -ny) : std::atan2(nx, ny);
+        glyphs.push_back({characters[static_cast<std::size_t>(k)], TruncateToInt(100 + px),
+                          TruncateToInt(100 + py),
+                          static_cast<std::int32_t>(std::lround(e * 1800 / pi))});
+    }
+    return glyphs;
+}
+
+std::vector<GridCell> LayoutGrid(std::string_view text, int left, int top, int right, int bottom,
+                                 TextDirection direction) {
+    const std::vector<std::string> characters = SplitCharacters(text);
+    std::vector<GridCell> cells;
+    const int n = static_cast<int>(characters.size());
+    if (n == 0) {
+        return cells;
+    }
+    const int across = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+    const int other = (n + across - 1) / across;
+    const bool columns = direction == TextDirection::Columns;
+    const int rows = columns ? across : other;
+    const int cols = columns ? other : across;
+    const int cellWidth = (right - left) / cols;
+    const int cellHeight = (bottom - top) / rows;
+    for (int k = 0; k < n; ++k) {
+        const int row = columns ? k % rows : k / cols;
+        const int col = columns ? cols - 1 - k / rows : k % cols; // columns run right to left
+        cells.push_back({characters[static_cast<std::size_t>(k)],
+                         left + col * cellWidth + cellWidth / 2, top + row * cellHeight, cellWidth,
+                         cellHeight});
+    }
+    return cells;
+}
+
+std::vector<QPointF> RoundedRectangle(double left, double top, double right, double bottom,
+                                      double radius) {
+    radius = std::clamp(radius, 0.0, std::min(right - left, bottom - top) / 2);
+    if (radius <= 0) {
+        return {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    }
+    std::vector<QPointF> points;
+    const QPointF centres[4] = {{right - radius, top + radius},
+                                {right - radius, bottom - radius},
+                                {left + radius, bottom - radius},
+                                {left + radius, top + radius}};
+    for (int corner = 0; corner < 4; ++corner) {
+        for (int i = 0; i <= 8; ++i) {
+            const double t = (corner - 1 + i / 8.0) * std::numbers::pi / 2; // from -90° on
+            points.emplace_back(centres[corner].x() + radius * std::cos(t),
+                                centres[corner].y() + radius * std::sin(t));
+        }
+    }
+    return points;
+}
+
+std::vector<std::vector<QPointF>> WearSpecks(int wear, int seed, double a, double b) {
+    std::vector<std::vector<QPointF>> specks;
+    wear = std::clamp(wear, 0, 100);
+    if (wear == 0) {
+        return specks;
+    }
+    // A generator whose output the standard fixes: the same seed, the same specks everywhere.
+    std::mt19937 random(static_cast<std::uint32_t>(seed));
+    const auto uniform = [&](double lo, double hi) {
+        return lo + (hi - lo) * (random() / 4294967296.0);
+    };
+    a = std::max(std::abs(a), 1.0);
+    b = std::max(std::abs(b), 1.0);
+    const int count = wear * 12;
+    for (int i = 0; i < count; ++i) {
+        const double angle = uniform(0, 2 * std::numbers::pi);
+        // Two in five at the rim, where a stamp takes least ink; the rest anywhere inside.
+        const bool rim = random() % 5 < 2;
+        const double reach = rim ? uniform(0.9, 1.05) : std::sqrt(uniform(0, 1));
+        const QPointF centre(100 + a * reach * std::cos(angle), 100 + b * reach * std::sin(angle));
+        const double size = uniform(0.4, 0.6 + wear / 25.0);
+        const int corners = 5 + static_cast<int>(random() % 3);
+        std::vector<QPointF> speck;
+        for (int c = 0; c < corners; ++c) {
+            const double t = (c + uniform(-0.3, 0.3)) * 2 * std::numbers::pi / corners;
+            const double r = size * uniform(0.5, 1.2);
+            speck.emplace_back(centre.x() + r * std::cos(t), centre.y() + r * std::sin(t));
+        }
+        specks.push_back(std::move(speck));
+    }
+    return specks;
+}

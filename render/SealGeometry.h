@@ -1,0 +1,60 @@
+#pragma once
+// Where the newer seal elements stand, apart from drawing: text along a circle or an ellipse
+// at equal distances, the grid of a rectangular seal, rounded rectangles and the specks of
+// wear. Coordinates are canvas pixels about the centre (100, 100), y downwards; escapements
+// are tenths of a degree counter-clockwise, as the font record takes them.
+
+#include "SealExtras.h"
+
+#include <QPointF>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct PlacedGlyph {
+    std::string bytes; // one character, GB18030
+    std::int32_t x;    // the middle of the glyph's top edge
+    std::int32_t y;
+    std::int32_t escapement;
+    friend bool operator==(const PlacedGlyph&, const PlacedGlyph&) = default;
+};
+
+// One slot per character (not two Latin letters to a slot, as along the top of the ring).
+std::vector<std::string> SplitCharacters(std::string_view gb18030);
+
+// Text on the ellipse of half-axes (a, b) about the centre (a == b: a circle), the characters
+// at equal distances along it, step being the share of the whole perimeter between two of them.
+// Top: centred on the top point, read left to right, each glyph's top along the outward
+//   normal (its anchor, the middle of its top edge, on the ellipse).
+// Bottom: centred on the bottom point, read left to right, each glyph's top toward the centre
+//   (its top edge on the ellipse, the glyph outside it).
+enum class ArcSide { Top, Bottom };
+std::vector<PlacedGlyph> LayoutEllipseText(std::string_view text, double a, double b, double step,
+                                           ArcSide side);
+
+// The share of the perimeter between neighbours: degrees / 360, or the span spread evenly.
+double StepFor(int characters, int spacingDegrees, int spanDegrees);
+
+// The cells of a rectangular seal's text inside (left, top, right, bottom), half-open.
+// Columns: read right to left, each column top to bottom, as many rows as ceil(sqrt(n)):
+//   "张三之印" is two columns of two. Rows: left to right, then top to bottom.
+struct GridCell {
+    std::string bytes;
+    int x; // middle of the cell
+    int top;
+    int width;
+    int height;
+    friend bool operator==(const GridCell&, const GridCell&) = default;
+};
+std::vector<GridCell> LayoutGrid(std::string_view text, int left, int top, int right, int bottom,
+                                 TextDirection direction);
+
+// The outline of a rectangle with rounded corners, clockwise, as polygon points (a plain
+// rectangle for radius 0). Each quarter circle has eight segments.
+std::vector<QPointF> RoundedRectangle(double left, double top, double right, double bottom,
+                                      double radius);
+
+// Specks where the ink did not take: irregular small polygons, denser at the rim (within the
+// seal's outline of half-axes a, b), more and larger with more wear. The same seed gives the
+// same specks. Empty for wear 0.
+std::vector<std::vector<QPointF>> WearSpecks(int wear, int seed, double a, double b);

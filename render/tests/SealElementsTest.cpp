@@ -1,0 +1,195 @@
+// The newer seal elements as drawn: measured on the image's ink, not by asking the layout.
+
+#include "SealRenderer.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool Ink(QRgb p) {
+    return qRed(p) > 200 && qGreen(p) < 128 && qBlue(p) < 128;
+}
+
+class SealElementsTest : public ::testing::Test {
+  protected:
+    SealElementsTest() {
+        r.m_strMainText = CString();
+        r.m_strSubText1 = CString();
+        r.m_strSubText2 = CString();
+        r.m_bShowStar = 0;
+    }
+    QImage Draw() {
+        CBitmap bitmap;
+        CClientDC screen;
+        r.DrawSeal(&bitmap, screen);
+        return static_cast<HBITMAP>(bitmap)->image.copy();
+    }
+    QByteArray Svg() {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(QSize(198, 198));
+        QPainter painter(&svg);
+        CDC dc;
+        PainterTarget target;
+        target.painter = &painter;
+        dc.CreatePainterDC(target);
+        r.DrawSealOn(dc);
+        painter.end();
+        return bytes;
+    }
+    // The ink's box, leaving out the ring's band about radius ringRadius (0: nothing left out).
+    static QRect InkBox(const QImage& image, double ringRadius = 0) {
+        QRect box;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const double d = std::hypot(x - 99.5, y - 99.5);
+                if (Ink(image.pixel(x, y)) && !(ringRadius > 0 && std::abs(d - ringRadius) < 4)) {
+                    box |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        return box;
+    }
+    CSealRenderer r;
+};
+
+TEST_F(SealElementsTest, TheLowerArcStandsBelowAndReadsUpright) {
+    r.m_extras.bottomText = CString::FromUtf8("T");
+    r.m_extras.bottomTextSize = 30;
+    const QImage image = Draw();
+    const QRect box = InkBox(image, 89.5);
+    ASSERT_TRUE(box.isValid());
+    EXPECT_GT(box.top(), 100);                 // in the lower half
+    EXPECT_NEAR(box.center().x(), 100, 2);     // centred on the bottom
+    EXPECT_LE(box.bottom(), 100 + 90 - 6 + 1); // the inset inside the ring
+    // An upright "T" has its bar, its widest row, at the top: toward the centre.
+    int widestRow = box.top(), widest = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        int count = 0;
+        for (int x = box.left(); x <= box.right(); ++x) {
+            count += Ink(image.pixel(x, y));
+        }
+        if (count > widest) {
+            widest = count;
+            widestRow = y;
+        }
+    }
+    EXPECT_LT(widestRow, box.center().y());
+}
+
+TEST_F(SealElementsTest, AnInnerRingStandsAtItsGap) {
+    r.m_extras.innerRing = 10;
+    r.m_extras.innerRingWidth = 2;
+    const QImage image = Draw();
+    // Along the row through the centre: the ring near x = 10, the inner ring near x = 20, and
+    // paper between them and inside.
+    for (int x : {20, 21, 178, 179}) {
+        EXPECT_TRUE(Ink(image.pixel(x, 99))) << x;
+    }
+    for (int x : {15, 25, 60, 174, 184}) {
+        EXPECT_EQ(image.pixel(x, 99), 0xFFFFFFFFu) << x;
+    }
+}
+
+TEST_F(SealElementsTest, ABorderWidthWidensTheRing) {
+    r.m_extras.borderWidth = 9;
+    const QImage image = Draw();
+    EXPECT_TRUE(Ink(image.pixel(10 + 4, 99)));
+    EXPECT_TRUE(Ink(image.pixel(10 - 4, 99)));
+    EXPECT_EQ(image.pixel(10 + 6, 99), 0xFFFFFFFFu);
+}
+
+TEST_F(SealElementsTest, AnEllipseReachesItsHalfAxes) {
+    r.m_extras.shape = SealShape::Ellipse;
+    r.m_extras.sealHeight = 60;
+    const QRect box = InkBox(Draw());
+    EXPECT_NEAR(box.left(), 100 - 90 - 2, 1);
+    EXPECT_NEAR(box.right(), 99 + 90 + 2, 1);
+    EXPECT_NEAR(box.top(), 100 - 60 - 2, 1);
+    EXPECT_NEAR(box.bottom(), 99 + 60 + 2, 1);
+}
+
+TEST_F(SealElementsTest, ARectangleHasCornersUnlessRounded) {
+    r.m_extras.shape = SealShape::Rectangle;
+    r.m_nSealSize = 60;
+    r.m_extras.sealHeight = 40;
+    const QImage sharp = Draw();
+    EXPECT_TRUE(Ink(sharp.pixel(40, 60)));   // top left corner
+    EXPECT_TRUE(Ink(sharp.pixel(159, 139))); // bottom right corner
+    EXPECT_EQ(sharp.pixel(100, 100), 0xFFFFFFFFu);
+    r.m_extras.cornerRadius = 15;
+    const QImage rounded = Draw();
+    EXPECT_EQ(rounded.pixel(40, 60), 0xFFFFFFFFu); // cut off
+    EXPECT_TRUE(Ink(rounded.pixel(100, 60)));      // the straight edges stay
+    EXPECT_TRUE(Ink(rounded.pixel(40, 100)));
+}
+
+TEST_F(SealElementsTest, AnyColour) {
+    r.m_extras.color = RGB(0x1a, 0x3c, 0x9e);
+    EXPECT_EQ(Draw().pixel(10, 99), 0xFF1A3C9Eu);
+}
+
+TEST_F(SealElementsTest, ARectangularNameSealReadsInColumnsFromTheRight) {
+    r.m_extras.shape = SealShape::Rectangle;
+    r.m_nSealSize = 60;
+    r.m_extras.sealHeight = 60;
+    r.m_nTextInset = 6;
+    r.m_strMainText = CString::FromUtf8("一二");
+    // A one-column seal: "一" above "二", each in its half of the square.
+    const QImage image = Draw();
+    const QRect upper = InkBox(image.copy(50, 50, 100, 49));
+    const QRect lower = InkBox(image.copy(50, 101, 100, 49));
+    ASSERT_TRUE(upper.isValid() && lower.isValid());
+    EXPECT_LT(upper.height(), 12); // "一" is one stroke
+    EXPECT_GT(lower.height(), 12); // "二" two
+}
+
+TEST_F(SealElementsTest, WearIsTheSameForTheSameSeed) {
+    r.m_strMainText = CString::FromUtf8("明湖星辰");
+    r.m_bShowStar = 1;
+    const QImage clean = Draw();
+    r.m_extras.wear = 50;
+    r.m_extras.wearSeed = 3;
+    const QImage worn = Draw();
+    EXPECT_EQ(worn, Draw());
+    EXPECT_NE(worn, clean);
+    const QByteArray svg = Svg();
+    EXPECT_EQ(svg, Svg());
+    r.m_extras.wearSeed = 4;
+    EXPECT_NE(Draw(), worn);
+    EXPECT_NE(Svg(), svg);
+    // Wear only takes ink away.
+    for (int y = 0; y < 198; ++y) {
+        for (int x = 0; x < 198; ++x) {
+            if (worn.pixel(x, y) != clean.pixel(x, y)) {
+                ASSERT_EQ(worn.pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(SealElementsTest, VectorOutputHasOnlyPaths) {
+    r.m_strMainText = CString::FromUtf8("明湖星辰数码工坊");
+    r.m_extras.bottomText = CString::FromUtf8("3301060012345");
+    r.m_extras.innerRing = 6;
+    r.m_extras.shape = SealShape::Ellipse;
+    r.m_extras.sealHeight = 70;
+    r.m_extras.wear = 20;
+    const QByteArray svg = Svg();
+    EXPECT_TRUE(svg.contains("<path"));
+    EXPECT_FALSE(svg.contains("<image"));
+    EXPECT_FALSE(svg.contains("<text"));
+    r.m_extras.shape = SealShape::Rectangle;
+    r.m_extras.cornerRadius = 12;
+    const QByteArray rect = Svg();
+    EXPECT_FALSE(rect.contains("<image"));
+    EXPECT_FALSE(rect.contains("<text"));
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+// The newer elements' geometry, apart from drawing: text along circles and ellipses, the grid
+// of a rectangular seal, spans, rounded rectangles and wear.
+
+#include "SealGeometry.h"
+#include "CString.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+
+namespace {
+
+std::string Gb(const char* utf8) {
+    return CString::FromUtf8(utf8).Bytes();
+}
+
+// On a circle the equal-distance layout is the familiar one: equal angles, each glyph turned
+// by its angle.
+struct CircleCase {
+    int characters;
+    double radius;
+    int spacing; // degrees
+};
+
+class CircleLayoutTest : public ::testing::TestWithParam<CircleCase> {};
+
+TEST_P(CircleLayoutTest, EqualAnglesAndTurnedByThem) {
+    const CircleCase& c = GetParam();
+    const std::string text(static_cast<std::size_t>(c.characters), 'A');
+    const auto top = LayoutEllipseText(text, c.radius, c.radius, c.spacing / 360.0, ArcSide::Top);
+    const auto bottom =
+        LayoutEllipseText(text, c.radius, c.radius, c.spacing / 360.0, ArcSide::Bottom);
+    ASSERT_EQ(top.size(), static_cast<std::size_t>(c.characters));
+    for (int k = 0; k < c.characters; ++k) {
+        const double degrees = (k - (c.characters - 1) / 2.0) * c.spacing; // left to right
+        const double a = degrees * std::numbers::pi / 180;
+        EXPECT_NEAR(top[k].x, 100 + c.radius * std::sin(a), 1.0) << k;
+        EXPECT_NEAR(top[k].y, 100 - c.radius * std::cos(a), 1.0) << k;
+        EXPECT_NEAR(top[k].escapement, -degrees * 10, 1.0) << k; // clockwise on the right
+        EXPECT_NEAR(bottom[k].x, 100 + c.radius * std::sin(a), 1.0) << k;
+        EXPECT_NEAR(bottom[k].y, 100 + c.radius * std::cos(a), 1.0) << k;
+        EXPECT_NEAR(bottom[k].escapement, degrees * 10, 1.0) << k; // tops toward the centre
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Circles, CircleLayoutTest,
+                         ::testing::Values(CircleCase{1, 80, 20}, CircleCase{2, 80, 21},
+                                           CircleCase{5, 70, 12}, CircleCase{13, 60, 7},
+                                           CircleCase{4, 30, 40}));
+
+struct EllipseCase {
+    double a;
+    double b;
+    int characters;
+    double step;
+    ArcSide side;
+};
+
+class EllipseLayoutTest : public ::testing::TestWithParam<EllipseCase> {};
+
+// Neighbours stand at equal distances along the curve (close steps: the chords are equal),
+// symmetric about the vertical axis, and each glyph's top lies along the curve's normal.
+TEST_P(EllipseLayoutTest, EqualArcLengthsAlongTheNormal) {
+    const EllipseCase& c = GetParam();
+    const auto glyphs = LayoutEllipseText(std::string(static_cast<std::size_t>(c.characters), 'A'),
+                                          c.a, c.b, c.step, c.side);
+    ASSERT_EQ(glyphs.size(), static_cast<std::size_t>(c.characters));
+    std::vector<double> chords;
+    for (int k = 0; k + 1 < c.characters; ++k) {
+        chords.push_back(std::hypot(glyphs[k + 1].x - glyphs[k].x, glyphs[k + 1].y - glyphs[k].y));
+        EXPECT_LT(glyphs[k].x, glyphs[k + 1].x) << "left to right";
+    }
+    for (double chord : chords) {
+        EXPECT_NEAR(chord, chords.front(), 2.0);
+    }
+    for (int k = 0; k < c.characters; ++k) {
+        const auto& g = glyphs[k];
+        const auto& mirror = glyphs[c.characters - 1 - k];
+        EXPECT_NEAR(g.x + mirror.x, 200, 2.0); // each truncated toward zero
+        EXPECT_NEAR(g.y, mirror.y, 1.0);
+        EXPECT_EQ(c.side == ArcSide::Top, g.y < 100);
+        // The outward normal at (x, y) of x²/a² + y²/b² = 1 runs along (x/a², y/b²).
+        const double dx = g.x - 100, dy = g.y - 100;
+        const double nx = dx / (c.a * c.a), ny = dy / (c.b * c.b);
+        const double e = g.escapement * std::numbers::pi / 1800;
+        // A glyph turned by e has its top along (-sin e, -cos e): outward on top, inward below.
+        const double sign = c.side == ArcSide::Top ? 1 : -1;
+        const double cosine = sign * (-std::sin(e) * nx - std::cos(e) * ny) / std::hypot(nx, ny);
+        EXPECT_GT(cosine, 0.995) << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ellipses, EllipseLayoutTest,
+                         ::testing::Values(EllipseCase{82, 58, 12, 0.045, ArcSide::Top},
+                                           EllipseCase{82, 58, 9, 0.03, ArcSide::Bottom},
+                                           EllipseCase{60, 90, 6, 0.05, ArcSide::Top},
+                                           EllipseCase{90, 40, 15, 0.035, ArcSide::Top}));
+
+TEST(SealGeometry, SplitCharactersKeepsEveryCharacterApart) {
+    EXPECT_EQ(SplitCharacters(Gb("1234")), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(SplitCharacters(Gb("明A𠀀")).size(), 3u);
+    EXPECT_TRUE(SplitCharacters("").empty());
+}
+
+struct SpanCase {
+    int characters, spacing, span;
+    double step;
+};
+
+class SpanTest : public ::testing::TestWithParam<SpanCase> {};
+
+TEST_P(SpanTest, SpreadsTheTextOverTheSpan) {
+    const SpanCase& c = GetParam();
+    EXPECT_DOUBLE_EQ(StepFor(c.characters, c.spacing, c.span), c.step);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spans, SpanTest,
+                         ::testing::Values(SpanCase{8, 20, 0, 20 / 360.0},
+                                           SpanCase{14, 20, 260, 20 / 360.0},
+                                           SpanCase{5, 20, 120, 30 / 360.0},
+                                           SpanCase{1, 20, 120, 0.0}));
+
+struct GridCase {
+    const char* text;
+    TextDirection direction;
+    std::vector<std::pair<int, int>> places; // (x, top) of each character in order
+};
+
+class GridTest : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(GridTest, CellsInReadingOrder) {
+    const auto cells = LayoutGrid(Gb(GetParam().text), 40, 40, 160, 160, GetParam().direction);
+    ASSERT_EQ(cells.size(), GetParam().places.size());
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        EXPECT_EQ(std::make_pair(cells[k].x, cells[k].top), GetParam().places[k]) << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, GridTest,
+    ::testing::Values(
+        // Two columns of two, the right one first: 张三 | 之印.
+        GridCase{"张三之印", TextDirection::Columns, {{130, 40}, {130, 100}, {70, 40}, {70, 100}}},
+        GridCase{"张三之印", TextDirection::Rows, {{70, 40}, {130, 40}, {70, 100}, {130, 100}}},
+        GridCase{"李四", TextDirection::Columns, {{100, 40}, {100, 100}}},
+        GridCase{"王", TextDirection::Columns, {{100, 40}}},
+        // Three characters: a full right column and one on the left.
+        GridCase{"欧阳印", TextDirection::Columns, {{130, 40}, {130, 100}, {70, 40}}},
+        GridCase{"一二三四五六七八九",
+                 TextDirection::Columns,
+                 {{140, 40},
+                  {140, 80},
+                  {140, 120},
+                  {100, 40},
+                  {100, 80},
+                  {100, 120},
+                  {60, 40},
+                  {60, 80},
+                  {60, 120}}}));
+
+TEST(SealGeometry, RoundedRectangleStaysWithinItsBox) {
+    EXPECT_EQ(RoundedRectangle(10, 20, 30, 40, 0).size(), 4u);
+    const auto points = RoundedRectangle(10, 20, 110, 80, 15);
+    EXPECT_EQ(points.size(), 36u);
+    for (const QPointF& p : points) {
+        EXPECT_GE(p.x(), 10 - 1e-9);
+        EXPECT_LE(p.x(), 110 + 1e-9);
+        EXPECT_GE(p.y(), 20 - 1e-9);
+        EXPECT_LE(p.y(), 80 + 1e-9);
+        // No point near a corner of the box: the corners are cut.
+        EXPECT_GT(std::hypot(p.x() - 10, p.y() - 20), 4.0);
+    }
+}
+
+TEST(SealGeometry, WearIsTheSameForTheSameSeedAndGrowsWithWear) {
+    EXPECT_TRUE(WearSpecks(0, 1, 90, 90).empty());
+    const auto a = WearSpecks(30, 7, 90, 90);
+    EXPECT_EQ(a, WearSpecks(30, 7, 90, 90));
+    EXPECT_NE(a, WearSpecks(30, 8, 90, 90));
+    EXPECT_LT(a.size(), WearSpecks(60, 7, 90, 90).size());
+    int atTheRim = 0;
+    for (const auto& speck : a) {
+        const double r = std::hypot(speck.front().x() - 100, speck.front().y() - 100);
+        EXPECT_LT(r, 90 * 1.05 + 5);
+        atTheRim += r > 90 * 0.85;
+    }
+    // Uniform placement would put a quarter at the rim; the rim gets more.
+    EXPECT_GT(atTheRim, static_cast<int>(a.size()) * 35 / 100);
+}
+
+} // namespace
