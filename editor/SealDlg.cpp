@@ -110,6 +110,7 @@ BOOL CSealDlg::OnInitDialog() {
 
     DrawSeal(&m_bitmap);
     m_picture.SetBitmap(m_bitmap.Detach());
+    InstallPreviewMenu();
 
     for (const SpinFieldPair& pair : kSpinFields) {
         auto* spin = GetDlgItemAs<CSpinButtonCtrl>(pair.spinId);
@@ -128,6 +129,11 @@ void CSealDlg::RefreshSeal() {
     DrawSeal(&m_bitmap);
     if (HBITMAP previous = m_picture.SetBitmap(m_bitmap.Detach())) {
         ::DeleteObject(previous);
+    }
+    // On a dense screen the exact image would be magnified: show the seal drawn at that ratio.
+    const double ratio = devicePixelRatioF();
+    if (ratio > 1 && m_picture.IsBound()) {
+        m_picture.Control()->ShowSharp(SharpPreview(ratio));
     }
 }
 

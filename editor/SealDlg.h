@@ -6,10 +6,16 @@
 // field's own handler and then reads and redraws once more.
 
 #include "MessageMap.h"
+#include "RenderJob.h"
 #include "SealRenderer.h"
 #include "platform/Dialog.h"
 
 #include <QIcon>
+#include <QTemporaryDir>
+#include <memory>
+
+class QMenu;
+class QMimeData;
 #include <span>
 
 class CSealDlg : public CDialog, public CSealRenderer {
@@ -53,6 +59,25 @@ class CSealDlg : public CDialog, public CSealRenderer {
     void OnChangeSubText2Size();
     void OnChangeSubText2Width();
 
+    // Beyond the template, on the preview's context menu (right click, or the Menu key while
+    // the preview has the focus). None of it changes what the template's controls do; the
+    // settings the template has no controls for (m_extras) keep the values that draw the
+    // classic seal until "更多样式…" changes them.
+    QMenu* CreatePreviewMenu(); // "复制图像", "导出…", "打开设计…", "保存设计…", "更多样式…"
+    void OnCopyImage();  // PNG (transparent, 4×) and the exact image, on the clipboard
+    void OnExport();     // options, a file name, then the file through the safe writer
+    void OnOpenDesign(); // a design file into the settings and controls, one redraw
+    void OnSaveDesign(); // the settings as a design file
+    void OnMoreStyles(); // the settings beyond the template; each change redraws
+    // The seal as the clipboard and a drag carry it: an image and PNG bytes (and a file for
+    // file managers when forDrag).
+    QMimeData* CreatePreviewMimeData(bool forDrag) const;
+    // The settings as a render job (no output yet).
+    RenderJob CurrentJob() const;
+    // The preview drawn sharp for a screen of that pixel ratio (above 1), shown in place of
+    // the magnified exact image; saving still writes the exact image.
+    QImage SharpPreview(double devicePixelRatio) const;
+
     CStatic m_picture;
     QIcon m_hIcon;
     QString m_strPath; // the last file saved; a file name, never in the code page
@@ -63,6 +88,9 @@ class CSealDlg : public CDialog, public CSealRenderer {
 
   private:
     static std::span<const MessageMapEntry<CSealDlg>> MessageMap();
+    bool InstallDesign(const QString& path);
+    void InstallPreviewMenu();
+    mutable std::unique_ptr<QTemporaryDir> m_dragFolder; // files handed out by drags
     void OnNumericFieldChange(int spinId);
     void ReadAndRedraw();
 };

@@ -3,11 +3,16 @@
 #include "CString.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCollator>
+#include <QDrag>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLocale>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QValidator>
@@ -243,6 +248,40 @@ HBITMAP CPictureCtrl::SetBitmap(HBITMAP bitmap) {
         clear();
     }
     return previous;
+}
+
+void CPictureCtrl::ShowSharp(const QImage& image) {
+    setPixmap(QPixmap::fromImage(image));
+}
+
+void CPictureCtrl::mousePressEvent(QMouseEvent* event) {
+    m_pressAt = event->button() == Qt::LeftButton ? event->position().toPoint() : QPoint(-1, -1);
+    QLabel::mousePressEvent(event);
+}
+
+void CPictureCtrl::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Menu && contextMenuPolicy() == Qt::CustomContextMenu) {
+        Q_EMIT customContextMenuRequested(rect().center());
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void CPictureCtrl::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragData || !(event->buttons() & Qt::LeftButton) || m_pressAt.x() < 0 ||
+        (event->position().toPoint() - m_pressAt).manhattanLength() <
+            QApplication::startDragDistance()) {
+        QLabel::mouseMoveEvent(event);
+        return;
+    }
+    m_pressAt = QPoint(-1, -1);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(dragData());
+    if (m_bitmap) {
+        drag->setPixmap(QPixmap::fromImage(
+            m_bitmap->image.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+    drag->exec(Qt::CopyAction);
 }
 
 void SetWindowText(QWidget* control, const QString& text) {

@@ -69,6 +69,7 @@ class CLabel : public QLabel {
     void paintEvent(QPaintEvent*) override;
 };
 
+class QMimeData;
 class CPictureCtrl : public QLabel {
     Q_OBJECT
   public:
@@ -77,8 +78,19 @@ class CPictureCtrl : public QLabel {
     HBITMAP SetBitmap(HBITMAP bitmap); // returns the one shown before, now the caller's
     HBITMAP GetBitmap() const { return m_bitmap; }
     int InstallCount() const { return m_installs; } // images installed so far
+    // Shows an image drawn for a dense screen (its devicePixelRatio set) in place of the
+    // bitmap's, at the same size; the bitmap stays the control's image.
+    void ShowSharp(const QImage& image);
+    // What a drag out of the control carries; none: the control cannot be dragged from.
+    std::function<QMimeData*()> dragData;
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override; // the Menu key asks for the context menu
 
   private:
+    QPoint m_pressAt;
     HBITMAP m_bitmap = nullptr;
     int m_installs = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "Afx.h"
 
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -49,6 +50,22 @@ class QtFileDialogs final : public FileDialogService {
         }
         return path;
     }
+    std::optional<QString> GetOpenFileName(QWidget* parent, const Request& request) override {
+        const QString path =
+            QFileDialog::getOpenFileName(parent, QString(), QString(), request.filter);
+        if (path.isEmpty()) {
+            return std::nullopt;
+        }
+        return path;
+    }
+};
+
+class QtColorDialogs final : public ColorDialogService {
+  public:
+    std::optional<QColor> GetColor(QWidget* parent, const QColor& initial) override {
+        const QColor chosen = QColorDialog::getColor(initial, parent);
+        return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
+    }
 };
 
 class DesktopHelp final : public HelpService {
@@ -66,6 +83,8 @@ class DesktopHelp final : public HelpService {
 QtPrompts g_defaultPrompts;
 QtFileDialogs g_defaultFileDialogs;
 DesktopHelp g_defaultHelp;
+QtColorDialogs g_defaultColors;
+ColorDialogService* g_colors = &g_defaultColors;
 PromptService* g_prompts = &g_defaultPrompts;
 FileDialogService* g_fileDialogs = &g_defaultFileDialogs;
 HelpService* g_help = &g_defaultHelp;
@@ -81,6 +100,12 @@ FileDialogService& FileDialogs() {
 }
 HelpService& Help() {
     return *g_help;
+}
+ColorDialogService& ColorDialogs() {
+    return *g_colors;
+}
+void SetColorDialogService(ColorDialogService* s) {
+    g_colors = s ? s : &g_defaultColors;
 }
 void SetPromptService(PromptService* s) {
     g_prompts = s ? s : &g_defaultPrompts;

@@ -1,11 +1,12 @@
 #pragma once
-// The three things the dialog asks of the desktop — a message box, a save-file dialog and the
-// help viewer — each behind one small service. The defaults use Qt; tests install their own
+// What the dialog asks of the desktop — a message box, a file dialog, the help viewer and a
+// colour chooser — each behind one small service. The defaults use Qt; tests install their own
 // so they can answer without a modal loop. Set*Service(nullptr) restores the default.
 // Debug output (the confirmation line) goes to a stream, standard error by default.
 
 #include "Afx.h"
 
+#include <QColor>
 #include <QString>
 #include <iosfwd>
 #include <optional>
@@ -29,6 +30,19 @@ class FileDialogService {
     };
     // The full path of the chosen file, or nothing when the user cancelled.
     virtual std::optional<QString> GetSaveFileName(QWidget* parent, const Request& request) = 0;
+    // The full path of an existing file to open, or nothing when the user cancelled.
+    virtual std::optional<QString> GetOpenFileName(QWidget* parent, const Request& request) {
+        (void)parent;
+        (void)request;
+        return std::nullopt;
+    }
+};
+
+class ColorDialogService {
+  public:
+    virtual ~ColorDialogService() = default;
+    // The colour chosen, or nothing when the user cancelled.
+    virtual std::optional<QColor> GetColor(QWidget* parent, const QColor& initial) = 0;
 };
 
 class HelpService {
@@ -42,9 +56,11 @@ class HelpService {
 PromptService& Prompts();
 FileDialogService& FileDialogs();
 HelpService& Help();
+ColorDialogService& ColorDialogs();
 void SetPromptService(PromptService* service);
 void SetFileDialogService(FileDialogService* service);
 void SetHelpService(HelpService* service);
+void SetColorDialogService(ColorDialogService* service);
 
 std::ostream& DebugOutput();
 void SetDebugOutput(std::ostream* stream);

@@ -53,9 +53,21 @@ class ScriptedFileDialog final : public FileDialogService {
         lastRequest = request;
         return answer;
     }
+    std::optional<QString> GetOpenFileName(QWidget*, const Request& request) override {
+        ++calls;
+        lastRequest = request;
+        return openAnswer;
+    }
     std::optional<QString> answer;
+    std::optional<QString> openAnswer;
     Request lastRequest{};
     int calls = 0;
+};
+
+class ScriptedColors final : public ColorDialogService {
+  public:
+    std::optional<QColor> GetColor(QWidget*, const QColor&) override { return answer; }
+    std::optional<QColor> answer;
 };
 
 class RecordingHelp final : public HelpService {

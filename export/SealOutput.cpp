@@ -58,12 +58,16 @@ void DrawThroughPainter(const RenderJob& job, const OutputGeometry& g, QPainter&
     dc.DeleteDC();
 }
 
-std::optional<std::string> Write(const std::string& path, const QByteArray& bytes) {
+std::optional<std::string> Write(const std::string& path, const QByteArray& bytes,
+                                 int* systemError) {
     const std::span<const std::uint8_t> data(
         reinterpret_cast<const std::uint8_t*>(bytes.constData()),
         static_cast<std::size_t>(bytes.size()));
     FileError error;
     if (!WriteFileAtomically(path, data, &error)) {
+        if (systemError) {
+            *systemError = error.code;
+        }
         return error.reason;
     }
     return std::nullopt;
@@ -226,7 +230,11 @@ class BufferSink final : public ByteSink {
 
 } // namespace
 
-std::optional<std::string> RenderToFile(const RenderJob& job, std::ostream* standardOutput) {
+std::optional<std::string> RenderToFile(const RenderJob& job, std::ostream* standardOutput,
+                                        int* systemError) {
+    if (systemError) {
+        *systemError = 0;
+    }
     std::string error;
     const std::optional<OutputGeometry> geometry = GeometryFor(job, &error);
     if (!geometry) {
@@ -244,7 +252,7 @@ std::optional<std::string> RenderToFile(const RenderJob& job, std::ostream* stan
             return standardOutput->good() ? std::nullopt
                                           : std::optional<std::string>("standard output failed");
         }
-        return Write(job.output, bytes);
+        return Write(job.output, bytes, systemError);
     };
     switch (*format) {
     case OutputFormat::Svg: {
@@ -271,6 +279,9 @@ std::optional<std::string> RenderToFile(const RenderJob& job, std::ostream* stan
         }
         FileError fileError;
         if (!SaveImageToBmp(image, job.output, bits, &fileError, pelsPerMeter)) {
+            if (systemError) {
+                *systemError = fileError.code;
+            }
             return fileError.reason;
         }
         return std::nullopt;

@@ -51,5 +51,7 @@ QByteArray RenderPdf(const RenderJob& job);
 
 // Renders and writes to the output file, or to standardOutput when the output is "-";
 // returns the reason when nothing was written.
+// systemError, when given, receives the errno of a write that failed (0 otherwise).
 std::optional<std::string> RenderToFile(const RenderJob& job,
-                                        std::ostream* standardOutput = nullptr);
+                                        std::ostream* standardOutput = nullptr,
+                                        int* systemError = nullptr);

@@ -1,0 +1,52 @@
+// The newer seal elements against the classic seal: one pass of the invoice oval and of the
+// worn seal from examples/, at scale 1 (pixel rules) and scale 4 (painter).
+#include "SealOutput.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+RenderJob JobFrom(const char* json) {
+    RenderJob job;
+    const QJsonObject design = QJsonDocument::fromJson(json).object();
+    for (auto it = design.begin(); it != design.end(); ++it) {
+        ApplyJson(job, it.key().toStdString(), it.value());
+    }
+    return job;
+}
+
+constexpr const char* kDefault = "{}";
+constexpr const char* kInvoice = R"({"shape": "ellipse", "seal-height": 68, "border-width": 4,
+  "main-text": "明湖星辰数码科技有限公司", "main-text-span": 170, "char-height": 20,
+  "main-width": 7, "text-inset": 7, "star": false, "sub-text2": "91330106MA2XXXXX1A",
+  "sub-text2-size": 16, "sub-text2-width": 5, "sub-text2-offset": -28,
+  "sub-text1": "发票专用章", "sub-text1-size": 22, "sub-text1-width": 9, "sub-text1-offset": 0})";
+constexpr const char* kWorn = R"({"color": "#1f3f9a", "sub-text1": "校对专用章", "sub-text2": "",
+  "wear": 45, "wear-seed": 2026})";
+
+void Pass(benchmark::State& state, const char* json) {
+    RenderJob job = JobFrom(json);
+    job.scale = static_cast<int>(state.range(0));
+    std::string error;
+    const OutputGeometry geometry = *GeometryFor(job, &error);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RenderRaster(job, geometry).constBits());
+    }
+}
+
+void BM_PassClassic(benchmark::State& state) {
+    Pass(state, kDefault);
+}
+void BM_PassInvoiceOval(benchmark::State& state) {
+    Pass(state, kInvoice);
+}
+void BM_PassWornSeal(benchmark::State& state) {
+    Pass(state, kWorn);
+}
+BENCHMARK(BM_PassClassic)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PassInvoiceOval)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PassWornSeal)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+} // namespace

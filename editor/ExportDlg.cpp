@@ -1,0 +1,80 @@
+#include "ExportDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QRadioButton>
+#include <QSpinBox>
+
+CExportDlg::CExportDlg(QWidget* parent)
+    : QDialog(parent), format(new QComboBox(this)),
+      byDiameter(new QRadioButton(QStringLiteral("按直径"), this)),
+      millimetres(new QDoubleSpinBox(this)), dpi(new QSpinBox(this)),
+      byScale(new QRadioButton(QStringLiteral("按倍数"), this)), scale(new QSpinBox(this)),
+      transparent(new QCheckBox(QStringLiteral("透明背景"), this)) {
+    setWindowTitle(QStringLiteral("导出"));
+    for (const char* name : {"PNG", "SVG", "PDF", "BMP"}) {
+        format->addItem(QString::fromLatin1(name));
+    }
+    millimetres->setRange(1, 1000);
+    millimetres->setDecimals(1);
+    millimetres->setValue(42);
+    millimetres->setSuffix(QStringLiteral(" 毫米"));
+    dpi->setRange(1, 4800);
+    dpi->setValue(600);
+    dpi->setSuffix(QStringLiteral(" dpi"));
+    scale->setRange(1, 16);
+    scale->setValue(4);
+    scale->setSuffix(QStringLiteral(" 倍"));
+    byDiameter->setChecked(true);
+
+    auto* diameterRow = new QHBoxLayout;
+    diameterRow->addWidget(byDiameter);
+    diameterRow->addWidget(millimetres);
+    diameterRow->addWidget(dpi);
+    auto* scaleRow = new QHBoxLayout;
+    scaleRow->addWidget(byScale);
+    scaleRow->addWidget(scale);
+    scaleRow->addStretch();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* form = new QFormLayout(this);
+    form->addRow(QStringLiteral("格式"), format);
+    form->addRow(QStringLiteral("尺寸"), diameterRow);
+    form->addRow(QString(), scaleRow);
+    form->addRow(QString(), transparent);
+    form->addRow(buttons);
+
+    const auto follow = [this] {
+        millimetres->setEnabled(byDiameter->isChecked());
+        dpi->setEnabled(byDiameter->isChecked());
+        scale->setEnabled(byScale->isChecked());
+        // A BMP has no transparency to offer.
+        transparent->setEnabled(Extension() != QLatin1String("bmp"));
+    };
+    connect(byDiameter, &QRadioButton::toggled, this, follow);
+    connect(format, &QComboBox::currentIndexChanged, this, follow);
+    follow();
+}
+
+QString CExportDlg::Extension() const {
+    return format->currentText().toLower();
+}
+
+void CExportDlg::ApplyTo(RenderJob& job) const {
+    job.format = Extension().toStdString();
+    if (byDiameter->isChecked()) {
+        job.diameterMm = millimetres->value();
+        job.dpi = dpi->value();
+        job.scale = 1;
+    } else {
+        job.diameterMm.reset();
+        job.dpi.reset();
+        job.scale = scale->value();
+    }
+    job.transparent = transparent->isEnabled() && transparent->isChecked();
+}

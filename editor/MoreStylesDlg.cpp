@@ -1,0 +1,110 @@
+#include "MoreStylesDlg.h"
+
+#include "platform/Services.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+QSpinBox* CMoreStylesDlg::Number(int SealExtras::*member, int min, int max) {
+    auto* box = new QSpinBox(this);
+    box->setRange(min, max);
+    box->setValue(m_extras.*member);
+    connect(box, &QSpinBox::valueChanged, this, [this, member](int value) {
+        m_extras.*member = value;
+        m_changed();
+    });
+    return box;
+}
+
+CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<void()> changed,
+                               QWidget* parent)
+    : QDialog(parent), m_extras(extras), m_changed(std::move(changed)) {
+    setWindowTitle(QStringLiteral("更多样式"));
+    bottomText = new QLineEdit(m_extras.bottomText.ToQString(), this);
+    connect(bottomText, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_extras.bottomText = CString::FromQString(text);
+        m_changed();
+    });
+    bottomTextSize = Number(&SealExtras::bottomTextSize, 1, 100);
+    bottomTextWidth = Number(&SealExtras::bottomTextWidth, 0, 100);
+    bottomTextSpacing = Number(&SealExtras::bottomTextSpacing, 0, 60);
+    bottomTextInset = Number(&SealExtras::bottomTextInset, 0, 60);
+    bottomTextSpan = Number(&SealExtras::bottomTextSpan, 0, 360);
+    borderWidth = Number(&SealExtras::borderWidth, 1, 30);
+    innerRing = Number(&SealExtras::innerRing, 0, 80);
+    innerRingWidth = Number(&SealExtras::innerRingWidth, 1, 30);
+
+    shape = new QComboBox(this);
+    shape->addItems({QStringLiteral("圆形"), QStringLiteral("椭圆"), QStringLiteral("矩形")});
+    shape->setCurrentIndex(static_cast<int>(m_extras.shape));
+    connect(shape, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_extras.shape = static_cast<SealShape>(index);
+        m_changed();
+    });
+    sealHeight = new QSpinBox(this);
+    sealHeight->setRange(1, 90);
+    sealHeight->setValue(m_extras.sealHeight.value_or(std::clamp(height, 1, 90)));
+    connect(sealHeight, &QSpinBox::valueChanged, this, [this](int value) {
+        m_extras.sealHeight = value;
+        m_changed();
+    });
+    cornerRadius = Number(&SealExtras::cornerRadius, 0, 90);
+    textDirection = new QComboBox(this);
+    textDirection->addItems({QStringLiteral("竖排，从右到左"), QStringLiteral("横排")});
+    textDirection->setCurrentIndex(static_cast<int>(m_extras.textDirection));
+    connect(textDirection, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_extras.textDirection = static_cast<TextDirection>(index);
+        m_changed();
+    });
+
+    chooseColor = new QPushButton(QStringLiteral("选择颜色…"), this);
+    indexColor = new QPushButton(QStringLiteral("用印章颜色"), this);
+    connect(chooseColor, &QPushButton::clicked, this, [this] {
+        const QColor initial = m_extras.color
+                                   ? QColor(GetRValue(*m_extras.color), GetGValue(*m_extras.color),
+                                            GetBValue(*m_extras.color))
+                                   : QColor(Qt::red);
+        if (const auto chosen = ColorDialogs().GetColor(this, initial)) {
+            m_extras.color = RGB(chosen->red(), chosen->green(), chosen->blue());
+            m_changed();
+        }
+    });
+    connect(indexColor, &QPushButton::clicked, this, [this] {
+        m_extras.color.reset();
+        m_changed();
+    });
+    auto* colors = new QHBoxLayout;
+    colors->addWidget(chooseColor);
+    colors->addWidget(indexColor);
+
+    mainTextSpan = Number(&SealExtras::mainTextSpan, 0, 360);
+    wear = Number(&SealExtras::wear, 0, 100);
+    wearSeed = Number(&SealExtras::wearSeed, 0, 2147483647);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* form = new QFormLayout(this);
+    form->addRow(QStringLiteral("下弧文字"), bottomText);
+    form->addRow(QStringLiteral("下弧字高"), bottomTextSize);
+    form->addRow(QStringLiteral("下弧字宽"), bottomTextWidth);
+    form->addRow(QStringLiteral("下弧字间距（度）"), bottomTextSpacing);
+    form->addRow(QStringLiteral("下弧内缩"), bottomTextInset);
+    form->addRow(QStringLiteral("下弧跨度（度）"), bottomTextSpan);
+    form->addRow(QStringLiteral("边框宽度"), borderWidth);
+    form->addRow(QStringLiteral("内圈间距"), innerRing);
+    form->addRow(QStringLiteral("内圈宽度"), innerRingWidth);
+    form->addRow(QStringLiteral("形状"), shape);
+    form->addRow(QStringLiteral("纵向半轴"), sealHeight);
+    form->addRow(QStringLiteral("圆角半径"), cornerRadius);
+    form->addRow(QStringLiteral("文字方向"), textDirection);
+    form->addRow(QStringLiteral("颜色"), colors);
+    form->addRow(QStringLiteral("正文跨度（度）"), mainTextSpan);
+    form->addRow(QStringLiteral("磨损"), wear);
+    form->addRow(QStringLiteral("磨损种子"), wearSeed);
+    form->addRow(buttons);
+}

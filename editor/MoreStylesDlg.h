@@ -1,0 +1,48 @@
+#pragma once
+// "更多样式": the settings the dialog's template has no controls for (SealExtras): the lower
+// arc of text, the ring's pen and an inner ring, the shape and its second half-axis, any
+// colour, the main text's span and wear. Every change is written into the settings at once
+// and announced, so the preview follows it.
+
+#include "SealExtras.h"
+
+#include <QDialog>
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+class CMoreStylesDlg : public QDialog {
+    Q_OBJECT
+  public:
+    // extras must outlive the dialog; changed runs after every change. height is the vertical
+    // half-axis shown while the settings have none of their own (the seal size).
+    CMoreStylesDlg(SealExtras& extras, int height, std::function<void()> changed,
+                   QWidget* parent = nullptr);
+
+    QLineEdit* bottomText;
+    QSpinBox* bottomTextSize;
+    QSpinBox* bottomTextWidth;
+    QSpinBox* bottomTextSpacing;
+    QSpinBox* bottomTextInset;
+    QSpinBox* bottomTextSpan;
+    QSpinBox* borderWidth;
+    QSpinBox* innerRing;
+    QSpinBox* innerRingWidth;
+    QComboBox* shape;
+    QSpinBox* sealHeight;
+    QSpinBox* cornerRadius;
+    QComboBox* textDirection;
+    QPushButton* chooseColor;
+    QPushButton* indexColor;
+    QSpinBox* mainTextSpan;
+    QSpinBox* wear;
+    QSpinBox* wearSeed;
+
+  private:
+    QSpinBox* Number(int SealExtras::*member, int min, int max);
+    SealExtras& m_extras;
+    std::function<void()> m_changed;
+};

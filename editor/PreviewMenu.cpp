@@ -1,0 +1,224 @@
+// The preview's context menu and what it reaches: the clipboard, export, design files and the
+// settings beyond the template. Everything is written through the same code as sealrender
+// and the same safe file writer as the save button.
+
+#include "AtomicFile.h"
+#include "ExportDlg.h"
+#include "MoreStylesDlg.h"
+#include "SaveFailure.h"
+#include "SealDlg.h"
+#include "SealOutput.h"
+#include "platform/Services.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+// The name the user chose, with the format's extension when it has none.
+QString WithExtension(const QString& chosen, const QString& extension) {
+    return chosen.endsWith("." + extension, Qt::CaseInsensitive) ? chosen
+                                                                 : chosen + "." + extension;
+}
+
+QByteArray PngOf(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QImageWriter(&buffer, "png").write(image);
+    return bytes;
+}
+
+// Keys of a design file that say how to write it rather than what to draw.
+bool IsOutputKey(const QString& key) {
+    static const QStringList keys{"output", "format",      "scale", "diameter-mm",
+                                  "dpi",    "transparent", "bits"};
+    return keys.contains(key);
+}
+
+} // namespace
+
+RenderJob CSealDlg::CurrentJob() const {
+    RenderJob job;
+    job.settings = static_cast<const SealSettings&>(*this);
+    job.extras = m_extras;
+    return job;
+}
+
+void CSealDlg::InstallPreviewMenu() {
+    CPictureCtrl* picture = m_picture.Control();
+    if (!picture) {
+        return;
+    }
+    // The preview takes the focus only when clicked, so that the Menu key reaches it; it
+    // stays out of the tab order.
+    picture->setFocusPolicy(Qt::ClickFocus);
+    picture->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(picture, &QWidget::customContextMenuRequested, this, [this, picture](const QPoint& at) {
+        QMenu* menu = CreatePreviewMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(picture->mapToGlobal(at));
+    });
+    picture->dragData = [this] { return CreatePreviewMimeData(true); };
+}
+
+QMenu* CSealDlg::CreatePreviewMenu() {
+    auto* menu = new QMenu(this);
+    menu->addAction(QStringLiteral("复制图像"), this, &CSealDlg::OnCopyImage);
+    menu->addAction(QStringLiteral("导出…"), this, &CSealDlg::OnExport);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("打开设计…"), this, &CSealDlg::OnOpenDesign);
+    menu->addAction(QStringLiteral("保存设计…"), this, &CSealDlg::OnSaveDesign);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("更多样式…"), this, &CSealDlg::OnMoreStyles);
+    return menu;
+}
+
+QMimeData* CSealDlg::CreatePreviewMimeData(bool forDrag) const {
+    auto* data = new QMimeData;
+    if (HBITMAP shown = m_picture.GetBitmap()) {
+        data->setImageData(shown->image); // the exact image, for image editors
+    }
+    // PNG with nothing but the seal, four times the canvas: clean on a document or a chat.
+    RenderJob job = CurrentJob();
+    job.scale = 4;
+    job.transparent = true;
+    std::string error;
+    const QByteArray png = PngOf(RenderRaster(job, *GeometryFor(job, &error)));
+    data->setData(QStringLiteral("image/png"), png);
+    if (forDrag) {
+        // File managers take a file: one in a folder of this dialog's own, kept until it closes.
+        if (!m_dragFolder) {
+            m_dragFolder = std::make_unique<QTemporaryDir>();
+        }
+        const QString path = m_dragFolder->filePath(QStringLiteral("seal.png"));
+        const std::span<const std::uint8_t> bytes(
+            reinterpret_cast<const std::uint8_t*>(png.constData()),
+            static_cast<std::size_t>(png.size()));
+        if (m_dragFolder->isValid() && WriteFileAtomically(path.toStdString(), bytes, nullptr)) {
+            data->setUrls({QUrl::fromLocalFile(path)});
+        }
+    }
+    return data;
+}
+
+void CSealDlg::OnCopyImage() {
+    QGuiApplication::clipboard()->setMimeData(CreatePreviewMimeData(false));
+}
+
+QImage CSealDlg::SharpPreview(double devicePixelRatio) const {
+    RenderJob job = CurrentJob();
+    OutputGeometry geometry;
+    geometry.scale = devicePixelRatio;
+    geometry.side = static_cast<int>(std::lround(CSealRenderer::kImageSize * devicePixelRatio));
+    geometry.pixelRules = false;
+    QImage image = RenderRaster(job, geometry);
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
+}
+
+void CSealDlg::OnExport() {
+    CExportDlg options(this);
+    if (options.exec() != QDialog::Accepted) {
+        return;
+    }
+    RenderJob job = CurrentJob();
+    options.ApplyTo(job);
+    const QString extension = options.Extension();
+    const std::optional<QString> chosen =
+        FileDialogs().GetSaveFileName(this, {QStringLiteral("*.") + extension, true});
+    if (!chosen) {
+        return;
+    }
+    const QString path = WithExtension(*chosen, extension);
+    job.output = path.toStdString();
+    std::string problem;
+    if (!GeometryFor(job, &problem)) {
+        AfxMessageBox(this, QStringLiteral("无法导出“%1”：图像太大，请降低分辨率").arg(path));
+        return;
+    }
+    int code = 0;
+    if (const auto reason = RenderToFile(job, nullptr, &code)) {
+        AfxMessageBox(
+            this, QStringLiteral("无法导出“%1”：%2")
+                      .arg(path, code ? SaveFailureReason(code) : QString::fromStdString(*reason)));
+    }
+}
+
+void CSealDlg::OnSaveDesign() {
+    const std::optional<QString> chosen =
+        FileDialogs().GetSaveFileName(this, {QStringLiteral("*.json"), true});
+    if (!chosen) {
+        return;
+    }
+    const QString path = WithExtension(*chosen, QStringLiteral("json"));
+    const QByteArray json =
+        QJsonDocument(DesignOf(*this, m_extras)).toJson(QJsonDocument::Indented);
+    const std::span<const std::uint8_t> bytes(
+        reinterpret_cast<const std::uint8_t*>(json.constData()),
+        static_cast<std::size_t>(json.size()));
+    FileError error;
+    if (!WriteFileAtomically(path.toStdString(), bytes, &error)) {
+        AfxMessageBox(
+            this, QStringLiteral("无法保存设计“%1”：%2").arg(path, SaveFailureReason(error.code)));
+    }
+}
+
+void CSealDlg::OnOpenDesign() {
+    const std::optional<QString> chosen =
+        FileDialogs().GetOpenFileName(this, {QStringLiteral("*.json"), false});
+    if (chosen) {
+        InstallDesign(*chosen);
+    }
+}
+
+// Reads a design and, when all of it is good, puts it in the settings and the controls the way
+// the save command writes them (no change handler runs), then redraws once. Anything wrong:
+// one message, nothing changed.
+bool CSealDlg::InstallDesign(const QString& path) {
+    const auto refuse = [&](const QString& why) {
+        AfxMessageBox(this, QStringLiteral("无法打开设计“%1”：%2").arg(path, why));
+        return false;
+    };
+    std::string error;
+    const std::optional<DesignFile> design = LoadDesignFile(path.toStdString(), &error);
+    if (!design) {
+        return refuse(QString::fromStdString(error));
+    }
+    if (design->isArray) {
+        return refuse(QStringLiteral("文件里是一组设计，请用 sealrender 处理"));
+    }
+    RenderJob job; // a design describes a whole seal: what it leaves out takes the defaults
+    const QJsonObject& entry = design->entries.front();
+    for (auto it = entry.begin(); it != entry.end(); ++it) {
+        if (IsOutputKey(it.key())) {
+            continue;
+        }
+        if (const auto reason = ApplyJson(job, it.key().toStdString(), it.value())) {
+            return refuse(
+                QStringLiteral("“%1”：%2").arg(it.key(), QString::fromStdString(*reason)));
+        }
+    }
+    if (const auto reason = Validate(job)) {
+        return refuse(QString::fromStdString(*reason));
+    }
+    static_cast<SealSettings&>(*this) = job.settings;
+    m_extras = job.extras;
+    UpdateData(FALSE);
+    for (const SpinFieldPair& pair : SpinFieldPairs()) {
+        GetDlgItemAs<CSpinButtonCtrl>(pair.spinId)->SetPos(this->*pair.setting);
+    }
+    RefreshSeal();
+    return true;
+}
+
+void CSealDlg::OnMoreStyles() {
+    CMoreStylesDlg styles(
+        m_extras, m_nSealSize, [this] { RefreshSeal(); }, this);
+    styles.exec();
+}

@@ -1,0 +1,233 @@
+// The preview's context menu: clipboard, export, design files and the settings beyond the
+// template, driven through the real widgets with the file dialog and prompts answered.
+
+#include "ExportDlg.h"
+#include "MoreStylesDlg.h"
+#include "TestServices.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class PreviewMenuTest : public SealDialogTest {
+  protected:
+    PreviewMenuTest() { SetColorDialogService(&colors); }
+    ~PreviewMenuTest() override { SetColorDialogService(nullptr); }
+    QAction* Action(const QString& text) {
+        menu = dlg->CreatePreviewMenu();
+        for (QAction* a : menu->actions()) {
+            if (a->text() == text) {
+                return a;
+            }
+        }
+        return nullptr;
+    }
+    // Runs edit on the modal dialog of that type once it is open.
+    template <class Dialog> void WhenOpen(std::function<void(Dialog*)> edit) {
+        QTimer::singleShot(0, this->dlg.get(), [edit] {
+            auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            edit(d);
+        });
+    }
+    SealSettings Settings() const { return static_cast<const SealSettings&>(*dlg); }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    ScriptedColors colors;
+    QMenu* menu = nullptr;
+    QTemporaryDir dir;
+};
+
+TEST_F(PreviewMenuTest, TheMenuSpeaksChineseAndOpensOnARightClick) {
+    QStringList texts;
+    for (QAction* a : dlg->CreatePreviewMenu()->actions()) {
+        if (!a->isSeparator()) {
+            texts << a->text();
+        }
+    }
+    EXPECT_EQ(texts, (QStringList{"复制图像", "导出…", "打开设计…", "保存设计…", "更多样式…"}));
+
+    // Through the window, as the window system delivers a right click and the Menu key.
+    QTest::mouseClick(dlg->windowHandle(), Qt::RightButton, {},
+                      Picture()->mapTo(dlg.get(), QPoint(100, 100)));
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->actions().front()->text(), QStringLiteral("复制图像"));
+    popup->close();
+    QTest::qWait(10);
+    EXPECT_EQ(QApplication::focusWidget(), Picture()); // a click gives the preview the focus
+    QTest::keyClick(dlg->windowHandle(), Qt::Key_Menu);
+    popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    popup->close();
+}
+
+TEST_F(PreviewMenuTest, CopyPutsBothImagesOnTheClipboard) {
+    Action("复制图像")->trigger();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32),
+              Preview());
+    QImage png;
+    ASSERT_TRUE(png.loadFromData(data->data("image/png"), "png"));
+    EXPECT_EQ(png.size(), QSize(792, 792));
+    EXPECT_EQ(qAlpha(png.pixel(0, 0)), 0);      // nothing but the seal
+    EXPECT_EQ(qAlpha(png.pixel(400, 40)), 255); // the ring at the top
+    // A drag carries the same and a file for file managers.
+    std::unique_ptr<QMimeData> drag(dlg->CreatePreviewMimeData(true));
+    ASSERT_EQ(drag->urls().size(), 1);
+    EXPECT_EQ(QImageReader(drag->urls().front().toLocalFile()).size(), QSize(792, 792));
+}
+
+TEST_F(PreviewMenuTest, ExportWritesTheSizeAndResolutionAsked) {
+    files.answer = Path("seal");
+    WhenOpen<CExportDlg>([](CExportDlg* d) {
+        d->format->setCurrentText("PNG");
+        d->byDiameter->setChecked(true);
+        d->millimetres->setValue(42);
+        d->dpi->setValue(300);
+        d->accept();
+    });
+    Action("导出…")->trigger();
+    const QImage image(Path("seal.png"));
+    ASSERT_FALSE(image.isNull());
+    // 42 mm at 300 dpi across the ring's outer edge (184 canvas pixels), in 198 canvas pixels.
+    const double scale = 42 / 25.4 * 300 / 184;
+    EXPECT_EQ(image.width(), std::lround(198 * scale));
+    EXPECT_NEAR(image.dotsPerMeterX(), 300 / 0.0254, 1);
+    EXPECT_EQ(files.lastRequest.filter, QStringLiteral("*.png"));
+    EXPECT_TRUE(prompts.texts.isEmpty());
+
+    WhenOpen<CExportDlg>([](CExportDlg* d) {
+        d->format->setCurrentText("SVG");
+        d->byScale->setChecked(true);
+        d->scale->setValue(2);
+        d->accept();
+    });
+    files.answer = Path("seal.svg");
+    Action("导出…")->trigger();
+    QFile svg(Path("seal.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(svg.readAll().contains("viewBox=\"0 0 396 396\""));
+}
+
+TEST_F(PreviewMenuTest, AFailingExportSaysSoOnceAndChangesNothing) {
+    const SealSettings before = Settings();
+    const QImage preview = Preview();
+    const int redraws = Redraws();
+    files.answer = Path("missing/seal");
+    WhenOpen<CExportDlg>([](CExportDlg* d) { d->accept(); });
+    Action("导出…")->trigger();
+    ASSERT_EQ(prompts.texts.size(), 1);
+    EXPECT_EQ(prompts.texts[0],
+              QStringLiteral("无法导出“%1”：文件夹不存在").arg(Path("missing/seal.png")));
+    EXPECT_TRUE(Settings() == before);
+    EXPECT_EQ(Preview(), preview);
+    EXPECT_EQ(Redraws(), redraws);
+}
+
+TEST_F(PreviewMenuTest, ASavedDesignReopensAsTheSameSeal) {
+    TypeOver(1008, "云帆印务");
+    TypeOver(1007, "80");
+    dlg->GetDlgItemAs<QAbstractButton>(1021)->click();
+    dlg->m_extras.bottomText = CString::FromUtf8("3301060012345");
+    dlg->m_extras.innerRing = 5;
+    dlg->RefreshSeal();
+    files.answer = Path("design");
+    Action("保存设计…")->trigger();
+    ASSERT_TRUE(QFile::exists(Path("design.json")));
+    const SealSettings saved = Settings();
+    const SealExtras savedExtras = dlg->m_extras;
+    const QImage savedPreview = Preview();
+
+    // A fresh dialog opens it.
+    dlg = std::make_unique<CSealDlg>();
+    dlg->Create();
+    const int exchanges = dlg->ExchangeCount();
+    const int redraws = Redraws();
+    files.openAnswer = Path("design.json");
+    Action("打开设计…")->trigger();
+    EXPECT_TRUE(Settings() == saved);
+    EXPECT_TRUE(dlg->m_extras == savedExtras);
+    EXPECT_EQ(Preview(), savedPreview);
+    EXPECT_EQ(Edit(1008)->text(), QStringLiteral("云帆印务"));
+    EXPECT_EQ(Spin(1004)->GetPos(), 80);
+    EXPECT_EQ(dlg->ExchangeCount(), exchanges + 1); // written once, as the save command does
+    EXPECT_EQ(Redraws(), redraws + 1);              // and drawn once
+    EXPECT_TRUE(prompts.texts.isEmpty());
+}
+
+TEST_F(PreviewMenuTest, ABadDesignFileSaysSoOnceAndChangesNothing) {
+    struct Case {
+        const char* name;
+        QByteArray content;
+    };
+    for (const Case& c :
+         {Case{"broken.json", "{\"seal-size\": "}, Case{"range.json", "{\"seal-size\": 95}"},
+          Case{"type.json", "{\"wear\": \"much\"}"}, Case{"batch.json", "[{}, {}]"}}) {
+        QFile f(Path(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        prompts.texts.clear();
+        const SealSettings before = Settings();
+        const int redraws = Redraws();
+        files.openAnswer = Path(c.name);
+        Action("打开设计…")->trigger();
+        ASSERT_EQ(prompts.texts.size(), 1) << c.name;
+        EXPECT_TRUE(
+            prompts.texts[0].startsWith(QStringLiteral("无法打开设计“%1”：").arg(Path(c.name))))
+            << prompts.texts[0].toStdString();
+        EXPECT_TRUE(Settings() == before) << c.name;
+        EXPECT_EQ(Redraws(), redraws) << c.name;
+    }
+}
+
+TEST_F(PreviewMenuTest, MoreStylesRedrawAtEveryChange) {
+    const QImage classic = Preview();
+    colors.answer = QColor(0x1a, 0x3c, 0x9e);
+    int redrawsWhileOpen = 0;
+    WhenOpen<CMoreStylesDlg>([&](CMoreStylesDlg* d) {
+        const int before = Redraws();
+        d->shape->setCurrentIndex(1); // 椭圆
+        d->sealHeight->setValue(60);
+        d->bottomText->setText(QStringLiteral("123"));
+        d->chooseColor->click();
+        d->wear->setValue(20);
+        redrawsWhileOpen = Redraws() - before;
+        d->reject();
+    });
+    Action("更多样式…")->trigger();
+    EXPECT_EQ(redrawsWhileOpen, 5); // one for each change
+    EXPECT_EQ(dlg->m_extras.shape, SealShape::Ellipse);
+    EXPECT_EQ(dlg->m_extras.sealHeight, 60);
+    EXPECT_EQ(dlg->m_extras.color, RGB(0x1a, 0x3c, 0x9e));
+    EXPECT_NE(Preview(), classic);
+    // The ring is now blue and an ellipse: nothing at the top of the old circle.
+    EXPECT_EQ(Preview().pixel(99, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(Preview().pixel(99, 38), 0xFF1A3C9Eu);
+}
+
+TEST_F(PreviewMenuTest, ADenseScreenGetsASharpPreviewAndTheSameSave) {
+    const QImage sharp = dlg->SharpPreview(2.0);
+    EXPECT_EQ(sharp.size(), QSize(396, 396));
+    EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+    EXPECT_EQ(Picture()->GetBitmap()->image.size(), QSize(198, 198)); // what saving writes
+}
+
+} // namespace
