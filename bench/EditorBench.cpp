@@ -1,10 +1,15 @@
+#include "ExportDlg.h"
+#include "MoreStylesDlg.h"
 #include "SealDlg.h"
+#include "SealOutput.h"
 #include "platform/Services.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
 
@@ -60,6 +65,32 @@ void BM_SpinNotice(benchmark::State& state) {
     state.counters["notices"] = benchmark::Counter(2.0 * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_SpinNotice)->Unit(benchmark::kMicrosecond);
+
+// A change in "更多样式…": the setting written and the preview redrawn (here the wear, which
+// masks every shape: the dearest of them).
+void BM_MoreStylesChange(benchmark::State& state) {
+    OpenDialog open;
+    CMoreStylesDlg styles(open.dlg.m_extras, open.dlg.m_nSealSize, [&] { open.dlg.RefreshSeal(); });
+    int value = 0;
+    for (auto _ : state) {
+        styles.wear->setValue(10 + (value++ % 2));
+    }
+}
+BENCHMARK(BM_MoreStylesChange)->Unit(benchmark::kMicrosecond);
+
+// "导出…" confirmed to a 42 mm seal at 600 dpi written as PNG.
+void BM_ExportConfirmedToPng(benchmark::State& state) {
+    OpenDialog open;
+    QTemporaryDir dir;
+    CExportDlg options;
+    for (auto _ : state) {
+        RenderJob job = open.dlg.CurrentJob();
+        options.ApplyTo(job);
+        job.output = dir.filePath("seal.png").toStdString();
+        benchmark::DoNotOptimize(RenderToFile(job));
+    }
+}
+BENCHMARK(BM_ExportConfirmedToPng)->Unit(benchmark::kMillisecond);
 
 // From constructing the dialog to its window shown with the first image.
 void BM_OpenDialog(benchmark::State& state) {

@@ -242,11 +242,7 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
             if (pen.lopnStyle != PS_NULL) {
                 QPainterPath edge;
                 edge.addRect(outline);
-                QPainterPathStroker stroker;
-                stroker.setWidth(std::max(pen.lopnWidth.x, 1));
-                stroker.setJoinStyle(Qt::MiterJoin);
-                FillMasked(ShapeTransform().map(stroker.createStroke(edge)),
-                           ColorOf(pen.lopnColor));
+                StrokeMasked(edge, pen, Qt::SquareCap);
             }
             return TRUE;
         }
@@ -310,11 +306,7 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
                 FillMasked(ShapeTransform().map(shape), ColorOf(brush.lbColor));
             }
             if (pen.lopnStyle != PS_NULL) {
-                QPainterPathStroker stroker;
-                stroker.setWidth(std::max(pen.lopnWidth.x, 1));
-                stroker.setCapStyle(Qt::RoundCap);
-                FillMasked(ShapeTransform().map(stroker.createStroke(shape)),
-                           ColorOf(pen.lopnColor));
+                StrokeMasked(shape, pen, Qt::RoundCap);
             }
             return TRUE;
         }
@@ -470,6 +462,14 @@ BOOL CDC::ExcludeClipShapes(const std::vector<std::vector<QPointF>>& holes) {
     // Holes are shapes of the canvas, placed like every other shape.
     m_holes = m_holes.united(ShapeTransform().map(canvas));
     return TRUE;
+}
+
+void CDC::StrokeMasked(const QPainterPath& canvas, const LOGPEN& pen, Qt::PenCapStyle cap) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(std::max(pen.lopnWidth.x, 1));
+    stroker.setCapStyle(cap);
+    stroker.setJoinStyle(cap == Qt::SquareCap ? Qt::MiterJoin : Qt::RoundJoin);
+    FillMasked(ShapeTransform().map(stroker.createStroke(canvas)), ColorOf(pen.lopnColor));
 }
 
 void CDC::FillMasked(const QPainterPath& device, const QColor& color) {

@@ -98,6 +98,8 @@ class CDC {
     QTransform TextTransform() const;
     // Fills a path given in device coordinates, less the holes.
     void FillMasked(const QPainterPath& device, const QColor& color);
+    // Strokes a canvas path with the pen, less the holes.
+    void StrokeMasked(const QPainterPath& canvas, const LOGPEN& pen, Qt::PenCapStyle cap);
 
     QImage::Format m_format;
     std::unique_ptr<Selection> m_sel;
