@@ -15,6 +15,8 @@ _sealrender() {
             return ;;
         --color) COMPREPLY=($(compgen -W "red blue purple" -- "$cur")); return ;;
         --format) COMPREPLY=($(compgen -W "bmp png svg pdf" -- "$cur")); return ;;
+        --shape) COMPREPLY=($(compgen -W "circle ellipse rectangle" -- "$cur")); return ;;
+        --text-direction) COMPREPLY=($(compgen -W "columns rows" -- "$cur")); return ;;
         --bits) COMPREPLY=($(compgen -W "1 4 8 24" -- "$cur")); return ;;
         --design) COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur")); return ;;
         --output-dir) COMPREPLY=($(compgen -d -- "$cur")); return ;;
@@ -22,7 +24,10 @@ _sealrender() {
         --main-text|--sub-text1|--sub-text2|--main-width|--seal-size|--star-size|\
         --char-spacing|--char-height|--text-inset|--sub-text1-size|--sub-text1-width|\
         --sub-text1-offset|--sub-text2-size|--sub-text2-width|--sub-text2-offset|\
-        --scale|--diameter-mm|--dpi)
+        --scale|--diameter-mm|--dpi|--bottom-text|--bottom-text-size|--bottom-text-width|\
+        --bottom-text-spacing|--bottom-text-inset|--bottom-text-span|--border-width|\
+        --inner-ring|--inner-ring-width|--seal-height|--corner-radius|--main-text-span|\
+        --wear|--wear-seed)
             return ;; # a value of the user's own
     esac
     if [[ $cur == -* ]]; then
@@ -31,7 +36,10 @@ _sealrender() {
             --sub-text1-size --sub-text1-width --sub-text1-offset --sub-text2 --sub-text2-size
             --sub-text2-width --sub-text2-offset --no-validate -o --output --format --bits
             --scale --diameter-mm --dpi --transparent --trace --design --output-dir
-            --save-design -h --help -V --version" -- "$cur"))
+            --save-design -h --help -V --version --bottom-text --bottom-text-size
+            --bottom-text-width --bottom-text-spacing --bottom-text-inset --bottom-text-span
+            --border-width --inner-ring --inner-ring-width --shape --seal-height
+            --corner-radius --text-direction --main-text-span --wear --wear-seed" -- "$cur"))
     else
         COMPREPLY=($(compgen -f -- "$cur"))
     fi

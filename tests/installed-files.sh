@@ -60,6 +60,7 @@ family=$(fc-list : family | head -n 1 | cut -d, -f1)
 check "completion offers installed faces ($family)" \
     grep -qxF "${family// /\\ }" <<<"$(complete_words sealrender --style '')"
 check "completion of colours" test "$(complete_words sealrender --color b)" = "blue"
+check "completion of shapes" test "$(complete_words sealrender --shape e)" = "ellipse"
 # Every option of the help is offered.
 help_options=$(QT_QPA_PLATFORM=offscreen "$prefix/bin/sealrender" --help | grep -o -- '--[a-z][a-z0-9-]*' | sort -u)
 offered=$(complete_words sealrender -)
