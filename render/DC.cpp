@@ -106,6 +106,7 @@ BOOL CDC::DeleteDC() {
     }
     Release();
     m_target = PainterTarget{};
+    m_holes.clear();
     m_valid = false;
     --g_liveDCs;
     return TRUE;
@@ -233,7 +234,7 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
         // The null-pen fill covers sample points left..right-2: the area from left-0.5 on.
         const QRectF area(left - 0.5, top - 0.5, right - 1.0 - left, bottom - 1.0 - top);
         const QRectF outline(left, top, right - 1.0 - left, bottom - 1.0 - top);
-        if (!m_holes.isEmpty()) {
+        if (!m_holes.empty()) {
             if (brush.lbStyle != BS_NULL && !background) {
                 QPainterPath fill;
                 fill.addRect(area);
@@ -299,7 +300,7 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
         const double l = left, t = top, r = right, b = bottom;
         const QPointF centre((l + r - 1) / 2, (t + b - 1) / 2);
         const double rx = std::abs(r - l - 1) / 2, ry = std::abs(b - t - 1) / 2;
-        if (!m_holes.isEmpty()) {
+        if (!m_holes.empty()) {
             QPainterPath shape;
             shape.addEllipse(centre, rx, ry);
             if (brush.lbStyle != BS_NULL) {
@@ -352,7 +353,7 @@ BOOL CDC::Polygon(const POINT* points, int count) {
             polygon << QPointF(points[i].x, points[i].y);
         }
         const Qt::FillRule rule = m_sel->fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
-        if (!m_holes.isEmpty()) {
+        if (!m_holes.empty()) {
             QPainterPath shape;
             shape.setFillRule(rule);
             shape.addPolygon(polygon);
@@ -425,7 +426,7 @@ BOOL CDC::PolyPolygon(const POINT* points, const int* counts, int contours) {
             path.addPolygon(polygon);
             path.closeSubpath();
         }
-        if (!m_holes.isEmpty()) {
+        if (!m_holes.empty()) {
             FillMasked(ShapeTransform().map(path), ColorOf(brush.lbColor));
             return TRUE;
         }
@@ -453,14 +454,15 @@ BOOL CDC::ExcludeClipShapes(const std::vector<std::vector<QPointF>>& holes) {
     if (!PainterMode()) {
         return FALSE;
     }
-    QPainterPath canvas;
-    canvas.setFillRule(Qt::WindingFill);
     for (const auto& hole : holes) {
+        QPainterPath canvas;
         canvas.addPolygon(QPolygonF(QList<QPointF>(hole.begin(), hole.end())));
         canvas.closeSubpath();
+        // Holes are shapes of the canvas, placed like every other shape.
+        QPainterPath device = ShapeTransform().map(canvas);
+        const QRectF bounds = device.boundingRect();
+        m_holes.push_back({std::move(device), bounds});
     }
-    // Holes are shapes of the canvas, placed like every other shape.
-    m_holes = m_holes.united(ShapeTransform().map(canvas));
     return TRUE;
 }
 
@@ -476,7 +478,16 @@ void CDC::FillMasked(const QPainterPath& device, const QColor& color) {
     QPainter* p = m_target.painter;
     p->setTransform(QTransform());
     p->setRenderHint(QPainter::Antialiasing, true);
-    p->fillPath(device.subtracted(m_holes), color);
+    // Only the holes that meet the shape cut it: a glyph meets a few of hundreds.
+    const QRectF bounds = device.boundingRect();
+    QPainterPath cut;
+    cut.setFillRule(Qt::WindingFill);
+    for (const Hole& hole : m_holes) {
+        if (hole.bounds.intersects(bounds)) {
+            cut.addPath(hole.path);
+        }
+    }
+    p->fillPath(cut.isEmpty() ? device : device.subtracted(cut), color);
 }
 
 QPainter* CDC::TextPainter() {
@@ -538,7 +549,7 @@ BOOL CDC::TextOut(int x, int y, const char* bytes, int count) {
         }
         QPainterPath path;
         path.addText(QPointF(dx, baseline), rf.font, string);
-        if (!m_holes.isEmpty()) {
+        if (!m_holes.empty()) {
             FillMasked((transform * TextTransform()).map(path), color);
             return TRUE;
         }

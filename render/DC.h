@@ -105,7 +105,11 @@ class CDC {
     std::unique_ptr<Selection> m_sel;
     std::unique_ptr<QPainter> m_painter; // made at the first TextOut into the current bitmap
     PainterTarget m_target;
-    QPainterPath m_holes; // device coordinates; empty: nothing masked
+    struct Hole {
+        QPainterPath path; // device coordinates
+        QRectF bounds;
+    };
+    std::vector<Hole> m_holes; // empty: nothing masked
 };
 
 class CClientDC : public CDC {

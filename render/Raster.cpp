@@ -138,12 +138,37 @@ void StrokeEllipse(const PixelTarget& t, int left, int top, int right, int botto
     const int x1 = static_cast<int>(std::min<long long>(std::max(left, right) + reach, t.width));
     const int y0 = static_cast<int>(std::max<long long>(std::min(top, bottom) - reach, 0));
     const int y1 = static_cast<int>(std::min<long long>(std::max(top, bottom) + reach, t.height));
+    // Only pixels in the band between an ellipse two pixels outside the pen and one two pixels
+    // inside it can be near the outline; the rest of the box is not examined.
+    const double ax = std::abs(e.a), by = std::abs(e.b);
+    const double outerA = ax + half + 2, outerB = by + half + 2;
+    const double innerA = ax - half - 2, innerB = by - half - 2;
+    const auto halfWidth = [](double a, double b, double dy) {
+        const double k = 1 - dy * dy / (b * b);
+        return k > 0 ? a * std::sqrt(k) : -1.0;
+    };
     for (int y = y0; y < y1; ++y) {
         std::uint32_t* row = t.bits + static_cast<std::ptrdiff_t>(y) * t.stride;
-        for (int x = x0; x < x1; ++x) {
-            if (std::abs(Distance(e, x, y)) <= half) {
-                row[x] = pixel;
+        const double dy = y - e.cy;
+        const double outer = halfWidth(outerA, outerB, dy);
+        if (outer < 0) {
+            continue;
+        }
+        const double inner = innerA > 0 && innerB > 0 ? halfWidth(innerA, innerB, dy) : -1.0;
+        const auto examine = [&](double from, double to) {
+            const int a = std::max(x0, ClampToInt(std::floor(from)));
+            const int b = std::min(x1, ClampToInt(std::ceil(to)) + 1);
+            for (int x = a; x < b; ++x) {
+                if (std::abs(Distance(e, x, y)) <= half) {
+                    row[x] = pixel;
+                }
             }
+        };
+        if (inner < 0) {
+            examine(e.cx - outer, e.cx + outer);
+        } else {
+            examine(e.cx - outer, e.cx - inner);
+            examine(e.cx + inner, e.cx + outer);
         }
     }
 }

@@ -334,12 +334,9 @@ void CSealRenderer::WearAway(CDC* pDC, bool before) {
     paper.CreateSolidBrush(RGB(255, 255, 255));
     pDC->SelectObject(&paper);
     pDC->SetPolyFillMode(WINDING);
-    std::vector<POINT> points;
-    std::vector<int> counts;
+    // One by one: each fill then walks only its own few rows and edges.
     for (const auto& speck : specks) {
         const std::vector<POINT> p = ToPoints(speck);
-        points.insert(points.end(), p.begin(), p.end());
-        counts.push_back(static_cast<int>(p.size()));
+        pDC->Polygon(p.data(), static_cast<int>(p.size()));
     }
-    pDC->PolyPolygon(points.data(), counts.data(), static_cast<int>(counts.size()));
 }
