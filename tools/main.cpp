@@ -2,6 +2,7 @@
 #include "SealRenderCli.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <iostream>
 #include <unistd.h>
 
@@ -24,6 +25,14 @@ int main(int argc, char** argv) {
     // The arguments are the tool's alone: Qt would take out what looks like its own options
     // ("-platform", "-reverse", "--style", …) and their values. It gets only the name.
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // The help and the version need no drawing: they are answered before Qt starts.
+    const bool textOnly =
+        !args.empty() && std::all_of(args.begin(), args.end(), [](const std::string& a) {
+            return a == "--help" || a == "-h" || a == "--version" || a == "-V";
+        });
+    if (textOnly) {
+        return RunSealRender(args, std::cout, std::cerr);
+    }
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     // Drawing text needs a GUI application, never a display.
