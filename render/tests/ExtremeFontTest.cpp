@@ -1,11 +1,8 @@
 // Any height and width a field accepts goes into the font record unchanged; whatever they are,
 // a drawing pass runs to its end and paints nothing but the seal's colour over white.
 
-#include "SealRenderer.h"
+#include "DrawPasses.h"
 
-#include <QBuffer>
-#include <QPainter>
-#include <QSvgGenerator>
 #include <climits>
 #include <gtest/gtest.h>
 
@@ -77,10 +74,7 @@ TEST_P(ExtremeFontTest, PixelExactPassAlwaysEnds) {
         for (int width : kWidths) {
             CSealRenderer renderer;
             Configure(renderer, GetParam(), height, width);
-            CBitmap bitmap;
-            CClientDC screen;
-            renderer.DrawSeal(&bitmap, screen);
-            const QImage& image = static_cast<HBITMAP>(bitmap)->image;
+            const QImage image = DrawPixels(renderer);
             ASSERT_EQ(image.size(), QSize(198, 198)) << height << " x " << width;
             ASSERT_TRUE(OnlyRedOverWhite(image)) << height << " x " << width;
         }
@@ -93,32 +87,8 @@ TEST_P(ExtremeFontTest, ScaledAndVectorPassesAlwaysEnd) {
             CSealRenderer renderer;
             Configure(renderer, GetParam(), height, width);
 
-            QImage image(4 * 198, 4 * 198, QImage::Format_RGB32);
-            image.fill(Qt::white);
-            {
-                QPainter painter(&image);
-                CDC dc;
-                PainterTarget target;
-                target.painter = &painter;
-                target.scale = 4;
-                ASSERT_TRUE(dc.CreatePainterDC(target));
-                renderer.DrawSealOn(dc);
-            }
-            ASSERT_TRUE(OnlyRedOverWhite(image)) << height << " x " << width;
-
-            QByteArray svgBytes;
-            QBuffer buffer(&svgBytes);
-            QSvgGenerator svg;
-            svg.setOutputDevice(&buffer);
-            svg.setSize(QSize(198, 198));
-            {
-                QPainter painter(&svg);
-                CDC dc;
-                PainterTarget target;
-                target.painter = &painter;
-                ASSERT_TRUE(dc.CreatePainterDC(target));
-                renderer.DrawSealOn(dc);
-            }
+            ASSERT_TRUE(OnlyRedOverWhite(DrawScaled(renderer, 4))) << height << " x " << width;
+            const QByteArray svgBytes = DrawSvg(renderer);
             ASSERT_TRUE(svgBytes.endsWith("</svg>\n")) << height << " x " << width;
         }
     }
@@ -140,10 +110,7 @@ TEST(ExtremeFont, FlatGlyphStillDrawsWhereItStands) {
     // is faint, and only in the rows of the line.
     CSealRenderer renderer;
     Configure(renderer, {Element::SubText2, "购买云帆"}, 2, 1000);
-    CBitmap bitmap;
-    CClientDC screen;
-    renderer.DrawSeal(&bitmap, screen);
-    const QImage& image = static_cast<HBITMAP>(bitmap)->image;
+    const QImage image = DrawPixels(renderer);
     int inked = 0;
     for (int y = 0; y < 198; ++y) {
         for (int x = 0; x < 198; ++x) {

@@ -1,10 +1,7 @@
 // The newer seal elements as drawn: measured on the image's ink, not by asking the layout.
 
-#include "SealRenderer.h"
+#include "DrawPasses.h"
 
-#include <QBuffer>
-#include <QPainter>
-#include <QSvgGenerator>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -22,27 +19,8 @@ class SealElementsTest : public ::testing::Test {
         r.m_strSubText2 = CString();
         r.m_bShowStar = 0;
     }
-    QImage Draw() {
-        CBitmap bitmap;
-        CClientDC screen;
-        r.DrawSeal(&bitmap, screen);
-        return static_cast<HBITMAP>(bitmap)->image.copy();
-    }
-    QByteArray Svg() {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(QSize(198, 198));
-        QPainter painter(&svg);
-        CDC dc;
-        PainterTarget target;
-        target.painter = &painter;
-        dc.CreatePainterDC(target);
-        r.DrawSealOn(dc);
-        painter.end();
-        return bytes;
-    }
+    QImage Draw() { return DrawPixels(r); }
+    QByteArray Svg() { return DrawSvg(r); }
     // The ink's box, leaving out the ring's band about radius ringRadius (0: nothing left out).
     static QRect InkBox(const QImage& image, double ringRadius = 0) {
         QRect box;

@@ -1,4 +1,5 @@
 #include "SealRenderer.h"
+#include "DrawPasses.h"
 #include "Raster.h"
 
 #include <cmath>
@@ -10,12 +11,7 @@ namespace {
 // Draws passes and hands back their images, releasing each.
 class RendererFixture : public ::testing::Test {
   protected:
-    QImage Draw() {
-        CBitmap bitmap;
-        CClientDC screen;
-        renderer.DrawSeal(&bitmap, screen);
-        return static_cast<HBITMAP>(bitmap)->image.copy();
-    }
+    QImage Draw() { return DrawPixels(renderer); }
     void OnlyTheRing() {
         renderer.m_strMainText = CString();
         renderer.m_strSubText1 = CString();
