@@ -292,7 +292,7 @@ std::optional<std::string> ConfineDesignOutput(RenderJob& job, const CommandLine
                     ? "the design file's folder (give --output-dir to choose where outputs go)"
                     : "--output-dir \"" + cl.outputDir + "\"");
     }
-    job.output = candidate.string();
+    job.output = candidate.lexically_normal().string();
     return std::nullopt;
 }
 
