@@ -4,6 +4,7 @@
 #include "FontMapper.h"
 #include "GdiTrace.h"
 #include "Raster.h"
+#include "TextStampCache.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -381,21 +382,6 @@ BOOL CDC::Polygon(const POINT* points, int count) {
     return TRUE;
 }
 
-// FreeType's gray rasteriser works in bands and can split a band no thinner than one pixel
-// row; a row of a glyph bitmap more than about 680 pixels wide overflows its cell pool, and
-// Qt then copies a bitmap that was never made. Such glyphs come only from widths far beyond
-// the dialog's ranges (a stretched em of at most 200 pixels there): with a margin, anything
-// whose turned, stretched cell reaches 512 pixels across is drawn from its outlines instead.
-static bool GlyphTooWideToRasterise(const ResolvedFont& rf) {
-    constexpr double kMaxRasterisedExtent = 512;
-    const double radians = rf.escapementDegrees * M_PI / 180;
-    const double c = std::abs(std::cos(radians));
-    const double s = std::abs(std::sin(radians));
-    const double wide = rf.em * rf.horizontalScale;
-    const double tall = rf.cellHeight;
-    return std::max(c * wide + s * tall, s * wide + c * tall) >= kMaxRasterisedExtent;
-}
-
 BOOL CDC::PolyPolygon(const POINT* points, const int* counts, int contours) {
     if (GdiTracing()) {
         std::string line = "PolyPolygon";
@@ -490,11 +476,168 @@ void CDC::FillMasked(const QPainterPath& device, const QColor& color) {
     p->fillPath(cut.isEmpty() ? device : device.subtracted(cut), color);
 }
 
+namespace {
+
+void PrepareTextPainter(QPainter& p) {
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setRenderHint(QPainter::Antialiasing, false);
+}
+
+const ResolvedFont& Resolved(HFONT font) {
+    if (!font->resolved) {
+        // Fonts resolve on first use: a pass whose text is all stamped never needs them.
+        font->resolved = new ResolvedFont(ResolveFont(font->logFont));
+    }
+    return *font->resolved;
+}
+
+// Where text goes relative to its anchor, in the font's own (unturned, unstretched) frame.
+struct TextPlacement {
+    double dx = 0;       // left end of the text
+    double baseline = 0; // below the anchor
+    QRectF cell;         // what an opaque background fills
+};
+
+TextPlacement PlaceText(const ResolvedFont& rf, const QString& string, UINT align) {
+    const QFontMetricsF metrics(rf.font);
+    const double width = metrics.horizontalAdvance(string);
+    TextPlacement p;
+    const UINT horizontal = align & TA_CENTER;
+    if (horizontal == TA_CENTER) {
+        p.dx = -width / 2;
+    } else if (horizontal == TA_RIGHT) {
+        p.dx = -width;
+    }
+    p.baseline = rf.ascent;
+    if ((align & TA_BASELINE) == TA_BASELINE) {
+        p.baseline = 0;
+    } else if (align & TA_BOTTOM) {
+        p.baseline = rf.ascent - rf.em * 1.0 - metrics.descent();
+    }
+    p.cell = QRectF(p.dx, 0, width, p.baseline + metrics.descent());
+    return p;
+}
+
+// The font's turn and stretch about the anchor (x, y).
+QTransform TextFrame(const ResolvedFont& rf, double x, double y) {
+    QTransform transform;
+    transform.translate(x, y);
+    transform.rotate(-rf.escapementDegrees);
+    transform.scale(rf.horizontalScale, 1.0);
+    return transform;
+}
+
+// FreeType's gray rasteriser works in bands and can split a band no thinner than one pixel
+// row; a row of a glyph bitmap more than about 680 pixels wide overflows its cell pool, and
+// Qt then copies a bitmap that was never made. Such glyphs come only from widths far beyond
+// the dialog's ranges (a stretched em of at most 200 pixels there): with a margin, anything
+// whose turned, stretched cell reaches 512 pixels across is drawn from its outlines instead.
+bool GlyphTooWideToRasterise(const ResolvedFont& rf) {
+    constexpr double kMaxRasterisedExtent = 512;
+    const double radians = rf.escapementDegrees * M_PI / 180;
+    const double c = std::abs(std::cos(radians));
+    const double s = std::abs(std::sin(radians));
+    const double wide = rf.em * rf.horizontalScale;
+    const double tall = rf.cellHeight;
+    return std::max(c * wide + s * tall, s * wide + c * tall) >= kMaxRasterisedExtent;
+}
+
+// The pixel rules' text: Qt's grayscale glyphs at the anchor, which is a whole pixel.
+void PaintPixelText(QPainter& p, const ResolvedFont& rf, const QString& string,
+                    const TextPlacement& place, int x, int y, const QColor& color, bool opaque) {
+    p.setFont(rf.font);
+    p.setPen(color);
+    p.setTransform(TextFrame(rf, x, y));
+    if (opaque) {
+        p.fillRect(place.cell, Qt::white);
+    }
+    if (GlyphTooWideToRasterise(rf)) {
+        // Filled as outlines, as Qt itself draws glyphs too large for its glyph cache.
+        QPainterPath path;
+        path.addText(QPointF(place.dx, place.baseline), rf.font, string);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.fillPath(path, color);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        return;
+    }
+    p.drawText(QPointF(place.dx, place.baseline), string);
+}
+
+// The text painted onto white paper, kept with the pixels its glyphs reach; nullptr when it
+// is too large to keep or might reach past the scratch image. Glyphs are found three ways
+// (painted on white, painted on black, their coverage alone) so that no faint edge pixel
+// goes unnoticed whatever the colour.
+std::unique_ptr<TextStamp> MakeTextStamp(const ResolvedFont& rf, const QString& string,
+                                         const TextPlacement& place, const QColor& color) {
+    if (GlyphTooWideToRasterise(rf)) {
+        return nullptr;
+    }
+    const double margin = rf.em; // ink may stand out of the cell, never by an em
+    const QRect box = TextFrame(rf, 0, 0)
+                          .mapRect(place.cell.adjusted(-margin, -margin, margin, margin))
+                          .toAlignedRect()
+                          .adjusted(-2, -2, 2, 2);
+    constexpr long long kMaxScratchPixels = 512 * 512;
+    if (static_cast<long long>(box.width()) * box.height() > kMaxScratchPixels) {
+        return nullptr;
+    }
+    const auto paint = [&](QImage::Format format, std::uint32_t fill) {
+        QImage scratch(box.size(), format);
+        scratch.fill(fill);
+        QPainter p(&scratch);
+        PrepareTextPainter(p);
+        PaintPixelText(p, rf, string, place, -box.left(), -box.top(), color, false);
+        return scratch;
+    };
+    const QImage onWhite = paint(QImage::Format_RGB32, 0xFFFFFFFFu);
+    const QImage onBlack = paint(QImage::Format_RGB32, 0xFF000000u);
+    const QImage coverage = paint(QImage::Format_Alpha8, 0);
+
+    const int w = box.width(), h = box.height();
+    std::vector<std::uint8_t> covered(static_cast<std::size_t>(w) * h);
+    int minX = w, minY = h, maxX = -1, maxY = -1;
+    for (int y = 0; y < h; ++y) {
+        const auto* white = reinterpret_cast<const std::uint32_t*>(onWhite.constScanLine(y));
+        const auto* black = reinterpret_cast<const std::uint32_t*>(onBlack.constScanLine(y));
+        const std::uint8_t* alpha = coverage.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            if (white[x] != 0xFFFFFFFFu || black[x] != 0xFF000000u || alpha[x] != 0) {
+                covered[static_cast<std::size_t>(y) * w + x] = 1;
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+        }
+    }
+    auto stamp = std::make_unique<TextStamp>();
+    if (maxX < 0) {
+        return stamp; // nothing visible: nothing to copy
+    }
+    if (minX == 0 || minY == 0 || maxX == w - 1 || maxY == h - 1) {
+        return nullptr; // ink at the scratch's edge may have been cut
+    }
+    stamp->left = box.left() + minX;
+    stamp->top = box.top() + minY;
+    stamp->width = maxX - minX + 1;
+    stamp->height = maxY - minY + 1;
+    stamp->pixels.reserve(static_cast<std::size_t>(stamp->width) * stamp->height);
+    stamp->covered.reserve(stamp->pixels.capacity());
+    for (int y = minY; y <= maxY; ++y) {
+        const auto* white = reinterpret_cast<const std::uint32_t*>(onWhite.constScanLine(y));
+        const std::uint8_t* mask = covered.data() + static_cast<std::size_t>(y) * w;
+        stamp->pixels.insert(stamp->pixels.end(), white + minX, white + maxX + 1);
+        stamp->covered.insert(stamp->covered.end(), mask + minX, mask + maxX + 1);
+    }
+    return stamp;
+}
+
+} // namespace
+
 QPainter* CDC::TextPainter() {
     if (!m_painter) {
         m_painter = std::make_unique<QPainter>(&m_sel->bitmap->image);
-        m_painter->setRenderHint(QPainter::TextAntialiasing, true);
-        m_painter->setRenderHint(QPainter::Antialiasing, false);
+        PrepareTextPainter(*m_painter);
     }
     return m_painter.get();
 }
@@ -511,68 +654,48 @@ BOOL CDC::TextOut(int x, int y, const char* bytes, int count) {
         return TRUE;
     }
     HFONT font = m_sel->font;
-    if (!font->resolved) {
-        // The stock font resolves on first use.
-        font->resolved = new ResolvedFont(ResolveFont(font->logFont));
-    }
-    const ResolvedFont& rf = *font->resolved;
-    const QString string = text.ToQString();
     const QColor color = ColorOf(m_sel->textColor);
-
-    const QFontMetricsF metrics(rf.font);
-    const double width = metrics.horizontalAdvance(string);
-    double dx = 0;
-    const UINT horizontal = m_sel->textAlign & TA_CENTER;
-    if (horizontal == TA_CENTER) {
-        dx = -width / 2;
-    } else if (horizontal == TA_RIGHT) {
-        dx = -width;
-    }
-    double baseline = rf.ascent;
-    if ((m_sel->textAlign & TA_BASELINE) == TA_BASELINE) {
-        baseline = 0;
-    } else if (m_sel->textAlign & TA_BOTTOM) {
-        baseline = rf.ascent - rf.em * 1.0 - metrics.descent();
-    }
-    QTransform transform;
-    transform.translate(x, y);
-    transform.rotate(-rf.escapementDegrees);
-    transform.scale(rf.horizontalScale, 1.0);
-    const QRectF cell(dx, 0, width, baseline + metrics.descent());
     if (PainterMode()) {
         // Outlines scale cleanly and stay vector in an SVG.
+        const ResolvedFont& rf = Resolved(font);
+        const QString string = text.ToQString();
+        const TextPlacement place = PlaceText(rf, string, m_sel->textAlign);
+        const QTransform transform = TextFrame(rf, x, y) * TextTransform();
         QPainter* p = m_target.painter;
-        p->setTransform(transform * TextTransform());
+        p->setTransform(transform);
         p->setRenderHint(QPainter::Antialiasing, true);
         if (m_sel->bkMode == OPAQUE) {
-            p->fillRect(cell, Qt::white);
+            p->fillRect(place.cell, Qt::white);
         }
         QPainterPath path;
-        path.addText(QPointF(dx, baseline), rf.font, string);
+        path.addText(QPointF(place.dx, place.baseline), rf.font, string);
         if (!m_holes.empty()) {
-            FillMasked((transform * TextTransform()).map(path), color);
+            FillMasked(transform.map(path), color);
             return TRUE;
         }
         p->fillPath(path, color);
         return TRUE;
     }
-    QPainter* p = TextPainter();
-    p->setFont(rf.font);
-    p->setPen(color);
-    p->setTransform(transform);
-    if (m_sel->bkMode == OPAQUE) {
-        p->fillRect(cell, Qt::white);
+    const bool opaque = m_sel->bkMode == OPAQUE;
+    if (!opaque) {
+        const std::string key =
+            TextStampKey(font->logFont, bytes, count, m_sel->textAlign, m_sel->textColor);
+        bool known = false;
+        const TextStamp* stamp = FindTextStamp(key, &known);
+        if (!known) {
+            const ResolvedFont& rf = Resolved(font);
+            const QString string = text.ToQString();
+            stamp = StoreTextStamp(
+                key, MakeTextStamp(rf, string, PlaceText(rf, string, m_sel->textAlign), color));
+        }
+        if (stamp && stamp->ApplyIfOnWhite(TargetOf(m_sel->bitmap), x, y)) {
+            return TRUE;
+        }
     }
-    if (GlyphTooWideToRasterise(rf)) {
-        // Filled as outlines, as Qt itself draws glyphs too large for its glyph cache.
-        QPainterPath path;
-        path.addText(QPointF(dx, baseline), rf.font, string);
-        p->setRenderHint(QPainter::Antialiasing, true);
-        p->fillPath(path, color);
-        p->setRenderHint(QPainter::Antialiasing, false);
-        return TRUE;
-    }
-    p->drawText(QPointF(dx, baseline), string);
+    const ResolvedFont& rf = Resolved(font);
+    const QString string = text.ToQString();
+    PaintPixelText(*TextPainter(), rf, string, PlaceText(rf, string, m_sel->textAlign), x, y, color,
+                   opaque);
     return TRUE;
 }
 

@@ -80,7 +80,7 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
                      " charset=" + std::to_string(lf->lfCharSet) +
                      " face=" + TraceQuoted(CString(lf->lfFaceName, n).ToUtf8()));
     }
-    return new FontObject(*lf, new ResolvedFont(ResolveFont(*lf)));
+    return new FontObject(*lf, nullptr); // resolved when text first needs it
 }
 
 BOOL DeleteObject(HGDIOBJ object) {

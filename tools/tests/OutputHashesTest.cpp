@@ -2,14 +2,16 @@
 // trace line for line, the BMP at every depth and the SVG byte for byte, and the pixels of
 // each PNG (a PNG may be compressed differently, its pixels never).
 //
-// The pixel-exact outputs are drawn in this process, twice over: what one pass leaves behind
-// must never show in the next. The antialiased and vector outputs are drawn by the built tool,
-// one process each, as a user gets them.
+// The pixel-exact outputs are drawn in this process three times: with the text stamps cold,
+// warm, and held to one at a time. What one pass leaves behind must never show in the next. The
+// antialiased and vector outputs are drawn by the built tool, one process each, as a user gets
+// them.
 //
 // SEAL_WRITE_OUTPUT_HASHES=FILE writes the table as this build draws it, for a deliberate
 // change of the drawing.
 
 #include "SealRenderCli.h"
+#include "TextStampCache.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -185,8 +187,13 @@ TEST(OutputHashes, PixelExactOutputsAsBeforeWhetherCachesAreColdWarmOrFull) {
         }
         return;
     }
+    ClearTextStampCache();
     ExpectFixtures(Draw(false), "cold");
     ExpectFixtures(Draw(false), "warm");
+    const std::size_t capacity = TextStampCacheCapacity();
+    SetTextStampCacheCapacity(1); // every new stamp empties the cache
+    ExpectFixtures(Draw(false), "full");
+    SetTextStampCacheCapacity(capacity);
 }
 
 TEST(OutputHashes, ScaledAndVectorOutputsAsBefore) {
