@@ -85,9 +85,80 @@ void FillRectangle(const PixelTarget& t, int left, int top, int right, int botto
 
 namespace {
 
+long long FloorSqrt(long long n) {
+    long long k = static_cast<long long>(std::sqrt(static_cast<double>(n)));
+    while (k > 0 && k * k > n) {
+        --k;
+    }
+    while ((k + 1) * (k + 1) <= n) {
+        ++k;
+    }
+    return k;
+}
+
+// The ring of a circle of moderate size, each row's runs found by integer arithmetic: in
+// doubled coordinates the centre, the outline and the pen's edges all fall on whole numbers,
+// so a pixel's test (inner^2 <= d^2 <= outer^2) is exact and its runs' ends are square
+// roots. Returns false, drawing nothing, for a circle too large for that arithmetic.
+bool StrokeCircleByRuns(const PixelTarget& t, const EllipseShape& e, double half,
+                        std::uint32_t pixel) {
+    constexpr double kLimit = 1 << 24;
+    const double outer = std::abs(e.a) + half;
+    if (outer > kLimit || std::abs(e.cx) > kLimit || std::abs(e.cy) > kLimit) {
+        return false;
+    }
+    const long long O = std::llround(2 * outer);
+    const long long I = std::llround(2 * (std::abs(e.a) - half)); // no inner edge when <= 0
+    const long long CX = std::llround(2 * e.cx);
+    const long long CY = std::llround(2 * e.cy);
+    const long long parity = CX & 1; // every doubled offset X = 2x - CX has it
+    const int y0 = std::max(ClampToInt(std::floor(e.cy - outer)), 0);
+    const int y1 = std::min(ClampToInt(std::ceil(e.cy + outer)), t.height - 1);
+    const auto run = [&](std::uint32_t* row, long long from, long long to) {
+        // Doubled x from..to, both of the row's parity: pixels (CX + X) / 2.
+        const long long xa = std::max<long long>((CX + from) / 2, 0);
+        const long long xb = std::min<long long>((CX + to) / 2, t.width - 1);
+        if (xa <= xb) {
+            std::fill(row + xa, row + xb + 1, pixel);
+        }
+    };
+    for (int y = y0; y <= y1; ++y) {
+        const long long Y = 2LL * y - CY;
+        const long long outside = O * O - Y * Y;
+        if (outside < 0) {
+            continue;
+        }
+        long long kMax = FloorSqrt(outside);
+        if ((kMax & 1) != parity) {
+            --kMax;
+        }
+        long long kMin = parity;
+        if (I > 0 && I * I - Y * Y > 0) {
+            const long long inside = I * I - Y * Y;
+            kMin = FloorSqrt(inside);
+            if (kMin * kMin < inside) {
+                ++kMin;
+            }
+            if ((kMin & 1) != parity) {
+                ++kMin;
+            }
+        }
+        if (kMax < kMin) {
+            continue;
+        }
+        std::uint32_t* row = t.bits + static_cast<std::ptrdiff_t>(y) * t.stride;
+        run(row, -kMax, -kMin);
+        run(row, kMin, kMax);
+    }
+    return true;
+}
+
 // A circle's ring, row by row: only the pixels near the outline are examined, and the test
 // is exact (squared distances of half-integer offsets are exact in double precision).
 void StrokeCircle(const PixelTarget& t, const EllipseShape& e, double half, std::uint32_t pixel) {
+    if (StrokeCircleByRuns(t, e, half, pixel)) {
+        return;
+    }
     const double rho = std::abs(e.a);
     const double outer = rho + half;
     const double inner = rho - half;
@@ -106,16 +177,24 @@ void StrokeCircle(const PixelTarget& t, const EllipseShape& e, double half, std:
         const double innerLeft = inner2 - dy * dy;
         const double wIn = innerLeft > 0 ? std::max(std::sqrt(innerLeft) - 1, 0.0) : 0.0;
         std::uint32_t* row = t.bits + static_cast<std::ptrdiff_t>(y) * t.stride;
+        const auto inRing = [&](int x) {
+            const double dx = x - e.cx;
+            const double d2 = dx * dx + dy * dy;
+            return d2 <= outer2 && d2 >= inner2;
+        };
+        // Along a band, |dx| only falls (or only rises), or the inner bound does not reach
+        // the row: the pixels in the ring are one run. Its ends are found by testing from
+        // the band's ends inward, and the run between them is filled without tests.
         const auto band = [&](double from, double to) {
-            const int xa = std::max(ClampToInt(std::floor(from)), 0);
-            const int xb = std::min(ClampToInt(std::ceil(to)), t.width - 1);
-            for (int x = xa; x <= xb; ++x) {
-                const double dx = x - e.cx;
-                const double d2 = dx * dx + dy * dy;
-                if (d2 <= outer2 && d2 >= inner2) {
-                    row[x] = pixel;
-                }
+            int xa = std::max(ClampToInt(std::floor(from)), 0);
+            int xb = std::min(ClampToInt(std::ceil(to)), t.width - 1);
+            while (xa <= xb && !inRing(xa)) {
+                ++xa;
             }
+            while (xb > xa && !inRing(xb)) {
+                --xb;
+            }
+            std::fill(row + xa, row + std::max(xa, xb + 1), pixel);
         };
         band(e.cx - wOut, e.cx - wIn);
         band(e.cx + wIn, e.cx + wOut);

@@ -70,6 +70,41 @@ TEST_P(RingTest, IsWhatARoundPenSweeps) {
 
 INSTANTIATE_TEST_SUITE_P(Radii, RingTest, ::testing::Values(0, 1, 3, 17, 90, 120));
 
+struct CircleCase {
+    int left, top, right, bottom, penWidth;
+};
+
+class CircleRingTest : public ::testing::TestWithParam<CircleCase> {};
+
+// Whole centres and half-pixel centres, thin and thick pens, pens wider than the circle,
+// circles past every edge: each pixel is in the ring exactly when its distance from the
+// outline is at most half the pen.
+TEST_P(CircleRingTest, EveryPixelWithinHalfThePenOfTheOutline) {
+    const CircleCase c = GetParam();
+    Canvas canvas;
+    StrokeEllipse(canvas.Target(), c.left, c.top, c.right, c.bottom, c.penWidth, kInk);
+    const long double cx = (c.left + c.right - 1) / 2.0L, cy = (c.top + c.bottom - 1) / 2.0L;
+    const long double rho = (c.right - c.left - 1) / 2.0L, half = c.penWidth / 2.0L;
+    std::set<std::pair<int, int>> expected;
+    for (int y = 0; y < 198; ++y) {
+        for (int x = 0; x < 198; ++x) {
+            const long double d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+            if (std::abs(d - rho) <= half) {
+                expected.emplace(x, y);
+            }
+        }
+    }
+    EXPECT_EQ(canvas.Inked(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Circles, CircleRingTest,
+    ::testing::Values(CircleCase{10, 10, 190, 190, 5}, CircleCase{11, 10, 190, 189, 1},
+                      CircleCase{20, 21, 171, 172, 4}, CircleCase{0, 0, 7, 7, 30},
+                      CircleCase{60, 60, 61, 61, 1}, CircleCase{5, 5, 196, 196, 2},
+                      CircleCase{-300, -300, 500, 500, 9}, CircleCase{150, 150, 400, 400, 3},
+                      CircleCase{100, -20, 301, 181, 8}));
+
 TEST(Rectangle, NullPenStopsOnePixelShortOfRightAndBottom) {
     QImage image(10, 10, QImage::Format_RGB32);
     image.fill(Qt::black);
