@@ -486,7 +486,7 @@ void PrepareTextPainter(QPainter& p) {
 const ResolvedFont& Resolved(HFONT font) {
     if (!font->resolved) {
         // Fonts resolve on first use: a pass whose text is all stamped never needs them.
-        font->resolved = new ResolvedFont(ResolveFont(font->logFont));
+        font->resolved = new ResolvedFont(ResolveFontOnce(font->logFont));
     }
     return *font->resolved;
 }
@@ -563,14 +563,19 @@ void PaintPixelText(QPainter& p, const ResolvedFont& rf, const QString& string,
     p.drawText(QPointF(place.dx, place.baseline), string);
 }
 
-// The text painted onto white paper, kept with the pixels its glyphs reach; nullptr when it
-// is too large to keep or might reach past the scratch image. Glyphs are found three ways
+// The text painted onto white paper, kept with the pixels its glyphs reach; not usable when
+// it is too large to keep or might reach past the scratch image. Glyphs are found three ways
 // (painted on white, painted on black, their coverage alone) so that no faint edge pixel
 // goes unnoticed whatever the colour.
 std::unique_ptr<TextStamp> MakeTextStamp(const ResolvedFont& rf, const QString& string,
                                          const TextPlacement& place, const QColor& color) {
+    auto stamp = std::make_unique<TextStamp>();
+    stamp->dx = place.dx;
+    stamp->baseline = place.baseline;
+    stamp->cellWidth = place.cell.width();
+    stamp->cellHeight = place.cell.height();
     if (GlyphTooWideToRasterise(rf)) {
-        return nullptr;
+        return stamp;
     }
     const double margin = rf.em; // ink may stand out of the cell, never by an em
     const QRect box = TextFrame(rf, 0, 0)
@@ -579,7 +584,7 @@ std::unique_ptr<TextStamp> MakeTextStamp(const ResolvedFont& rf, const QString& 
                           .adjusted(-2, -2, 2, 2);
     constexpr long long kMaxScratchPixels = 512 * 512;
     if (static_cast<long long>(box.width()) * box.height() > kMaxScratchPixels) {
-        return nullptr;
+        return stamp;
     }
     const auto paint = [&](QImage::Format format, std::uint32_t fill) {
         QImage scratch(box.size(), format);
@@ -610,13 +615,14 @@ std::unique_ptr<TextStamp> MakeTextStamp(const ResolvedFont& rf, const QString& 
             }
         }
     }
-    auto stamp = std::make_unique<TextStamp>();
     if (maxX < 0) {
+        stamp->usable = true;
         return stamp; // nothing visible: nothing to copy
     }
     if (minX == 0 || minY == 0 || maxX == w - 1 || maxY == h - 1) {
-        return nullptr; // ink at the scratch's edge may have been cut
+        return stamp; // ink at the scratch's edge may have been cut
     }
+    stamp->usable = true;
     stamp->left = box.left() + minX;
     stamp->top = box.top() + minY;
     stamp->width = maxX - minX + 1;
@@ -680,15 +686,24 @@ BOOL CDC::TextOut(int x, int y, const char* bytes, int count) {
     if (!opaque) {
         const std::string key =
             TextStampKey(font->logFont, bytes, count, m_sel->textAlign, m_sel->textColor);
-        bool known = false;
-        const TextStamp* stamp = FindTextStamp(key, &known);
-        if (!known) {
+        const TextStamp* stamp = FindTextStamp(key);
+        if (!stamp) {
             const ResolvedFont& rf = Resolved(font);
             const QString string = text.ToQString();
             stamp = StoreTextStamp(
                 key, MakeTextStamp(rf, string, PlaceText(rf, string, m_sel->textAlign), color));
         }
-        if (stamp && stamp->ApplyIfOnWhite(TargetOf(m_sel->bitmap), x, y)) {
+        if (stamp) {
+            if (stamp->ApplyIfOnWhite(TargetOf(m_sel->bitmap), x, y)) {
+                return TRUE;
+            }
+            // Over ink: drawn by Qt, where the stamp already knows the text's measures.
+            TextPlacement place;
+            place.dx = stamp->dx;
+            place.baseline = stamp->baseline;
+            place.cell = QRectF(stamp->dx, 0, stamp->cellWidth, stamp->cellHeight);
+            PaintPixelText(*TextPainter(), Resolved(font), text.ToQString(), place, x, y, color,
+                           false);
             return TRUE;
         }
     }

@@ -8,9 +8,12 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -162,4 +165,20 @@ ResolvedFont ResolveFont(const LOGFONT& lf) {
     }
     r.escapementDegrees = lf.lfEscapement / 10.0;
     return r;
+}
+
+ResolvedFont ResolveFontOnce(const LOGFONT& lf) {
+    constexpr std::size_t kRemembered = 512;
+    thread_local std::unordered_map<std::string, ResolvedFont> resolved;
+    // Every field but the name's bytes after its terminator, which are never read.
+    std::string key(reinterpret_cast<const char*>(&lf), offsetof(LOGFONT, lfFaceName));
+    key.append(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE - 1));
+    const auto it = resolved.find(key);
+    if (it != resolved.end()) {
+        return it->second;
+    }
+    if (resolved.size() >= kRemembered) {
+        resolved.clear();
+    }
+    return resolved.emplace(std::move(key), ResolveFont(lf)).first->second;
 }

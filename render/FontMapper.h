@@ -36,5 +36,9 @@ struct ResolvedFont {
 // Needs a QGuiApplication. Measures of a family are looked up once and kept.
 ResolvedFont ResolveFont(const LOGFONT& lf);
 
+// The same, remembered per thread for the last few hundred descriptions: a pass makes a font
+// for every character, mostly the fonts of the pass before.
+ResolvedFont ResolveFontOnce(const LOGFONT& lf);
+
 // Registers the face aliases with Qt; ResolveFont does it on first use.
 void InstallFontAliases();

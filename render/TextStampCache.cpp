@@ -29,6 +29,9 @@ template <class T> void Append(std::string& key, const T& value) {
 } // namespace
 
 bool TextStamp::ApplyIfOnWhite(const PixelTarget& target, int x, int y) const {
+    if (!usable) {
+        return false;
+    }
     if (width == 0) {
         return true; // the text paints nothing
     }
@@ -92,16 +95,15 @@ std::string TextStampKey(const LOGFONT& font, const char* bytes, int count, UINT
     return key;
 }
 
-const TextStamp* FindTextStamp(const std::string& key, bool* known) {
+const TextStamp* FindTextStamp(const std::string& key) {
     Cache& cache = ThreadCache();
     const auto it = cache.stamps.find(key);
-    *known = it != cache.stamps.end();
-    return *known ? it->second.get() : nullptr;
+    return it != cache.stamps.end() ? it->second.get() : nullptr;
 }
 
 const TextStamp* StoreTextStamp(const std::string& key, std::unique_ptr<TextStamp> stamp) {
     Cache& cache = ThreadCache();
-    const std::size_t bytes = (stamp ? stamp->Bytes() : 0) + key.size() + 64;
+    const std::size_t bytes = stamp->Bytes() + key.size() + 64;
     const std::size_t capacity = g_capacity.load(std::memory_order_relaxed);
     if (capacity == 0) {
         return nullptr; // stamps are off: everything is drawn by Qt

@@ -24,15 +24,23 @@
 #include <vector>
 
 struct TextStamp {
-    int left = 0; // of the pixels, from the text's anchor
+    // Where the text goes relative to its anchor, in the font's own frame (unturned,
+    // unstretched): kept so that text drawn by Qt after all need not be measured again.
+    double dx = 0;       // left end of the text
+    double baseline = 0; // below the anchor
+    double cellWidth = 0;
+    double cellHeight = 0;
+
+    bool usable = false; // false: the text is always drawn by Qt (too large to keep)
+    int left = 0;        // of the pixels, from the text's anchor
     int top = 0;
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels; // as painted on white, row by row
     std::vector<std::uint8_t> covered; // 1 where a glyph reaches the pixel
 
-    // Copies the stamp to the anchor (x, y) when it lies wholly inside the target and every
-    // pixel it covers there is white; returns false, touching nothing, otherwise.
+    // Copies the stamp to the anchor (x, y) when it is usable, lies wholly inside the target
+    // and every pixel it covers there is white; returns false, touching nothing, otherwise.
     bool ApplyIfOnWhite(const PixelTarget& target, int x, int y) const;
     std::size_t Bytes() const { return pixels.size() * 5 + sizeof(TextStamp); }
 };
@@ -41,11 +49,10 @@ struct TextStamp {
 std::string TextStampKey(const LOGFONT& font, const char* bytes, int count, UINT align,
                          COLORREF color);
 
-// The calling thread's stamp for key: nullptr when there is none yet. *known tells apart
-// text that was found unfit for stamping (then nullptr too, and true).
-const TextStamp* FindTextStamp(const std::string& key, bool* known);
-// Keeps stamp (nullptr: the text cannot be stamped) under key and returns it; with a
-// capacity of 0 keeps nothing and returns nullptr.
+// The calling thread's stamp for key: nullptr when there is none yet.
+const TextStamp* FindTextStamp(const std::string& key);
+// Keeps stamp under key and returns it; with a capacity of 0 keeps nothing and returns
+// nullptr.
 const TextStamp* StoreTextStamp(const std::string& key, std::unique_ptr<TextStamp> stamp);
 
 // For tests and for a program that wants its memory back: empties the calling thread's cache.
