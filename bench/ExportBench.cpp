@@ -15,7 +15,19 @@ QImage SealImage() {
     return static_cast<HBITMAP>(bitmap)->image.copy();
 }
 
+// The whole file in memory, as the file writer and standard output take it.
 void BM_EncodeBmp(benchmark::State& state) {
+    const QImage image = SealImage();
+    const int bits = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const std::vector<std::uint8_t> file = EncodeBmpBytes(image, bits);
+        benchmark::DoNotOptimize(file.data());
+    }
+}
+BENCHMARK(BM_EncodeBmp)->Arg(1)->Arg(4)->Arg(8)->Arg(24)->Unit(benchmark::kMicrosecond);
+
+// The same handed to a caller's sink, which copies it.
+void BM_EncodeBmpToSink(benchmark::State& state) {
     const QImage image = SealImage();
     const int bits = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -25,7 +37,7 @@ void BM_EncodeBmp(benchmark::State& state) {
         benchmark::DoNotOptimize(sink.data.data());
     }
 }
-BENCHMARK(BM_EncodeBmp)->Arg(1)->Arg(4)->Arg(8)->Arg(24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeBmpToSink)->Arg(8)->Arg(24)->Unit(benchmark::kMicrosecond);
 
 // Encoding, the temporary file, fsync and the rename.
 void BM_SaveToFile(benchmark::State& state) {

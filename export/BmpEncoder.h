@@ -54,5 +54,8 @@ struct PaletteEntry {
 // The colour table used at 1, 4 and 8 bits.
 std::span<const PaletteEntry> PaletteFor(int bitCount);
 
+// The whole file in one buffer; empty for an unsupported bit count or a null image.
 // pelsPerMeter, when not 0, is recorded as the image's resolution (both axes).
+std::vector<std::uint8_t> EncodeBmpBytes(const QImage& image, int bitCount, int pelsPerMeter = 0);
+// The same through a sink, in the two writes above.
 bool EncodeBmp(const QImage& image, int bitCount, ByteSink& sink, int pelsPerMeter = 0);

@@ -8,16 +8,6 @@
 
 namespace {
 
-// Keeps the two writes apart so they reach the file as the encoder made them.
-class PieceSink final : public ByteSink {
-  public:
-    bool Write(std::span<const std::uint8_t> bytes) override {
-        pieces.emplace_back(bytes.begin(), bytes.end());
-        return true;
-    }
-    std::vector<std::vector<std::uint8_t>> pieces;
-};
-
 BOOL Invalid(FileError* error) {
     if (error) {
         error->code = EINVAL;
@@ -30,12 +20,11 @@ BOOL Invalid(FileError* error) {
 
 BOOL SaveImageToBmp(const QImage& image, const std::string& path, int bitCount, FileError* error,
                     int pelsPerMeter) {
-    PieceSink sink;
-    if (!EncodeBmp(image, bitCount, sink, pelsPerMeter)) {
+    const std::vector<std::uint8_t> file = EncodeBmpBytes(image, bitCount, pelsPerMeter);
+    if (file.empty()) {
         return Invalid(error);
     }
-    std::vector<std::span<const std::uint8_t>> pieces(sink.pieces.begin(), sink.pieces.end());
-    return WriteFileAtomically(path, pieces, error) ? TRUE : FALSE;
+    return WriteFileAtomically(path, file, error) ? TRUE : FALSE;
 }
 
 BOOL SaveBitmapToFile(HBITMAP bitmap, const std::string& path, int bitCount, FileError* error) {

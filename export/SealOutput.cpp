@@ -216,20 +216,6 @@ QByteArray RenderPdf(const RenderJob& job) {
     return bytes;
 }
 
-namespace {
-
-// A sink that keeps the encoder's bytes in one buffer, for standard output.
-class BufferSink final : public ByteSink {
-  public:
-    bool Write(std::span<const std::uint8_t> b) override {
-        bytes.append(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
-        return true;
-    }
-    QByteArray bytes;
-};
-
-} // namespace
-
 std::optional<std::string> RenderToFile(const RenderJob& job, std::ostream* standardOutput,
                                         int* systemError) {
     if (systemError) {
@@ -271,11 +257,12 @@ std::optional<std::string> RenderToFile(const RenderJob& job, std::ostream* stan
         const auto dpi = RecordedDpi(job);
         const int pelsPerMeter = dpi ? DotsPerMeter(*dpi) : 0;
         if (toStandardOutput) {
-            BufferSink sink;
-            if (!EncodeBmp(image, bits, sink, pelsPerMeter)) {
+            const std::vector<std::uint8_t> file = EncodeBmpBytes(image, bits, pelsPerMeter);
+            if (file.empty()) {
                 return "the image cannot be encoded as BMP";
             }
-            return deliver(sink.bytes);
+            return deliver(QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()),
+                                                   static_cast<qsizetype>(file.size())));
         }
         FileError fileError;
         if (!SaveImageToBmp(image, job.output, bits, &fileError, pelsPerMeter)) {

@@ -122,7 +122,8 @@ TEST_P(BmpRoundTripTest, QtReadsBackEveryPixelAsConverted) {
 std::vector<RoundTrip> AllRoundTrips() {
     std::vector<RoundTrip> cases;
     for (int bits : {1, 4, 8, 24}) {
-        for (int width : {1, 2, 3, 5, 7, 198}) {
+        // Around the encoder's groups of 4 and 8 pixels, and the seal's own width.
+        for (int width : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 198}) {
             cases.push_back({width, bits});
         }
     }
