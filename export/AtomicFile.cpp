@@ -7,6 +7,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,14 +133,20 @@ struct TemporarySlot {
     std::atomic<int> state = kFree;
     char name[4096] = {};
 };
-TemporarySlot g_temporaries[64];
+// Enough for a batch's staged files (see AtomicBatch) besides single writes; untouched slots
+// cost no memory.
+TemporarySlot g_temporaries[1024];
+std::atomic<std::size_t> g_nextSlot = 0;
 std::atomic<bool> g_dying = false;
 
 class TemporaryFile {
   public:
     explicit TemporaryFile(const std::string& folder) {
         const std::string pattern = folder + "/.sealmaker-XXXXXX";
-        for (TemporarySlot& slot : g_temporaries) {
+        constexpr std::size_t kSlots = std::size(g_temporaries);
+        const std::size_t first = g_nextSlot.fetch_add(1) % kSlots; // spreads the search
+        for (std::size_t i = 0; i < kSlots; ++i) {
+            TemporarySlot& slot = g_temporaries[(first + i) % kSlots];
             int expected = kFree;
             if (pattern.size() < sizeof slot.name &&
                 slot.state.compare_exchange_strong(expected, kCreating)) {
@@ -216,20 +224,41 @@ std::string ResolveLinks(const std::string& path) {
     return (ec ? absolute.lexically_normal() : canonical).string();
 }
 
-bool WriteFileAtomically(const std::string& path,
-                         std::span<const std::span<const std::uint8_t>> pieces, FileError* error) {
+namespace {
+
+// A file's new contents, complete in a temporary file beside it, not yet in its place.
+struct StagedFile {
+    std::unique_ptr<TemporaryFile> temp;
+    std::string file;
+    std::string folder;
+};
+
+enum class Stage { Failed, Written, Staged };
+
+// Everything of a write up to the rename: the checks, the temporary file with the old
+// file's owner and mode, the bytes (flushed to disk when flush is set). Files that are
+// written in place are written completely (Written).
+Stage StageWrite(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
+                 bool flush, StagedFile* staged, FileError* error) {
+    const auto failed = [&](int code) {
+        Fail(error, code);
+        return Stage::Failed;
+    };
+    const auto inPlace = [&](const std::string& file) {
+        return WriteInPlace(file, pieces, error) ? Stage::Written : Stage::Failed;
+    };
     if (path.empty()) {
-        return Fail(error, ENOENT);
+        return failed(ENOENT);
     }
     if (path.find('\0') != std::string::npos) {
-        return Fail(error, EINVAL); // the system would see only the name's beginning
+        return failed(EINVAL); // the system would see only the name's beginning
     }
     const Target target = Follow(path);
     if (target.error) {
-        return Fail(error, target.error);
+        return failed(target.error);
     }
     if (target.descriptor) {
-        return WriteInPlace(path, pieces, error);
+        return inPlace(path);
     }
     const std::string& file = target.file;
 
@@ -237,37 +266,37 @@ bool WriteFileAtomically(const std::string& path,
     const bool exists = ::stat(file.c_str(), &existing) == 0;
     if (exists) {
         if (S_ISDIR(existing.st_mode)) {
-            return Fail(error, EISDIR);
+            return failed(EISDIR);
         }
         if (!S_ISREG(existing.st_mode)) {
-            return WriteInPlace(file, pieces, error);
+            return inPlace(file);
         }
         if ((existing.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0) {
-            return Fail(error, EACCES);
+            return failed(EACCES);
         }
         if (existing.st_nlink > 1) {
-            return WriteInPlace(file, pieces, error);
+            return inPlace(file);
         }
     } else if (errno != ENOENT) {
-        return Fail(error, errno);
+        return failed(errno);
     }
 
     const std::string folder = FolderOf(file);
     const mode_t umask = ProcessUmask();
-    TemporaryFile temp(folder);
-    const int fd = temp.Create();
+    auto temp = std::make_unique<TemporaryFile>(folder);
+    const int fd = temp->Create();
     if (fd < 0) {
         const int code = errno;
         if (exists && (code == EACCES || code == EPERM)) {
             // The folder takes no new file, but the file itself may be written.
-            return WriteInPlace(file, pieces, error);
+            return inPlace(file);
         }
-        return Fail(error, code);
+        return failed(code);
     }
     const auto abandon = [&](int code) {
         ::close(fd);
-        ::unlink(temp.Name());
-        return Fail(error, code);
+        ::unlink(temp->Name());
+        return failed(code);
     };
     if (exists) {
         // Owner first: changing it clears set-id bits, which the mode then restores.
@@ -286,26 +315,155 @@ bool WriteFileAtomically(const std::string& path,
             return abandon(errno);
         }
     }
-    if (::fsync(fd) != 0) {
+    if (flush && ::fsync(fd) != 0) {
         return abandon(errno);
     }
     if (::close(fd) != 0) {
         const int code = errno;
-        ::unlink(temp.Name());
-        return Fail(error, code);
+        ::unlink(temp->Name());
+        return failed(code);
     }
-    if (::rename(temp.Name(), file.c_str()) != 0) {
+    *staged = {std::move(temp), file, folder};
+    return Stage::Staged;
+}
+
+// Renames a staged file over its target; the temporary file is gone either way.
+bool Place(StagedFile& staged, FileError* error) {
+    if (::rename(staged.temp->Name(), staged.file.c_str()) != 0) {
         const int code = errno;
-        ::unlink(temp.Name());
+        ::unlink(staged.temp->Name());
         return Fail(error, code);
     }
-    // Make the rename itself durable.
+    return true;
+}
+
+void FlushFolder(const std::string& folder) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+} // namespace
+
+bool WriteFileAtomically(const std::string& path,
+                         std::span<const std::span<const std::uint8_t>> pieces, FileError* error) {
+    StagedFile staged;
+    switch (StageWrite(path, pieces, true, &staged, error)) {
+    case Stage::Failed:
+        return false;
+    case Stage::Written:
+        return true;
+    case Stage::Staged:
+        break;
+    }
+    if (!Place(staged, error)) {
+        return false;
+    }
+    FlushFolder(staged.folder); // makes the rename itself durable
     return true;
+}
+
+struct AtomicBatch::Entry {
+    StagedFile staged;
+    std::size_t tag = 0;
+};
+
+AtomicBatch::AtomicBatch() = default;
+
+AtomicBatch::~AtomicBatch() {
+    for (const auto& entry : m_staged) {
+        ::unlink(entry->staged.temp->Name());
+    }
+}
+
+bool AtomicBatch::Stage(const std::string& path, std::span<const std::uint8_t> bytes,
+                        std::size_t tag, FileError* error) {
+    auto entry = std::make_unique<Entry>();
+    entry->tag = tag;
+    const std::span<const std::uint8_t> pieces[] = {bytes};
+    switch (StageWrite(path, pieces, false, &entry->staged, error)) {
+    case ::Stage::Failed:
+        return false;
+    case ::Stage::Written:
+        return true;
+    case ::Stage::Staged:
+        break;
+    }
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_staged.push_back(std::move(entry));
+    return true;
+}
+
+std::size_t AtomicBatch::Staged() const {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_staged.size();
+}
+
+std::vector<std::pair<std::size_t, FileError>> AtomicBatch::Commit() {
+    std::vector<std::unique_ptr<Entry>> entries;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        entries.swap(m_staged);
+    }
+    std::vector<std::pair<std::size_t, FileError>> failures;
+    if (entries.empty()) {
+        return failures;
+    }
+    // One flush per file system: every staged file's data reaches the disk before any
+    // rename can. Where a file system cannot be flushed that way, its files are one by one.
+    std::map<std::string, int> folders; // folder -> descriptor (-1: could not be opened)
+    std::map<dev_t, bool> flushed;      // device -> its flush succeeded
+    for (const auto& entry : entries) {
+        const auto [it, added] = folders.emplace(entry->staged.folder, -1);
+        if (!added) {
+            continue;
+        }
+        it->second = ::open(it->first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st {};
+        if (it->second >= 0 && ::fstat(it->second, &st) == 0 && !flushed.count(st.st_dev)) {
+            flushed[st.st_dev] = ::syncfs(it->second) == 0;
+        }
+    }
+    const auto flushedFolder = [&](const std::string& folder) {
+        struct stat st {};
+        const int fd = folders[folder];
+        return fd >= 0 && ::fstat(fd, &st) == 0 && flushed[st.st_dev];
+    };
+    std::map<std::string, bool> renamedInto;
+    for (auto& entry : entries) {
+        FileError error;
+        StagedFile& staged = entry->staged;
+        if (!flushedFolder(staged.folder)) {
+            const int fd = ::open(staged.temp->Name(), O_RDONLY | O_CLOEXEC);
+            const bool synced = fd >= 0 && ::fsync(fd) == 0;
+            const int code = errno;
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            if (!synced) {
+                ::unlink(staged.temp->Name());
+                failures.emplace_back(entry->tag, FileError{code, std::strerror(code)});
+                continue;
+            }
+        }
+        if (!Place(staged, &error)) {
+            failures.emplace_back(entry->tag, error);
+            continue;
+        }
+        renamedInto[staged.folder] = true;
+    }
+    entries.clear(); // every temporary file is renamed or removed: their slots are free
+    for (const auto& [folder, fd] : folders) {
+        if (fd >= 0) {
+            if (renamedInto.count(folder)) {
+                ::fsync(fd); // makes the renames durable
+            }
+            ::close(fd);
+        }
+    }
+    return failures;
 }
 
 bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,

@@ -19,9 +19,14 @@
 //   who could override it.
 // The error is the system's reason, as strerror gives it, with its errno.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct FileError {
     int code = 0;       // errno
@@ -34,6 +39,38 @@ bool WriteFileAtomically(const std::string& path,
 // The same for one buffer.
 bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          FileError* error);
+
+// Many files, each written as WriteFileAtomically writes one, with the flushes shared: a
+// batch of thousands pays for one flush of each file system instead of one per file.
+//
+// Stage() does everything up to the rename at once: the checks, a temporary file beside the
+// target with the old file's owner and mode, the bytes (not yet flushed). What is written in
+// place is written, and flushed, at once. Commit() flushes each file system that holds a
+// staged file (syncfs; a file system that refuses has its files flushed one by one), then
+// renames every temporary file over its target, then flushes each folder once. A crash at
+// any point leaves every target either as it was or whole. Staged files that were never
+// committed are removed when the batch is destroyed, and by RemoveTemporariesOnSignals.
+// Stage() and Commit() may be called from several threads.
+class AtomicBatch {
+  public:
+    AtomicBatch();
+    ~AtomicBatch();
+    AtomicBatch(const AtomicBatch&) = delete;
+    AtomicBatch& operator=(const AtomicBatch&) = delete;
+
+    // tag identifies the file in Commit()'s failures. Returns false, with the reason, when
+    // the file cannot be written; nothing is then staged.
+    bool Stage(const std::string& path, std::span<const std::uint8_t> bytes, std::size_t tag,
+               FileError* error);
+    std::size_t Staged() const;
+    // Places what is staged; returns the tags and reasons of files that could not be.
+    std::vector<std::pair<std::size_t, FileError>> Commit();
+
+  private:
+    struct Entry;
+    mutable std::mutex m_mutex;
+    std::vector<std::unique_ptr<Entry>> m_staged;
+};
 
 // On SIGINT or SIGTERM, removes every temporary file a write in progress holds (on any
 // thread), then ends the process by the same signal, so the shell sees 130 or 143.

@@ -1,5 +1,7 @@
 #include "SealOutput.h"
 
+#include "PngEncoder.h"
+
 #include "AtomicFile.h"
 #include "BmpEncoder.h"
 #include "BmpFile.h"
@@ -58,13 +60,14 @@ void DrawThroughPainter(const RenderJob& job, const OutputGeometry& g, QPainter&
     dc.DeleteDC();
 }
 
-std::optional<std::string> Write(const std::string& path, const QByteArray& bytes,
-                                 int* systemError) {
+std::optional<std::string> Write(const std::string& path, const QByteArray& bytes, int* systemError,
+                                 AtomicBatch* batch, std::size_t tag) {
     const std::span<const std::uint8_t> data(
         reinterpret_cast<const std::uint8_t*>(bytes.constData()),
         static_cast<std::size_t>(bytes.size()));
     FileError error;
-    if (!WriteFileAtomically(path, data, &error)) {
+    if (!(batch ? batch->Stage(path, data, tag, &error)
+                : WriteFileAtomically(path, data, &error))) {
         if (systemError) {
             *systemError = error.code;
         }
@@ -217,7 +220,7 @@ QByteArray RenderPdf(const RenderJob& job) {
 }
 
 std::optional<std::string> RenderToFile(const RenderJob& job, std::ostream* standardOutput,
-                                        int* systemError) {
+                                        int* systemError, AtomicBatch* batch, std::size_t tag) {
     if (systemError) {
         *systemError = 0;
     }
@@ -238,7 +241,7 @@ std::optional<std::string> RenderToFile(const RenderJob& job, std::ostream* stan
             return standardOutput->good() ? std::nullopt
                                           : std::optional<std::string>("standard output failed");
         }
-        return Write(job.output, bytes, systemError);
+        return Write(job.output, bytes, systemError, batch, tag);
     };
     switch (*format) {
     case OutputFormat::Svg: {
@@ -256,32 +259,20 @@ std::optional<std::string> RenderToFile(const RenderJob& job, std::ostream* stan
         const int bits = job.bits.value_or(BitCountForDisplayDepth(DisplayBitsPerPixel()));
         const auto dpi = RecordedDpi(job);
         const int pelsPerMeter = dpi ? DotsPerMeter(*dpi) : 0;
-        if (toStandardOutput) {
-            const std::vector<std::uint8_t> file = EncodeBmpBytes(image, bits, pelsPerMeter);
-            if (file.empty()) {
-                return "the image cannot be encoded as BMP";
-            }
-            return deliver(QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()),
-                                                   static_cast<qsizetype>(file.size())));
+        const std::vector<std::uint8_t> file = EncodeBmpBytes(image, bits, pelsPerMeter);
+        if (file.empty()) {
+            return "the image cannot be encoded as BMP";
         }
-        FileError fileError;
-        if (!SaveImageToBmp(image, job.output, bits, &fileError, pelsPerMeter)) {
-            if (systemError) {
-                *systemError = fileError.code;
-            }
-            return fileError.reason;
-        }
-        return std::nullopt;
+        return deliver(QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()),
+                                               static_cast<qsizetype>(file.size())));
     }
     case OutputFormat::Png: {
-        const QImage image = RenderRaster(job, *geometry);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        QImageWriter writer(&buffer, "png");
-        if (!writer.write(image)) {
-            return writer.errorString().toStdString();
+        const std::vector<std::uint8_t> png = EncodePng(RenderRaster(job, *geometry));
+        if (png.empty()) {
+            return "the image cannot be encoded as PNG";
         }
-        return deliver(bytes);
+        return deliver(QByteArray::fromRawData(reinterpret_cast<const char*>(png.data()),
+                                               static_cast<qsizetype>(png.size())));
     }
     }
     return "unknown format";

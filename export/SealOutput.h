@@ -17,6 +17,7 @@
 //   --diameter-mm millimetres, or its canvas size at 96 pixels per inch times the scale.
 // Files are written whole or not at all.
 
+#include "AtomicFile.h"
 #include "RenderJob.h"
 
 #include <QImage>
@@ -52,6 +53,9 @@ QByteArray RenderPdf(const RenderJob& job);
 // Renders and writes to the output file, or to standardOutput when the output is "-";
 // returns the reason when nothing was written.
 // systemError, when given, receives the errno of a write that failed (0 otherwise).
+// With a batch, the file is staged in it under tag and takes its place at the batch's
+// Commit(), which reports whether it could.
 std::optional<std::string> RenderToFile(const RenderJob& job,
                                         std::ostream* standardOutput = nullptr,
-                                        int* systemError = nullptr);
+                                        int* systemError = nullptr, AtomicBatch* batch = nullptr,
+                                        std::size_t tag = 0);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <ostream>
 #include <thread>
 
@@ -373,15 +374,30 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
             }
         }
     }
-    // Every core takes the next entry until none is left.
+    // Every core takes the next entry until none is left. Files are staged and placed a group
+    // at a time: one flush of the disk per group instead of one per file, and every file
+    // still either whole or as it was whatever happens.
+    constexpr std::size_t kGroup = 512;
+    AtomicBatch batch;
+    std::mutex failuresMutex;
+    const auto commit = [&] {
+        for (const auto& [i, error] : batch.Commit()) {
+            const std::lock_guard<std::mutex> lock(failuresMutex);
+            entries[i].failure = "cannot write \"" + entries[i].job.output + "\": " + error.reason;
+        }
+    };
     std::atomic<std::size_t> next = 0;
     std::atomic<std::size_t> done = 0;
     const auto work = [&] {
         for (std::size_t i = next++; i < entries.size(); i = next++) {
             if (!entries[i].failure) {
-                if (auto reason = RenderToFile(entries[i].job)) {
+                if (auto reason = RenderToFile(entries[i].job, nullptr, nullptr, &batch, i)) {
+                    const std::lock_guard<std::mutex> lock(failuresMutex);
                     entries[i].failure =
                         "cannot write \"" + entries[i].job.output + "\": " + *reason;
+                }
+                if (batch.Staged() >= kGroup) {
+                    commit();
                 }
             }
             ++done;
@@ -398,6 +414,7 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
     for (std::thread& t : threads) {
         t.join();
     }
+    commit();
     int failed = 0;
     for (const Entry& e : entries) {
         if (e.failure) {

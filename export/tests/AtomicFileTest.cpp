@@ -265,6 +265,81 @@ TEST_F(AtomicFileTest, ANewFileFollowsTheUmask) {
     EXPECT_EQ(Stat(Path("seal.png")).st_mode & 0777, 0666u & ~mask);
 }
 
+// A batch: files reach their names only when committed, from any number of threads, each
+// with its old file's mode, and nothing temporary is left.
+TEST_F(AtomicFileTest, ABatchPlacesItsFilesOnlyAtCommit) {
+    Put("kept.bmp", "old", 0640);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    AtomicBatch batch;
+    const auto name = [&](int i) {
+        return Path(i % 2 ? "sub" : ".") + "/seal" + std::to_string(i);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = t; i < 600; i += 2) {
+                FileError error;
+                EXPECT_TRUE(batch.Stage(name(i), Bytes(QByteArray::number(i)), i, &error));
+                if (i == 301) {
+                    EXPECT_TRUE(batch.Commit().empty()); // a group placed while others stage
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    FileError error;
+    ASSERT_TRUE(batch.Stage(Path("kept.bmp"), Bytes(fresh), 1000, &error));
+    EXPECT_EQ(Read(Path("kept.bmp")), "old");
+    EXPECT_GT(batch.Staged(), 0u);
+    EXPECT_TRUE(batch.Commit().empty());
+    EXPECT_EQ(batch.Staged(), 0u);
+    for (int i = 0; i < 600; ++i) {
+        ASSERT_EQ(Read(name(i)), QByteArray::number(i)) << i;
+    }
+    EXPECT_EQ(Read(Path("kept.bmp")), fresh);
+    EXPECT_EQ(Stat(Path("kept.bmp")).st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries().filter(".sealmaker").size() + Entries("sub").filter(".sealmaker").size(),
+              0);
+}
+
+TEST_F(AtomicFileTest, ABatchReportsEachFileThatCouldNotBePlacedByItsTag) {
+    Put("kept.bmp", "old");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.bmp"));
+    AtomicBatch batch;
+    FileError error;
+    EXPECT_FALSE(batch.Stage(Path("folder.bmp"), Bytes(fresh), 1, &error));
+    EXPECT_EQ(error.code, EISDIR);
+    ASSERT_TRUE(batch.Stage(Path("late.bmp"), Bytes(fresh), 2, &error));
+    ASSERT_TRUE(batch.Stage(Path("kept.bmp"), Bytes(fresh), 3, &error));
+    // A folder, with something in it, takes the name before the batch is placed.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("late.bmp/inside"));
+    const auto failures = batch.Commit();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].first, 2u);
+    EXPECT_NE(failures[0].second.code, 0);
+    EXPECT_EQ(Read(Path("kept.bmp")), fresh);
+    EXPECT_TRUE(Entries().filter(".sealmaker").isEmpty());
+}
+
+TEST_F(AtomicFileTest, ABatchNeverCommittedLeavesEverythingAsItWas) {
+    Put("kept.bmp", "old");
+    Put("linked.bmp", "old");
+    ASSERT_EQ(::link(Path("linked.bmp").c_str(), Path("other-name.bmp").c_str()), 0);
+    {
+        AtomicBatch batch;
+        FileError error;
+        ASSERT_TRUE(batch.Stage(Path("kept.bmp"), Bytes(fresh), 0, &error));
+        ASSERT_TRUE(batch.Stage(Path("new.bmp"), Bytes(fresh), 1, &error));
+        // A file with two names is written in place, at once, as WriteFileAtomically does.
+        ASSERT_TRUE(batch.Stage(Path("linked.bmp"), Bytes(fresh), 2, &error));
+        EXPECT_EQ(Read(Path("other-name.bmp")), fresh);
+    }
+    EXPECT_EQ(Read(Path("kept.bmp")), "old");
+    EXPECT_EQ(Entries(), (QStringList{"kept.bmp", "linked.bmp", "other-name.bmp"}));
+}
+
 TEST(ResolveLinks, TwoNamesOfOneFileResolveAlike) {
     QTemporaryDir dir;
     const std::string a = dir.filePath("a.png").toStdString();

@@ -1,9 +1,11 @@
 // Designs that use none of the newer keys draw exactly what they always drew: the trace line
-// for line and the BMP, PNG and SVG bytes, compared with hashes kept in fixtures/ (made by the
-// renderer as it was before the newer seal elements existed).
+// for line, the BMP and SVG bytes and the PNG pixels, compared with hashes kept in fixtures/
+// (made by the renderer as it was before the newer seal elements existed; a PNG may be
+// compressed differently since, its pixels never).
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -57,6 +59,17 @@ TEST(UnchangedDesigns, DrawExactlyAsBefore) {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             bytes = f.readAll();
+        }
+        if (row.kind == QLatin1String("png")) {
+            const QImage image =
+                QImage::fromData(bytes, "png").convertToFormat(QImage::Format_ARGB32);
+            ASSERT_FALSE(image.isNull()) << row.args.join(' ').toStdString();
+            bytes =
+                QByteArray::number(image.width()) + 'x' + QByteArray::number(image.height()) + ':';
+            for (int y = 0; y < image.height(); ++y) {
+                bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)),
+                             image.width() * 4);
+            }
         }
         EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), row.sha256)
             << row.args.join(' ').toStdString() << " (" << row.kind.toStdString() << ")";
