@@ -168,7 +168,7 @@ ResolvedFont ResolveFont(const LOGFONT& lf) {
 }
 
 ResolvedFont ResolveFontOnce(const LOGFONT& lf) {
-    constexpr std::size_t kRemembered = 512;
+    constexpr std::size_t kRemembered = 256;
     thread_local std::unordered_map<std::string, ResolvedFont> resolved;
     // Every field but the name's bytes after its terminator, which are never read.
     std::string key(reinterpret_cast<const char*>(&lf), offsetof(LOGFONT, lfFaceName));

@@ -9,8 +9,8 @@ namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
-// Four megabytes hold a few hundred stamps: every character of several designs.
-std::atomic<std::size_t> g_capacity = 4u << 20;
+// Two megabytes hold a few hundred stamps: every character of several designs.
+std::atomic<std::size_t> g_capacity = 2u << 20;
 
 struct Cache {
     std::unordered_map<std::string, std::unique_ptr<TextStamp>> stamps;
