@@ -236,21 +236,47 @@ void IndexRow(const QRgb* __restrict src, int width, std::uint8_t* __restrict ou
     const __m128i rgb = _mm_set1_epi32(static_cast<int>(kRgbMask));
     const __m128i white = _mm_set1_epi32(static_cast<int>(kWhite));
     const __m128i whiteIndices = _mm_set1_epi32(whiteIndex);
-    for (; x + 4 <= width; x += 4) {
+    // Four pixels: whether each is white or the other colour, and their indices if so.
+    struct Group {
+        __m128i isWhite;
+        bool known;
+    };
+    const auto classify = [&](int at, __m128i otherColour) {
         const __m128i four =
-            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), rgb);
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)), rgb);
         const __m128i isWhite = _mm_cmpeq_epi32(four, white);
-        const __m128i isOther = _mm_cmpeq_epi32(four, _mm_set1_epi32(static_cast<int>(other)));
-        if (_mm_movemask_epi8(_mm_or_si128(isWhite, isOther)) != 0xFFFF) {
-            each(x, x + 4);
+        const __m128i known = _mm_or_si128(isWhite, _mm_cmpeq_epi32(four, otherColour));
+        return Group{isWhite, _mm_movemask_epi8(known) == 0xFFFF};
+    };
+    const auto indices = [&](const Group& g, __m128i otherIndices) {
+        return _mm_or_si128(_mm_and_si128(g.isWhite, whiteIndices),
+                            _mm_andnot_si128(g.isWhite, otherIndices));
+    };
+    // Sixteen pixels at a time where all are known; else four at a time.
+    while (x + 16 <= width) {
+        const __m128i otherColour = _mm_set1_epi32(static_cast<int>(other));
+        const Group a = classify(x, otherColour), b = classify(x + 4, otherColour),
+                    c = classify(x + 8, otherColour), d = classify(x + 12, otherColour);
+        if (a.known && b.known && c.known && d.known) {
+            const __m128i otherIndices = _mm_set1_epi32(otherIndex);
+            const __m128i low = _mm_packs_epi32(indices(a, otherIndices), indices(b, otherIndices));
+            const __m128i high =
+                _mm_packs_epi32(indices(c, otherIndices), indices(d, otherIndices));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+            x += 16;
             continue;
         }
-        // One index per 32-bit lane, narrowed to four bytes.
-        const __m128i index = _mm_or_si128(_mm_and_si128(isWhite, whiteIndices),
-                                           _mm_andnot_si128(isWhite, _mm_set1_epi32(otherIndex)));
-        const __m128i words = _mm_packs_epi32(index, index);
-        const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
-        std::memcpy(out + x, &bytes, 4);
+        for (const int end = x + 16; x < end; x += 4) {
+            const Group g = classify(x, _mm_set1_epi32(static_cast<int>(other)));
+            if (!g.known) {
+                each(x, x + 4);
+                continue;
+            }
+            const __m128i words =
+                _mm_packs_epi32(indices(g, _mm_set1_epi32(otherIndex)), _mm_setzero_si128());
+            const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+            std::memcpy(out + x, &bytes, 4);
+        }
     }
 #endif
     if (x < width) {
