@@ -10,14 +10,12 @@
 // SEAL_WRITE_OUTPUT_HASHES=FILE writes the table as this build draws it, for a deliberate
 // change of the drawing.
 
+#include "PngPixels.h"
 #include "SealRenderCli.h"
 #include "TextStampCache.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QImage>
-#include <QImageReader>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <map>
@@ -90,18 +88,10 @@ std::vector<std::string> Split(const std::string& joined) {
 std::string HashOf(const std::string& kind, const std::string& bytes) {
     QByteArray data = QByteArray::fromStdString(bytes);
     if (kind.rfind("png", 0) == 0) {
-        QBuffer buffer(&data);
-        QImageReader reader(&buffer, "png");
-        const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
-        if (image.isNull()) {
+        data = PngPixels(data);
+        if (data.isEmpty()) {
             return "undecodable";
         }
-        QByteArray pixels =
-            QByteArray::number(image.width()) + 'x' + QByteArray::number(image.height()) + ':';
-        for (int y = 0; y < image.height(); ++y) {
-            pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 4);
-        }
-        data = pixels;
     }
     return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().toStdString();
 }

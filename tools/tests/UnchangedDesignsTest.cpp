@@ -3,9 +3,10 @@
 // (made by the renderer as it was before the newer seal elements existed; a PNG may be
 // compressed differently since, its pixels never).
 
+#include "PngPixels.h"
+
 #include <QCryptographicHash>
 #include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -61,15 +62,8 @@ TEST(UnchangedDesigns, DrawExactlyAsBefore) {
             bytes = f.readAll();
         }
         if (row.kind == QLatin1String("png")) {
-            const QImage image =
-                QImage::fromData(bytes, "png").convertToFormat(QImage::Format_ARGB32);
-            ASSERT_FALSE(image.isNull()) << row.args.join(' ').toStdString();
-            bytes =
-                QByteArray::number(image.width()) + 'x' + QByteArray::number(image.height()) + ':';
-            for (int y = 0; y < image.height(); ++y) {
-                bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)),
-                             image.width() * 4);
-            }
+            bytes = PngPixels(bytes);
+            ASSERT_FALSE(bytes.isEmpty()) << row.args.join(' ').toStdString();
         }
         EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), row.sha256)
             << row.args.join(' ').toStdString() << " (" << row.kind.toStdString() << ")";
