@@ -157,6 +157,35 @@ INSTANTIATE_TEST_SUITE_P(Depths, SealImageSizeTest,
                                            SizeCase{4, 100, 19800, 64, 118, 19918},
                                            SizeCase{1, 28, 5544, 8, 62, 5606}));
 
+// Two colours from every cube of the 5-bits-per-channel grid (the encoder remembers 8-bit
+// indices by cube): each takes its own nearest entry at 4 and 8 bits.
+TEST(BmpEncoder, EveryCubeOfColoursTakesItsNearestEntry) {
+    QImage image(256, 256, QImage::Format_RGB32);
+    std::mt19937 random(15);
+    for (int i = 0; i < 256 * 256; ++i) {
+        const int cube = i % 32768;
+        const int r = ((cube >> 10) & 31) << 3, g = ((cube >> 5) & 31) << 3, b = (cube & 31) << 3;
+        const auto offset = [&] { return static_cast<int>(random() % 8); };
+        image.setPixel(i % 256, i / 256, qRgb(r + offset(), g + offset(), b + offset()));
+    }
+    for (int bits : {4, 8}) {
+        MemorySink sink;
+        ASSERT_TRUE(EncodeBmp(image, bits, sink));
+        QByteArray bytes(reinterpret_cast<const char*>(sink.data.data()),
+                         static_cast<qsizetype>(sink.data.size()));
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer, "bmp");
+        const QImage decoded = reader.read();
+        ASSERT_EQ(decoded.size(), image.size());
+        for (int y = 0; y < 256; ++y) {
+            for (int x = 0; x < 256; ++x) {
+                ASSERT_EQ(decoded.pixel(x, y) | 0xFF000000u, Converted(image.pixel(x, y), bits))
+                    << bits << " bits, " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(BmpEncoder, ColourTablesAreStoredBlueGreenRedZero) {
     MemorySink sink;
     ASSERT_TRUE(EncodeBmp(TestImage(2, 2), 8, sink));
