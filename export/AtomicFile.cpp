@@ -413,29 +413,34 @@ std::vector<std::pair<std::size_t, FileError>> AtomicBatch::Commit() {
     }
     // One flush per file system: every staged file's data reaches the disk before any
     // rename can. Where a file system cannot be flushed that way, its files are one by one.
-    std::map<std::string, int> folders; // folder -> descriptor (-1: could not be opened)
-    std::map<dev_t, bool> flushed;      // device -> its flush succeeded
+    struct Folder {
+        int fd = -1;          // -1: could not be opened
+        bool flushed = false; // its file system's flush succeeded
+        bool renamedInto = false;
+    };
+    std::map<std::string, Folder> folders;
+    std::map<dev_t, bool> flushedDevices;
     for (const auto& entry : entries) {
-        const auto [it, added] = folders.emplace(entry->staged.folder, -1);
+        const auto [it, added] = folders.emplace(entry->staged.folder, Folder{});
         if (!added) {
             continue;
         }
-        it->second = ::open(it->first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        Folder& folder = it->second;
+        folder.fd = ::open(it->first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         struct stat st {};
-        if (it->second >= 0 && ::fstat(it->second, &st) == 0 && !flushed.count(st.st_dev)) {
-            flushed[st.st_dev] = ::syncfs(it->second) == 0;
+        if (folder.fd >= 0 && ::fstat(folder.fd, &st) == 0) {
+            const auto [device, first] = flushedDevices.emplace(st.st_dev, false);
+            if (first) {
+                device->second = ::syncfs(folder.fd) == 0;
+            }
+            folder.flushed = device->second;
         }
     }
-    const auto flushedFolder = [&](const std::string& folder) {
-        struct stat st {};
-        const int fd = folders[folder];
-        return fd >= 0 && ::fstat(fd, &st) == 0 && flushed[st.st_dev];
-    };
-    std::map<std::string, bool> renamedInto;
     for (auto& entry : entries) {
         FileError error;
         StagedFile& staged = entry->staged;
-        if (!flushedFolder(staged.folder)) {
+        Folder& folder = folders[staged.folder];
+        if (!folder.flushed) {
             const int fd = ::open(staged.temp->Name(), O_RDONLY | O_CLOEXEC);
             const bool synced = fd >= 0 && ::fsync(fd) == 0;
             const int code = errno;
@@ -452,15 +457,15 @@ std::vector<std::pair<std::size_t, FileError>> AtomicBatch::Commit() {
             failures.emplace_back(entry->tag, error);
             continue;
         }
-        renamedInto[staged.folder] = true;
+        folder.renamedInto = true;
     }
     entries.clear(); // every temporary file is renamed or removed: their slots are free
-    for (const auto& [folder, fd] : folders) {
-        if (fd >= 0) {
-            if (renamedInto.count(folder)) {
-                ::fsync(fd); // makes the renames durable
+    for (const auto& [name, folder] : folders) {
+        if (folder.fd >= 0) {
+            if (folder.renamedInto) {
+                ::fsync(folder.fd); // makes the renames durable
             }
-            ::close(fd);
+            ::close(folder.fd);
         }
     }
     return failures;
