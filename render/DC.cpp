@@ -12,7 +12,9 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -267,7 +269,8 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
     if (pen.lopnStyle == PS_NULL) {
         // Without an outline the fill stops one pixel short of right and bottom.
         if (brush.lbStyle != BS_NULL) {
-            FillRectangle(target, left, top, right - 1, bottom - 1, brush.lbColor);
+            FillRectangle(target, left, top, right == INT32_MIN ? right : right - 1,
+                          bottom == INT32_MIN ? bottom : bottom - 1, brush.lbColor);
         }
         return TRUE;
     }
@@ -275,15 +278,21 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
     if (brush.lbStyle != BS_NULL) {
         FillRectangle(target, left, top, right, bottom, brush.lbColor);
     }
-    const int inner = w / 2;
-    const int outer = w - inner;
-    FillRectangle(target, left - inner, top - inner, right + outer - 1, top + outer, pen.lopnColor);
-    FillRectangle(target, left - inner, bottom - 1 - inner, right + outer - 1, bottom - 1 + outer,
-                  pen.lopnColor);
-    FillRectangle(target, left - inner, top - inner, left + outer, bottom + outer - 1,
-                  pen.lopnColor);
-    FillRectangle(target, right - 1 - inner, top - inner, right - 1 + outer, bottom + outer - 1,
-                  pen.lopnColor);
+    // The pen's four bands, worked out in 64 bits: a frame at the ends of the 32-bit range
+    // reaches past them. What lies beyond the image is clipped anyway.
+    const long long inner = w / 2;
+    const long long outer = w - inner;
+    const long long l = left, t = top, r = right, b = bottom;
+    const auto band = [&](long long x0, long long y0, long long x1, long long y1) {
+        const auto bound = [](long long v) {
+            return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+        };
+        FillRectangle(target, bound(x0), bound(y0), bound(x1), bound(y1), pen.lopnColor);
+    };
+    band(l - inner, t - inner, r + outer - 1, t + outer);
+    band(l - inner, b - 1 - inner, r + outer - 1, b - 1 + outer);
+    band(l - inner, t - inner, l + outer, b + outer - 1);
+    band(r - 1 - inner, t - inner, r - 1 + outer, b + outer - 1);
     return TRUE;
 }
 

@@ -3,6 +3,7 @@
 #include "ArcTextLayout.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -116,14 +117,18 @@ std::vector<GridCell> LayoutGrid(std::string_view text, int left, int top, int r
     const bool columns = direction == TextDirection::Columns;
     const int rows = columns ? across : other;
     const int cols = columns ? other : across;
-    const int cellWidth = (right - left) / cols;
-    const int cellHeight = (bottom - top) / rows;
+    // In 64 bits, held to 32 at the end: a box from extreme settings spans more than an int.
+    const long long cellWidth = (static_cast<long long>(right) - left) / cols;
+    const long long cellHeight = (static_cast<long long>(bottom) - top) / rows;
+    const auto bound = [](long long v) {
+        return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+    };
     for (int k = 0; k < n; ++k) {
         const int row = columns ? k % rows : k / cols;
         const int col = columns ? cols - 1 - k / rows : k % cols; // columns run right to left
         cells.push_back({characters[static_cast<std::size_t>(k)],
-                         left + col * cellWidth + cellWidth / 2, top + row * cellHeight, cellWidth,
-                         cellHeight});
+                         bound(left + col * cellWidth + cellWidth / 2),
+                         bound(top + row * cellHeight), bound(cellWidth), bound(cellHeight)});
     }
     return cells;
 }
@@ -162,7 +167,11 @@ std::vector<std::vector<QPointF>> WearSpecks(int wear, int seed, double a, doubl
     };
     a = std::max(std::abs(a), 1.0);
     b = std::max(std::abs(b), 1.0);
-    const int count = wear * 12;
+    // As many specks for each part of the face as on a full-size seal (half-axes 90): a small
+    // seal gets fewer, not the same number crowded on top of each other, which would only
+    // blot it out and make every cut through them slower than the seal is worth.
+    constexpr double kFullArea = 90.0 * 90.0;
+    const int count = static_cast<int>(std::lround(wear * 12 * std::min(1.0, a * b / kFullArea)));
     for (int i = 0; i < count; ++i) {
         const double angle = uniform(0, 2 * std::numbers::pi);
         // Two in five at the rim, where a stamp takes least ink; the rest anywhere inside.

@@ -55,6 +55,7 @@ std::vector<QPointF> RoundedRectangle(double left, double top, double right, dou
                                       double radius);
 
 // Specks where the ink did not take: irregular small polygons, denser at the rim (within the
-// seal's outline of half-axes a, b), more and larger with more wear. The same seed gives the
-// same specks. Empty for wear 0.
+// seal's outline of half-axes a, b), more and larger with more wear: 12 per point of wear on
+// a seal of half-axes 90 or more, fewer in proportion to the area on a smaller one. The same
+// seed gives the same specks. Empty for wear 0.
 std::vector<std::vector<QPointF>> WearSpecks(int wear, int seed, double a, double b);

@@ -188,4 +188,16 @@ TEST(SealGeometry, WearIsTheSameForTheSameSeedAndGrowsWithWear) {
     EXPECT_GT(atTheRim, static_cast<int>(a.size()) * 35 / 100);
 }
 
+// The specks keep the density of a full-size seal: a tiny seal is not buried under the same
+// twelve hundred (cutting the outline by that many overlapping shapes took minutes).
+TEST(SealGeometry, WearKeepsItsDensityOnSmallSeals) {
+    struct Case {
+        double a, b;
+        std::size_t specks;
+    } const cases[] = {{90, 90, 1200}, {200, 90, 1200}, {45, 90, 600},
+                       {30, 30, 133},  {90, 1, 13},     {1, 1, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(WearSpecks(100, 3, c.a, c.b).size(), c.specks) << c.a << " x " << c.b;
+    }
+}
 } // namespace
