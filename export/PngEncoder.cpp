@@ -1,5 +1,6 @@
 #include "PngEncoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <zlib.h>
@@ -28,14 +29,14 @@ void Chunk(std::vector<std::uint8_t>& out, const char type[4], const std::uint8_
     Put32(out, static_cast<std::uint32_t>(crc));
 }
 
-// The scanlines as PNG wants them: a filter byte (0, none), then the samples.
-std::vector<std::uint8_t> Scanlines(const QImage& image, bool alpha) {
-    const int w = image.width(), h = image.height();
+// The rows of one band as PNG wants them: a filter byte (0, none), then the samples.
+void Scanlines(const QImage& band, bool alpha, std::vector<std::uint8_t>& raw) {
+    const int w = band.width(), h = band.height();
     const std::size_t channels = alpha ? 4 : 3;
     const std::size_t rowBytes = 1 + channels * static_cast<std::size_t>(w);
-    std::vector<std::uint8_t> raw(rowBytes * static_cast<std::size_t>(h));
+    raw.resize(rowBytes * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
-        const auto* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const auto* src = reinterpret_cast<const QRgb*>(band.constScanLine(y));
         std::uint8_t* row = raw.data() + rowBytes * static_cast<std::size_t>(y);
         *row++ = 0;
         for (int x = 0; x < w; ++x) {
@@ -47,21 +48,41 @@ std::vector<std::uint8_t> Scanlines(const QImage& image, bool alpha) {
             }
         }
     }
-    return raw;
 }
 
-std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& raw, int level) {
+// The image's scanlines deflated a band of rows at a time: besides the image and what it
+// packs into, only one band's samples are held, whatever the image's size.
+std::vector<std::uint8_t> DeflateRows(const QImage& image, bool alpha, int level) {
     z_stream z{};
     if (deflateInit(&z, level) != Z_OK) {
         return {};
     }
-    std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(raw.size())));
-    z.next_in = const_cast<Bytef*>(raw.data());
-    z.avail_in = static_cast<uInt>(raw.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
+    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    constexpr int kBandRows = 64;
+    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t> raw;
+    std::uint8_t buffer[65536];
+    int result = Z_OK;
+    for (int y = 0; y < image.height() && result != Z_STREAM_ERROR; y += kBandRows) {
+        const int rows = std::min(kBandRows, image.height() - y);
+        const bool last = y + rows >= image.height();
+        if (image.format() == format) {
+            // The band shares the image's pixels.
+            const QImage band(image.constScanLine(y), image.width(), rows, image.bytesPerLine(),
+                              format);
+            Scanlines(band, alpha, raw);
+        } else {
+            Scanlines(image.copy(0, y, image.width(), rows).convertToFormat(format), alpha, raw);
+        }
+        z.next_in = raw.data();
+        z.avail_in = static_cast<uInt>(raw.size());
+        do { // until deflate leaves room in the buffer: then it has taken all of the band
+            z.next_out = buffer;
+            z.avail_out = sizeof buffer;
+            result = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            out.insert(out.end(), buffer, buffer + (sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0 && result != Z_STREAM_ERROR);
+    }
     deflateEnd(&z);
     if (result != Z_STREAM_END) {
         return {};
@@ -76,10 +97,9 @@ std::vector<std::uint8_t> EncodePng(const QImage& source) {
         return {};
     }
     const bool alpha = source.hasAlphaChannel();
-    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    const QImage image = source.format() == format ? source : source.convertToFormat(format);
+    const QImage& image = source;
     const std::vector<std::uint8_t> compressed =
-        Deflate(Scanlines(image, alpha), alpha ? kAlphaLevel : kOpaqueLevel);
+        DeflateRows(image, alpha, alpha ? kAlphaLevel : kOpaqueLevel);
     if (compressed.empty()) {
         return {};
     }

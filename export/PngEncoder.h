@@ -7,6 +7,8 @@
 //   as tightly so as with per-row filters at level 6, in a fraction of the time) and at level
 //   6 with alpha (soft edges need it to stay as small as Qt's own PNG writer makes them).
 // - The image's dots per metre are recorded (pHYs) when they are positive.
+// - Rows are converted and deflated 64 at a time: the memory it takes beyond the image is the
+//   compressed result and one band.
 // A null image gives an empty result.
 
 #include <QImage>

@@ -14,7 +14,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSvgGenerator>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 
 bool HasExtension(const std::string& s, const char* tail) {
@@ -58,22 +60,6 @@ void DrawThroughPainter(const RenderJob& job, const OutputGeometry& g, QPainter&
     dc.CreatePainterDC(target);
     renderer.DrawSealOn(dc);
     dc.DeleteDC();
-}
-
-std::optional<std::string> Write(const std::string& path, const QByteArray& bytes, int* systemError,
-                                 AtomicBatch* batch, std::size_t tag) {
-    const std::span<const std::uint8_t> data(
-        reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-        static_cast<std::size_t>(bytes.size()));
-    FileError error;
-    if (!(batch ? batch->Stage(path, data, tag, &error)
-                : WriteFileAtomically(path, data, &error))) {
-        if (systemError) {
-            *systemError = error.code;
-        }
-        return error.reason;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -138,9 +124,13 @@ std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* err
         // The seal's centre (canvas 100) on the image's centre.
         g.offset = g.side / 2.0 - 100 * g.scale;
         g.pixelRules = false;
-        if (g.side > 20000) {
+        std::string ignored;
+        const std::optional<OutputFormat> format = FormatFor(job, &ignored);
+        const bool vector = format == OutputFormat::Svg || format == OutputFormat::Pdf;
+        if (!vector && g.side > kMaxRasterSide) {
             *error = "--diameter-mm: the image would be " + std::to_string(g.side) +
-                     " pixels wide; lower the dpi";
+                     " pixels wide, more than " + std::to_string(kMaxRasterSide) +
+                     "; lower the dpi or the diameter";
             return std::nullopt;
         }
         return g;
@@ -149,6 +139,16 @@ std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* err
     g.side = 198 * job.scale;
     g.pixelRules = job.scale == 1 && !job.transparent;
     return g;
+}
+
+std::size_t ImageBytesFor(const RenderJob& job, const OutputGeometry& geometry) {
+    std::string ignored;
+    const std::optional<OutputFormat> format = FormatFor(job, &ignored);
+    if (format == OutputFormat::Svg || format == OutputFormat::Pdf) {
+        return 0; // paths, not pixels
+    }
+    const auto pixels = static_cast<std::size_t>(geometry.side) * geometry.side;
+    return pixels * (format == OutputFormat::Bmp ? 7 : 4);
 }
 
 QImage RenderRaster(const RenderJob& job, const OutputGeometry& g) {
@@ -219,11 +219,7 @@ QByteArray RenderPdf(const RenderJob& job) {
     return bytes;
 }
 
-std::optional<std::string> RenderToFile(const RenderJob& job, std::ostream* standardOutput,
-                                        int* systemError, AtomicBatch* batch, std::size_t tag) {
-    if (systemError) {
-        *systemError = 0;
-    }
+std::optional<std::string> RenderToBytes(const RenderJob& job, std::vector<std::uint8_t>* bytes) {
     std::string error;
     const std::optional<OutputGeometry> geometry = GeometryFor(job, &error);
     if (!geometry) {
@@ -233,47 +229,69 @@ std::optional<std::string> RenderToFile(const RenderJob& job, std::ostream* stan
     if (!format) {
         return error;
     }
-    const bool toStandardOutput = job.output == "-" && standardOutput;
-    const auto deliver = [&](const QByteArray& bytes) -> std::optional<std::string> {
-        if (toStandardOutput) {
-            standardOutput->write(bytes.constData(), bytes.size());
-            standardOutput->flush();
-            return standardOutput->good() ? std::nullopt
-                                          : std::optional<std::string>("standard output failed");
-        }
-        return Write(job.output, bytes, systemError, batch, tag);
+    const auto take = [&](const QByteArray& data) {
+        bytes->assign(data.begin(), data.end());
+        return std::nullopt;
     };
     switch (*format) {
     case OutputFormat::Svg: {
         OutputGeometry vector = *geometry;
         vector.pixelRules = false;
-        return deliver(RenderSvg(job, vector));
+        return take(RenderSvg(job, vector));
     }
     case OutputFormat::Pdf:
-        return deliver(RenderPdf(job));
+        return take(RenderPdf(job));
     case OutputFormat::Bmp: {
         if (job.transparent) {
             return "--transparent needs a PNG or SVG output";
         }
-        const QImage image = RenderRaster(job, *geometry);
         const int bits = job.bits.value_or(BitCountForDisplayDepth(DisplayBitsPerPixel()));
         const auto dpi = RecordedDpi(job);
-        const int pelsPerMeter = dpi ? DotsPerMeter(*dpi) : 0;
-        const std::vector<std::uint8_t> file = EncodeBmpBytes(image, bits, pelsPerMeter);
-        if (file.empty()) {
+        *bytes = EncodeBmpBytes(RenderRaster(job, *geometry), bits, dpi ? DotsPerMeter(*dpi) : 0);
+        if (bytes->empty()) {
             return "the image cannot be encoded as BMP";
         }
-        return deliver(QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()),
-                                               static_cast<qsizetype>(file.size())));
+        return std::nullopt;
     }
-    case OutputFormat::Png: {
-        const std::vector<std::uint8_t> png = EncodePng(RenderRaster(job, *geometry));
-        if (png.empty()) {
+    case OutputFormat::Png:
+        *bytes = EncodePng(RenderRaster(job, *geometry));
+        if (bytes->empty()) {
             return "the image cannot be encoded as PNG";
         }
-        return deliver(QByteArray::fromRawData(reinterpret_cast<const char*>(png.data()),
-                                               static_cast<qsizetype>(png.size())));
-    }
+        return std::nullopt;
     }
     return "unknown format";
+}
+
+std::optional<std::string> RenderToFile(const RenderJob& job, std::ostream* standardOutput,
+                                        int* systemError, AtomicBatch* batch, std::size_t tag) {
+    if (systemError) {
+        *systemError = 0;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (auto problem = RenderToBytes(job, &bytes)) {
+        return problem;
+    }
+    if (job.output == "-" && standardOutput) {
+        standardOutput->write(reinterpret_cast<const char*>(bytes.data()),
+                              static_cast<std::streamsize>(bytes.size()));
+        standardOutput->flush();
+        if (!standardOutput->good()) {
+            const int code = errno;
+            if (systemError) {
+                *systemError = code;
+            }
+            return code ? std::string(std::strerror(code)) : "standard output failed";
+        }
+        return std::nullopt;
+    }
+    FileError error;
+    if (!(batch ? batch->Stage(job.output, bytes, tag, &error)
+                : WriteFileAtomically(job.output, bytes, &error))) {
+        if (systemError) {
+            *systemError = error.code;
+        }
+        return error.reason;
+    }
+    return std::nullopt;
 }

@@ -24,6 +24,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct OutputGeometry {
     double scale = 1;
@@ -42,13 +43,24 @@ std::optional<OutputFormat> FormatFor(const RenderJob& job, std::string* error);
 // The PDF page's side in millimetres: the ring's outer diameter plus the margins.
 double PdfPageMillimetres(const RenderJob& job);
 
-// The geometry a job draws with; an error when the seal has no size to measure.
+// The widest BMP or PNG a job may make. Drawn and encoded, such an image takes under 512 MB
+// (a 24-bit BMP: 4 bytes a pixel to draw, 3 to encode); a vector output has no such limit.
+inline constexpr int kMaxRasterSide = 8000;
+
+// The memory a job's image takes while it is drawn and encoded, roughly, in bytes.
+std::size_t ImageBytesFor(const RenderJob& job, const OutputGeometry& geometry);
+
+// The geometry a job draws with; an error when the seal has no size to measure, or its BMP or
+// PNG would be wider than kMaxRasterSide.
 std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* error);
 
 // With the default geometry: the pixel-exact 198 x 198 image.
 QImage RenderRaster(const RenderJob& job, const OutputGeometry& geometry = {});
 QByteArray RenderSvg(const RenderJob& job, const OutputGeometry& geometry);
 QByteArray RenderPdf(const RenderJob& job);
+
+// Renders a job into the bytes of its output file; returns the reason when it cannot.
+std::optional<std::string> RenderToBytes(const RenderJob& job, std::vector<std::uint8_t>* bytes);
 
 // Renders and writes to the output file, or to standardOutput when the output is "-";
 // returns the reason when nothing was written.
