@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -10,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +24,16 @@ bool Fail(FileError* error, int code) {
         error->reason = std::strerror(code);
     }
     return false;
+}
+
+using Pieces = std::span<const std::span<const std::uint8_t>>;
+
+off_t TotalSize(Pieces pieces) {
+    off_t total = 0;
+    for (const auto& piece : pieces) {
+        total += static_cast<off_t>(piece.size());
+    }
+    return total;
 }
 
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
@@ -40,12 +53,89 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+// Writes the bytes [from, to) of the pieces, taken as one run, at those offsets of the file.
+bool WriteRange(int fd, Pieces pieces, off_t from, off_t to) {
+    off_t at = 0;
+    for (const auto& piece : pieces) {
+        const off_t end = at + static_cast<off_t>(piece.size());
+        off_t lo = std::max(at, from);
+        const off_t hi = std::min(end, to);
+        while (lo < hi) {
+            const ssize_t n =
+                ::pwrite(fd, piece.data() + (lo - at), static_cast<std::size_t>(hi - lo), lo);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            lo += n;
+        }
+        at = end;
+    }
+    return true;
+}
+
+bool RunsOutOfSpace(int code) {
+    return code == ENOSPC || code == EDQUOT || code == EFBIG;
+}
+
+// Writes into an open file, whatever it is, and ends a regular file after the last byte; the
+// descriptor is closed. Used where a rename would break what the name stands for.
+//
+// A regular file's old bytes are touched only once the new ones are sure to fit: the blocks
+// are reserved first, and whatever lies past the old end is written before anything within
+// it, so a full disk or a file size limit leaves the old content whole.
+bool WriteInPlace(int fd, Pieces pieces, FileError* error) {
+    const auto abandon = [&](int code) {
+        ::close(fd);
+        return Fail(error, code);
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return abandon(errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        for (const auto& piece : pieces) {
+            if (!WriteAll(fd, piece)) {
+                return abandon(errno);
+            }
+        }
+        return ::close(fd) == 0 || Fail(error, errno);
+    }
+    const off_t total = TotalSize(pieces);
+    const off_t old = st.st_size;
+    // Not every file system reserves: there the order of the writes still protects the old
+    // bytes wherever overwriting a block needs no new one.
+    if (total > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, total) != 0 && RunsOutOfSpace(errno)) {
+        return abandon(errno);
+    }
+    if (total > old && !WriteRange(fd, pieces, old, total)) {
+        const int code = errno;
+        if (::ftruncate(fd, old) == 0) {
+            // Give back what the reservation took beyond the old end.
+            ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, old, total - old);
+        }
+        return abandon(code);
+    }
+    if (!WriteRange(fd, pieces, 0, std::min(old, total)) || ::ftruncate(fd, total) != 0 ||
+        ::fsync(fd) != 0) {
+        return abandon(errno);
+    }
+    return ::close(fd) == 0 || Fail(error, errno);
+}
+
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
         return ".";
     }
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string LeafOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool IsDescriptorPath(const std::string& path) {
@@ -93,69 +183,65 @@ mode_t ProcessUmask() {
     return mask;
 }
 
-// Writes into the file that is there, whatever it is, and ends a regular file after the
-// last byte. Used where a rename would break what the name stands for.
-bool WriteInPlace(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
-                  FileError* error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return Fail(error, errno);
-    }
-    const auto abandon = [&](int code) {
-        ::close(fd);
-        return Fail(error, code);
-    };
-    off_t total = 0;
-    for (const auto& piece : pieces) {
-        if (!WriteAll(fd, piece)) {
-            return abandon(errno);
-        }
-        total += static_cast<off_t>(piece.size());
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        if (::ftruncate(fd, total) != 0 || ::fsync(fd) != 0) {
-            return abandon(errno);
-        }
-    }
-    if (::close(fd) != 0) {
-        return Fail(error, errno);
-    }
-    return true;
-}
+// An open folder that files are made, renamed and removed in by name, so that nothing done
+// to the path it was reached by can move them elsewhere. Shared by every file staged in it.
+struct FolderHandle {
+    int fd = -1; // O_PATH: enough to make, rename and remove names, needs no read permission
+    explicit FolderHandle(int descriptor) : fd(descriptor) {}
+    ~FolderHandle() { ::close(fd); }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+};
+using Folder = std::shared_ptr<const FolderHandle>;
 
-// Temporary files of writes in progress, for the signal handler. A slot holds a name from
-// just before its file is made until it is renamed or removed. The handler may only make
-// async-signal-safe calls, so the names are plain arrays and the slots are claimed with
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+// Temporary files of writes in progress, for the signal handler. A slot holds a folder and a
+// name from just before its file is made until it is renamed or removed. The handler may only
+// make async-signal-safe calls, so the names are plain arrays and the slots are claimed with
 // atomics; once the handler has begun (g_dying), no write makes a new temporary file.
 enum SlotState { kFree, kCreating, kCreated };
 struct TemporarySlot {
     std::atomic<int> state = kFree;
-    char name[4096] = {};
+    int folder = -1;
+    char name[32] = {}; // empty while no file of this name is ours
 };
-// Enough for a batch's staged files (see AtomicBatch) besides single writes; untouched slots
-// cost no memory.
+// Enough for a batch's staged files (see AtomicBatch) besides single writes.
 TemporarySlot g_temporaries[1024];
 std::atomic<std::size_t> g_nextSlot = 0;
 std::atomic<bool> g_dying = false;
 
+constexpr char kTemporaryPrefix[] = ".sealmaker-";
+
+// A new, unique name beside the target: ".sealmaker-" and six random letters or digits.
+void NewTemporaryName(char (&name)[32]) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
+    std::memcpy(name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1);
+    char* p = name + sizeof kTemporaryPrefix - 1;
+    for (int i = 0; i < 6; ++i) {
+        *p++ = kLetters[random() % (sizeof kLetters - 1)];
+    }
+    *p = '\0';
+}
+
 class TemporaryFile {
   public:
-    explicit TemporaryFile(const std::string& folder) {
-        const std::string pattern = folder + "/.sealmaker-XXXXXX";
+    explicit TemporaryFile(Folder folder) : m_folder(std::move(folder)) {
         constexpr std::size_t kSlots = std::size(g_temporaries);
         const std::size_t first = g_nextSlot.fetch_add(1) % kSlots; // spreads the search
         for (std::size_t i = 0; i < kSlots; ++i) {
             TemporarySlot& slot = g_temporaries[(first + i) % kSlots];
             int expected = kFree;
-            if (pattern.size() < sizeof slot.name &&
-                slot.state.compare_exchange_strong(expected, kCreating)) {
-                std::memcpy(slot.name, pattern.c_str(), pattern.size() + 1);
+            if (slot.state.compare_exchange_strong(expected, kCreating)) {
+                slot.name[0] = '\0';
+                slot.folder = m_folder->fd;
                 m_slot = &slot;
                 return;
             }
         }
-        m_fallback = pattern; // every slot busy: still written safely, just not cleaned up
+        // Every slot busy: still written safely, just not cleaned up on a signal.
     }
     ~TemporaryFile() {
         if (m_slot) {
@@ -165,29 +251,55 @@ class TemporaryFile {
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    // mkstemp, unless the process is being ended by a signal.
+    // A new file of a new name in the folder, unless the process is being ended by a signal.
     int Create() {
         if (g_dying.load()) {
             errno = EINTR;
             return -1;
         }
-        const int fd = ::mkstemp(Name());
+        char* name = m_slot ? m_slot->name : m_name;
+        int fd = -1;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char candidate[32];
+            NewTemporaryName(candidate);
+            fd = ::openat(m_folder->fd, candidate,
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                std::memcpy(name, candidate, sizeof candidate);
+                break;
+            }
+            if (errno != EEXIST) {
+                break;
+            }
+        }
+        const int code = errno;
         if (m_slot) {
             m_slot->state.store(kCreated);
         }
         if (fd >= 0 && g_dying.load()) { // the handler may have looked before the file was made
             ::close(fd);
-            ::unlink(Name());
+            Remove();
             errno = EINTR;
             return -1;
         }
+        errno = code;
         return fd;
     }
-    char* Name() { return m_slot ? m_slot->name : m_fallback.data(); }
+    const char* Name() const { return m_slot ? m_slot->name : m_name; }
+    int FolderFd() const { return m_folder->fd; }
+    void Remove() {
+        if (Name()[0] != '\0') {
+            ::unlinkat(m_folder->fd, Name(), 0);
+        }
+        Forget();
+    }
+    // The file is renamed or gone: the name is no longer ours.
+    void Forget() { (m_slot ? m_slot->name : m_name)[0] = '\0'; }
 
   private:
+    Folder m_folder; // outlives the slot, which holds its descriptor
     TemporarySlot* m_slot = nullptr;
-    std::string m_fallback;
+    char m_name[32] = {};
 };
 
 void RemoveTemporariesAndDie(int signal) {
@@ -199,12 +311,8 @@ void RemoveTemporariesAndDie(int signal) {
             const timespec pause{0, 50000};
             ::nanosleep(&pause, nullptr);
         }
-        if (slot.state.load() != kFree) {
-            const std::size_t n = std::strlen(slot.name);
-            // A name still ending in the pattern has no file yet.
-            if (n > 6 && std::strcmp(slot.name + n - 6, "XXXXXX") != 0) {
-                ::unlink(slot.name);
-            }
+        if (slot.state.load() != kFree && slot.name[0] != '\0') {
+            ::unlinkat(slot.folder, slot.name, 0);
         }
     }
     std::signal(signal, SIG_DFL);
@@ -229,73 +337,72 @@ namespace {
 // A file's new contents, complete in a temporary file beside it, not yet in its place.
 struct StagedFile {
     std::unique_ptr<TemporaryFile> temp;
-    std::string file;
-    std::string folder;
+    std::string leaf; // the target's name in the temporary file's folder
 };
 
 enum class Stage { Failed, Written, Staged };
 
-// Everything of a write up to the rename: the checks, the temporary file with the old
-// file's owner and mode, the bytes (flushed to disk when flush is set). Files that are
-// written in place are written completely (Written).
-Stage StageWrite(const std::string& path, std::span<const std::span<const std::uint8_t>> pieces,
-                 bool flush, StagedFile* staged, FileError* error) {
+Stage WrittenInPlace(int fd, Pieces pieces, FileError* error) {
+    if (fd < 0) {
+        Fail(error, errno);
+        return Stage::Failed;
+    }
+    return WriteInPlace(fd, pieces, error) ? Stage::Written : Stage::Failed;
+}
+
+// Everything of a write up to the rename, by name within an open folder: the checks, the
+// temporary file with the old file's owner and mode, the bytes (flushed to disk when flush is
+// set). Files that are written in place are written completely (Written). The name itself is
+// never followed: a link there now was put there after the path was looked at.
+Stage StageAt(const Folder& folder, const std::string& leaf, Pieces pieces, bool flush,
+              StagedFile* staged, FileError* error) {
     const auto failed = [&](int code) {
         Fail(error, code);
         return Stage::Failed;
     };
-    const auto inPlace = [&](const std::string& file) {
-        return WriteInPlace(file, pieces, error) ? Stage::Written : Stage::Failed;
+    const auto inPlace = [&] {
+        return WrittenInPlace(
+            ::openat(folder->fd, leaf.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW),
+            pieces, error);
     };
-    if (path.empty()) {
-        return failed(ENOENT);
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+        return failed(EISDIR);
     }
-    if (path.find('\0') != std::string::npos) {
-        return failed(EINVAL); // the system would see only the name's beginning
-    }
-    const Target target = Follow(path);
-    if (target.error) {
-        return failed(target.error);
-    }
-    if (target.descriptor) {
-        return inPlace(path);
-    }
-    const std::string& file = target.file;
-
     struct stat existing {};
-    const bool exists = ::stat(file.c_str(), &existing) == 0;
+    const bool exists = ::fstatat(folder->fd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists) {
+        if (S_ISLNK(existing.st_mode)) {
+            return failed(ELOOP);
+        }
         if (S_ISDIR(existing.st_mode)) {
             return failed(EISDIR);
         }
         if (!S_ISREG(existing.st_mode)) {
-            return inPlace(file);
+            return inPlace();
         }
-        if ((existing.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0) {
+        if ((existing.st_mode & 0222) == 0 || ::faccessat(folder->fd, leaf.c_str(), W_OK, 0) != 0) {
             return failed(EACCES);
         }
         if (existing.st_nlink > 1) {
-            return inPlace(file);
+            return inPlace();
         }
     } else if (errno != ENOENT) {
         return failed(errno);
     }
 
-    const std::string folder = FolderOf(file);
-    const mode_t umask = ProcessUmask();
     auto temp = std::make_unique<TemporaryFile>(folder);
     const int fd = temp->Create();
     if (fd < 0) {
         const int code = errno;
         if (exists && (code == EACCES || code == EPERM)) {
             // The folder takes no new file, but the file itself may be written.
-            return inPlace(file);
+            return inPlace();
         }
         return failed(code);
     }
     const auto abandon = [&](int code) {
         ::close(fd);
-        ::unlink(temp->Name());
+        temp->Remove();
         return failed(code);
     };
     if (exists) {
@@ -307,7 +414,7 @@ Stage StageWrite(const std::string& path, std::span<const std::span<const std::u
         if (::fchmod(fd, existing.st_mode & 07777) != 0) {
             return abandon(errno);
         }
-    } else if (::fchmod(fd, 0666 & ~umask) != 0) {
+    } else if (::fchmod(fd, 0666 & ~ProcessUmask()) != 0) {
         return abandon(errno);
     }
     for (const auto& piece : pieces) {
@@ -320,25 +427,62 @@ Stage StageWrite(const std::string& path, std::span<const std::span<const std::u
     }
     if (::close(fd) != 0) {
         const int code = errno;
-        ::unlink(temp->Name());
+        temp->Remove();
         return failed(code);
     }
-    *staged = {std::move(temp), file, folder};
+    *staged = {std::move(temp), leaf};
     return Stage::Staged;
+}
+
+// The same for a path: its links are followed to the file they name, and the folder that
+// holds that file is opened.
+Stage StagePath(const std::string& path, Pieces pieces, bool flush, StagedFile* staged,
+                FileError* error) {
+    const auto failed = [&](int code) {
+        Fail(error, code);
+        return Stage::Failed;
+    };
+    if (path.empty()) {
+        return failed(ENOENT);
+    }
+    if (path.find('\0') != std::string::npos) {
+        return failed(EINVAL); // the system would see only the name's beginning
+    }
+    const Target target = Follow(path);
+    if (target.error) {
+        return failed(target.error);
+    }
+    if (target.descriptor) {
+        return WrittenInPlace(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY), pieces, error);
+    }
+    const int fd = ::open(FolderOf(target.file).c_str(), kFolderFlags);
+    if (fd < 0) {
+        return failed(errno);
+    }
+    return StageAt(std::make_shared<FolderHandle>(fd), LeafOf(target.file), pieces, flush, staged,
+                   error);
 }
 
 // Renames a staged file over its target; the temporary file is gone either way.
 bool Place(StagedFile& staged, FileError* error) {
-    if (::rename(staged.temp->Name(), staged.file.c_str()) != 0) {
+    TemporaryFile& temp = *staged.temp;
+    if (::renameat(temp.FolderFd(), temp.Name(), temp.FolderFd(), staged.leaf.c_str()) != 0) {
         const int code = errno;
-        ::unlink(staged.temp->Name());
+        temp.Remove();
         return Fail(error, code);
     }
+    temp.Forget();
     return true;
 }
 
-void FlushFolder(const std::string& folder) {
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// A descriptor of the folder that reading calls take (fsync, syncfs); -1 where the folder
+// may not be read.
+int Readable(int folder) {
+    return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+void FlushFolder(int folder) {
+    const int dir = Readable(folder);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -347,10 +491,9 @@ void FlushFolder(const std::string& folder) {
 
 } // namespace
 
-bool WriteFileAtomically(const std::string& path,
-                         std::span<const std::span<const std::uint8_t>> pieces, FileError* error) {
+bool WriteFileAtomically(const std::string& path, Pieces pieces, FileError* error) {
     StagedFile staged;
-    switch (StageWrite(path, pieces, true, &staged, error)) {
+    switch (StagePath(path, pieces, true, &staged, error)) {
     case Stage::Failed:
         return false;
     case Stage::Written:
@@ -361,7 +504,7 @@ bool WriteFileAtomically(const std::string& path,
     if (!Place(staged, error)) {
         return false;
     }
-    FlushFolder(staged.folder); // makes the rename itself durable
+    FlushFolder(staged.temp->FolderFd()); // makes the rename itself durable
     return true;
 }
 
@@ -370,12 +513,25 @@ struct AtomicBatch::Entry {
     std::size_t tag = 0;
 };
 
+struct AtomicBatch::Confinement {
+    Folder root;
+};
+
 AtomicBatch::AtomicBatch() = default;
 
 AtomicBatch::~AtomicBatch() {
     for (const auto& entry : m_staged) {
-        ::unlink(entry->staged.temp->Name());
+        entry->staged.temp->Remove();
     }
+}
+
+bool AtomicBatch::ConfineTo(const std::string& folder, FileError* error) {
+    const int fd = ::open(folder.c_str(), kFolderFlags);
+    if (fd < 0) {
+        return Fail(error, errno);
+    }
+    m_confinement = std::make_unique<Confinement>(Confinement{std::make_shared<FolderHandle>(fd)});
+    return true;
 }
 
 bool AtomicBatch::Stage(const std::string& path, std::span<const std::uint8_t> bytes,
@@ -383,17 +539,62 @@ bool AtomicBatch::Stage(const std::string& path, std::span<const std::uint8_t> b
     auto entry = std::make_unique<Entry>();
     entry->tag = tag;
     const std::span<const std::uint8_t> pieces[] = {bytes};
-    switch (StageWrite(path, pieces, false, &entry->staged, error)) {
-    case ::Stage::Failed:
-        return false;
-    case ::Stage::Written:
-        return true;
-    case ::Stage::Staged:
-        break;
+    const ::Stage stage = StagePath(path, pieces, false, &entry->staged, error);
+    if (stage == ::Stage::Staged) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_staged.push_back(std::move(entry));
     }
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_staged.push_back(std::move(entry));
-    return true;
+    return stage != ::Stage::Failed;
+}
+
+bool AtomicBatch::StageBeneath(const std::string& relative, std::span<const std::uint8_t> bytes,
+                               std::size_t tag, FileError* error) {
+    if (!m_confinement) {
+        return Fail(error, EBADF);
+    }
+    if (relative.find('\0') != std::string::npos) {
+        return Fail(error, EINVAL);
+    }
+    // One name at a time from the folder opened at the start, none of them followed if it
+    // is a link: whatever is renamed or linked meanwhile, the walk stays inside.
+    Folder folder = m_confinement->root;
+    const std::filesystem::path path(relative);
+    if (path.empty() || path.is_absolute()) {
+        return Fail(error, EINVAL);
+    }
+    std::vector<std::string> names;
+    for (const auto& part : path) {
+        if (part == "..") {
+            return Fail(error, EINVAL);
+        }
+        if (!part.empty() && part != ".") {
+            names.push_back(part.string());
+        }
+    }
+    if (names.empty()) {
+        return Fail(error, EISDIR);
+    }
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        const int fd = ::openat(folder->fd, names[i].c_str(), kFolderFlags | O_NOFOLLOW);
+        if (fd < 0) {
+            const int code = errno;
+            struct stat st {};
+            const bool link =
+                ::fstatat(folder->fd, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(st.st_mode);
+            return Fail(error, link ? ELOOP : code);
+        }
+        folder = std::make_shared<FolderHandle>(fd);
+    }
+    auto entry = std::make_unique<Entry>();
+    entry->tag = tag;
+    const std::span<const std::uint8_t> pieces[] = {bytes};
+    const ::Stage stage = StageAt(folder, names.back(), pieces, false, &entry->staged, error);
+    if (stage == ::Stage::Staged) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_staged.push_back(std::move(entry));
+    }
+    return stage != ::Stage::Failed;
 }
 
 std::size_t AtomicBatch::Staged() const {
@@ -413,42 +614,44 @@ std::vector<std::pair<std::size_t, FileError>> AtomicBatch::Commit() {
     }
     // One flush per file system: every staged file's data reaches the disk before any
     // rename can. Where a file system cannot be flushed that way, its files are one by one.
-    struct Folder {
-        int fd = -1;          // -1: could not be opened
-        bool flushed = false; // its file system's flush succeeded
-        bool renamedInto = false;
-    };
-    std::map<std::string, Folder> folders;
     std::map<dev_t, bool> flushedDevices;
+    std::map<int, bool> flushedFolders; // by descriptor: whether its file system was flushed
     for (const auto& entry : entries) {
-        const auto [it, added] = folders.emplace(entry->staged.folder, Folder{});
-        if (!added) {
+        const int folder = entry->staged.temp->FolderFd();
+        if (flushedFolders.count(folder)) {
             continue;
         }
-        Folder& folder = it->second;
-        folder.fd = ::open(it->first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        bool flushed = false;
         struct stat st {};
-        if (folder.fd >= 0 && ::fstat(folder.fd, &st) == 0) {
+        if (::fstat(folder, &st) == 0) {
             const auto [device, first] = flushedDevices.emplace(st.st_dev, false);
             if (first) {
-                device->second = ::syncfs(folder.fd) == 0;
+                const int readable = Readable(folder);
+                device->second = readable >= 0 && ::syncfs(readable) == 0;
+                if (readable >= 0) {
+                    ::close(readable);
+                }
             }
-            folder.flushed = device->second;
+            flushed = device->second;
         }
+        flushedFolders[folder] = flushed;
     }
+    std::set<std::pair<dev_t, ino_t>> renamedInto;
+    std::vector<Folder> toFlush;
     for (auto& entry : entries) {
         FileError error;
         StagedFile& staged = entry->staged;
-        Folder& folder = folders[staged.folder];
-        if (!folder.flushed) {
-            const int fd = ::open(staged.temp->Name(), O_RDONLY | O_CLOEXEC);
+        TemporaryFile& temp = *staged.temp;
+        if (!flushedFolders[temp.FolderFd()]) {
+            const int fd =
+                ::openat(temp.FolderFd(), temp.Name(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
             const bool synced = fd >= 0 && ::fsync(fd) == 0;
             const int code = errno;
             if (fd >= 0) {
                 ::close(fd);
             }
             if (!synced) {
-                ::unlink(staged.temp->Name());
+                temp.Remove();
                 failures.emplace_back(entry->tag, FileError{code, std::strerror(code)});
                 continue;
             }
@@ -457,15 +660,10 @@ std::vector<std::pair<std::size_t, FileError>> AtomicBatch::Commit() {
             failures.emplace_back(entry->tag, error);
             continue;
         }
-        folder.renamedInto = true;
-    }
-    entries.clear(); // every temporary file is renamed or removed: their slots are free
-    for (const auto& [name, folder] : folders) {
-        if (folder.fd >= 0) {
-            if (folder.renamedInto) {
-                ::fsync(folder.fd); // makes the renames durable
-            }
-            ::close(folder.fd);
+        struct stat st {};
+        if (::fstat(temp.FolderFd(), &st) == 0 &&
+            renamedInto.emplace(st.st_dev, st.st_ino).second) {
+            FlushFolder(temp.FolderFd()); // makes the renames into it durable
         }
     }
     return failures;
@@ -480,12 +678,29 @@ void RemoveTemporariesOnSignals() {
     static std::once_flag once;
     std::call_once(once, [] {
         ProcessUmask();
+        // Every signal that would end the process without a word: the temporary files go
+        // first. Faults (SIGSEGV and the like) are left to the default, and to the
+        // sanitizers where they run.
+        static constexpr int kEnding[] = {SIGHUP,  SIGINT,    SIGQUIT,   SIGTERM, SIGUSR1,
+                                          SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU,
+                                          SIGIO,   SIGSTKFLT, SIGPWR};
         struct sigaction action {};
         action.sa_handler = RemoveTemporariesAndDie;
         sigemptyset(&action.sa_mask);
-        sigaddset(&action.sa_mask, SIGINT);
-        sigaddset(&action.sa_mask, SIGTERM);
-        ::sigaction(SIGINT, &action, nullptr);
-        ::sigaction(SIGTERM, &action, nullptr);
+        for (const int signal : kEnding) {
+            sigaddset(&action.sa_mask, signal);
+        }
+        for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+            sigaddset(&action.sa_mask, signal);
+        }
+        for (const int signal : kEnding) {
+            ::sigaction(signal, &action, nullptr);
+        }
+        for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+            ::sigaction(signal, &action, nullptr);
+        }
+        // A reader gone or a file size limit reached is an error of the write that met it.
+        std::signal(SIGPIPE, SIG_IGN);
+        std::signal(SIGXFSZ, SIG_IGN);
     });
 }

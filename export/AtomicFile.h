@@ -13,6 +13,11 @@
 //   regular file with more than one hard link, so the links stay one file.
 // - A folder that refuses new files, holding a file the process may write: that file is
 //   written in place from the whole, already encoded bytes.
+// - A file written in place keeps its old content whole when the new one does not fit (a full
+//   disk, a quota, a file size limit): the space is reserved and the bytes past the old end
+//   are written before any old byte is overwritten.
+// - Files are made, renamed and removed by name within their folder, opened once, so a
+//   folder renamed or swapped for a link meanwhile cannot send them elsewhere.
 // Refused, with nothing touched:
 // - a name with a NUL byte in it (EINVAL), an empty name (ENOENT), a folder (EISDIR);
 // - a file without any write permission bit (EACCES), as a read-only file, even for a user
@@ -62,18 +67,35 @@ class AtomicBatch {
     // the file cannot be written; nothing is then staged.
     bool Stage(const std::string& path, std::span<const std::uint8_t> bytes, std::size_t tag,
                FileError* error);
+
+    // Keeps every StageBeneath() inside one folder, opened here once: each output is reached
+    // from that descriptor one name at a time, no link followed, and made, replaced and
+    // removed by name within the folder that holds it. Whatever is renamed, removed or
+    // linked while the batch runs (the folder itself, a folder within it, a planted link), no
+    // file outside the folder is created, replaced or removed: a name that has become a link
+    // fails with ELOOP.
+    bool ConfineTo(const std::string& folder, FileError* error);
+    // Stages a file by its path relative to the confining folder: no "..", not absolute
+    // (EINVAL); EBADF before ConfineTo().
+    bool StageBeneath(const std::string& relative, std::span<const std::uint8_t> bytes,
+                      std::size_t tag, FileError* error);
     std::size_t Staged() const;
     // Places what is staged; returns the tags and reasons of files that could not be.
     std::vector<std::pair<std::size_t, FileError>> Commit();
 
   private:
     struct Entry;
+    struct Confinement;
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<Entry>> m_staged;
+    std::unique_ptr<Confinement> m_confinement;
 };
 
-// On SIGINT or SIGTERM, removes every temporary file a write in progress holds (on any
-// thread), then ends the process by the same signal, so the shell sees 130 or 143.
+// On every signal that would end the process (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1,
+// SIGUSR2, SIGALRM, the timers, SIGIO, SIGPWR, the real-time signals), removes every temporary
+// file a write in progress holds (on any thread), then ends the process by the same signal, so
+// the shell sees 128 + its number. SIGPIPE and SIGXFSZ are ignored: a closed pipe or a file
+// size limit fails the write that meets it (EPIPE, EFBIG) instead of killing the process.
 // Installed once; later calls do nothing.
 void RemoveTemporariesOnSignals();
 
