@@ -6,8 +6,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -102,29 +105,52 @@ const Key* Find(const std::string& name) {
     return nullptr;
 }
 
-// A value either way it can arrive.
+// Whole numbers beyond every range a key takes are held here, so the range check names them.
+constexpr long long kBeyondAnyRange = 1000000000000000000LL;
+
+std::string WholeNumberRange(long long min, long long max) {
+    return "takes a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+}
+
+// A value either way it can arrive, read by the same rules either way: an option's text is a
+// number only when the whole of it is one (no blanks, no line end, nothing cut off), and a
+// design file's number only when it is a JSON number.
 struct Value {
     const std::string* text = nullptr;
     const QJsonValue* json = nullptr;
 
-    std::optional<std::int32_t> Integer() const {
+    // An optional sign and decimal digits; a JSON number without a fraction.
+    std::optional<long long> WholeNumber() const {
         if (text) {
-            return rules::ParseInteger(*text);
+            std::size_t i = (!text->empty() && ((*text)[0] == '+' || (*text)[0] == '-')) ? 1 : 0;
+            const bool negative = i == 1 && (*text)[0] == '-';
+            if (i == text->size()) {
+                return std::nullopt;
+            }
+            long long value = 0;
+            for (; i < text->size(); ++i) {
+                const char c = (*text)[i];
+                if (c < '0' || c > '9') {
+                    return std::nullopt;
+                }
+                value = std::min(value * 10 + (c - '0'), kBeyondAnyRange);
+            }
+            return negative ? -value : value;
         }
         if (!json->isDouble()) {
             return std::nullopt;
         }
         const double d = json->toDouble();
-        if (d != std::trunc(d) || d < INT32_MIN || d > INT32_MAX) {
+        if (!std::isfinite(d) || d != std::trunc(d)) {
             return std::nullopt;
         }
-        return static_cast<std::int32_t>(d);
+        return static_cast<long long>(std::clamp<double>(d, -kBeyondAnyRange, kBeyondAnyRange));
     }
     std::optional<double> Number() const {
         if (text) {
             // Decimal only: strtod would also take "0x2A", "inf" and "nan".
-            static const QRegularExpression decimal(
-                QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+            static const QRegularExpression decimal(QRegularExpression::anchoredPattern(
+                QStringLiteral("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?")));
             if (!decimal.match(QString::fromStdString(*text)).hasMatch()) {
                 return std::nullopt;
             }
@@ -142,15 +168,31 @@ struct Value {
     }
 };
 
+// Text longer than any seal holds: the drawing's time and memory grow with it.
+std::optional<std::string> TooLong(const std::string& utf8) {
+    std::size_t characters = 0;
+    for (const char c : utf8) {
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80; // not a continuation byte
+    }
+    if (characters > kMaxTextCharacters) {
+        return "at most " + std::to_string(kMaxTextCharacters) + " characters (this text has " +
+               std::to_string(characters) + ")";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v) {
     SealSettings& s = job.settings;
     switch (key.kind) {
     case Kind::Int: {
-        const auto n = v.Integer();
+        const auto n = v.WholeNumber();
         if (!n) {
             return v.text ? std::string(rules::kPromptInteger) : "expected an integer";
         }
-        s.*key.number = *n;
+        if (*n < INT32_MIN || *n > INT32_MAX) {
+            return WholeNumberRange(INT32_MIN, INT32_MAX);
+        }
+        s.*key.number = static_cast<int>(*n);
         return std::nullopt;
     }
     case Kind::Text:
@@ -163,8 +205,14 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
             if (t->find('\0') != std::string::npos) {
                 return "the name has a NUL character in it";
             }
+            if (t->size() > kMaxOutputNameBytes) {
+                return "a file name of at most " + std::to_string(kMaxOutputNameBytes) + " bytes";
+            }
             job.output = *t;
         } else {
+            if (auto tooLong = TooLong(*t)) {
+                return tooLong;
+            }
             s.*key.text = CString::FromUtf8(*t);
         }
         return std::nullopt;
@@ -184,15 +232,14 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
     }
     case Kind::ExtraInt:
     case Kind::SealHeight: {
-        const auto n = v.Integer();
+        const auto n = v.WholeNumber();
         if (!n || *n < key.range->min || *n > key.range->max) {
-            return "takes a whole number from " + std::to_string(key.range->min) + " to " +
-                   std::to_string(key.range->max);
+            return WholeNumberRange(key.range->min, key.range->max);
         }
         if (key.kind == Kind::SealHeight) {
-            job.extras.sealHeight = *n;
+            job.extras.sealHeight = static_cast<int>(*n);
         } else {
-            job.extras.*key.extra = *n;
+            job.extras.*key.extra = static_cast<int>(*n);
         }
         return std::nullopt;
     }
@@ -200,6 +247,9 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
         const auto t = v.String();
         if (!t) {
             return "expected a string";
+        }
+        if (auto tooLong = TooLong(*t)) {
+            return tooLong;
         }
         job.extras.bottomText = CString::FromUtf8(*t);
         return std::nullopt;
@@ -224,7 +274,8 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
         // A name, or any colour number: the renderer draws anything but 0 and 1 purple, and
         // the dialog's checks (Validate) keep numbers to 0, 1 and 2.
         static const char* const names[] = {"red", "blue", "purple"};
-        static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+        static const QRegularExpression hex(
+            QRegularExpression::anchoredPattern(QStringLiteral("#[0-9A-Fa-f]{6}")));
         if (const auto t = v.String(); t && hex.match(QString::fromStdString(*t)).hasMatch()) {
             const unsigned rgb = std::stoul(t->substr(1), nullptr, 16);
             job.extras.color = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -248,8 +299,8 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
                 }
             }
         }
-        if (const auto n = (v.text || v.json->isDouble()) ? v.Integer() : std::nullopt) {
-            s.m_nColor = *n;
+        if (const auto n = v.WholeNumber(); n && *n >= INT32_MIN && *n <= INT32_MAX) {
+            s.m_nColor = static_cast<int>(*n);
             job.extras.color.reset();
             return std::nullopt;
         }
@@ -266,11 +317,11 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
         return "takes bmp, png, svg or pdf";
     }
     case Kind::Scale: {
-        const auto n = v.Integer();
+        const auto n = v.WholeNumber();
         if (!n || *n < 1 || *n > 16) {
-            return "takes a whole number from 1 to 16";
+            return WholeNumberRange(1, 16);
         }
-        job.scale = *n;
+        job.scale = static_cast<int>(*n);
         return std::nullopt;
     }
     case Kind::Diameter: {
@@ -282,19 +333,19 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
         return std::nullopt;
     }
     case Kind::Dpi: {
-        const auto n = v.Integer();
+        const auto n = v.WholeNumber();
         if (!n || *n < 1 || *n > 4800) {
-            return "takes a whole number from 1 to 4800";
+            return WholeNumberRange(1, 4800);
         }
-        job.dpi = *n;
+        job.dpi = static_cast<int>(*n);
         return std::nullopt;
     }
     case Kind::Bits: {
-        const auto n = v.Integer();
+        const auto n = v.WholeNumber();
         if (!n || (*n != 1 && *n != 4 && *n != 8 && *n != 24)) {
             return "takes 1, 4, 8 or 24";
         }
-        job.bits = *n;
+        job.bits = static_cast<int>(*n);
         return std::nullopt;
     }
     }
@@ -410,6 +461,35 @@ QJsonObject DesignOf(const SealSettings& s, const SealExtras& x) {
     return o;
 }
 
+namespace {
+
+// Whether the first thing in the text, after blanks, opens an object or an array.
+bool StartsLikeADesign(const QByteArray& bytes) {
+    for (const char c : bytes) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            return c == '{' || c == '[';
+        }
+    }
+    return false;
+}
+
+std::string KindOf(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::Null:
+        return "null";
+    case QJsonValue::Bool:
+        return "true or false";
+    case QJsonValue::Double:
+        return "a number";
+    case QJsonValue::String:
+        return "a string";
+    default:
+        return "a value";
+    }
+}
+
+} // namespace
+
 std::optional<DesignFile> LoadDesignFile(const std::string& path, std::string* error) {
     // Only a regular file of a sane size: /dev/zero, a FIFO or a terminal would be read until
     // memory runs out, or forever.
@@ -454,6 +534,16 @@ std::optional<DesignFile> LoadDesignFile(const std::string& path, std::string* e
     ::close(fd);
     QJsonParseError parse{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
+    if (parse.error != QJsonParseError::NoError && !StartsLikeADesign(bytes)) {
+        // A number, a string, true, false or null on its own is JSON, just not a design.
+        const QJsonDocument wrapped = QJsonDocument::fromJson("[" + bytes + "]", &parse);
+        if (parse.error == QJsonParseError::NoError) {
+            *error = path + ": holds " + KindOf(wrapped.array().first()) +
+                     ", not a design (a JSON object, or an array of objects)";
+            return std::nullopt;
+        }
+        QJsonDocument::fromJson(bytes, &parse); // the place of the first fault, as it is
+    }
     if (parse.error != QJsonParseError::NoError) {
         int line = 1, column = 1;
         for (int i = 0; i < parse.offset && i < bytes.size(); ++i) {
@@ -475,6 +565,11 @@ std::optional<DesignFile> LoadDesignFile(const std::string& path, std::string* e
     }
     design.isArray = true;
     const QJsonArray array = doc.array();
+    if (array.size() > kMaxDesignsInFile) {
+        *error = path + ": " + std::to_string(array.size()) + " designs, more than " +
+                 std::to_string(kMaxDesignsInFile) + " in one file";
+        return std::nullopt;
+    }
     for (qsizetype i = 0; i < array.size(); ++i) {
         if (!array[i].isObject()) {
             *error = path + ": entry " + std::to_string(i + 1) + ": not an object";

@@ -28,8 +28,16 @@ struct RenderJob {
     std::map<std::string, std::string> origin;
 };
 
+// Every text (the face, the main text, the inscriptions, the lower arc) holds at most this many
+// characters, whether the dialog's checks apply or not; an output name at most this many bytes.
+inline constexpr std::size_t kMaxTextCharacters = 256;
+inline constexpr std::size_t kMaxOutputNameBytes = 4095;
+
 // Applies one key. The value is either command-line text or a JSON value. Returns the reason
-// when the value does not fit the key (an unknown key included).
+// when the value does not fit the key (an unknown key included). Numbers are read whole: an
+// option's text is an optional sign and decimal digits and nothing else (a decimal number for
+// "diameter-mm"), a design file's a JSON number; a number outside the key's range is refused,
+// never held at its nearest end.
 std::optional<std::string> ApplyOption(RenderJob& job, const std::string& key,
                                        const std::string& text);
 std::optional<std::string> ApplyJson(RenderJob& job, const std::string& key,
@@ -55,5 +63,8 @@ struct DesignFile {
 // Reads and parses a design file: a regular file of at most kMaxDesignFileBytes; anything else
 // (a device, a pipe, a folder) is refused unread. The error names the file and, for JSON that
 // does not parse, the place (line, column).
+// An array holds at most kMaxDesignsInFile designs. A top-level value that is no object or
+// array is refused as JSON that is not a design.
 inline constexpr long long kMaxDesignFileBytes = 64LL << 20;
+inline constexpr qsizetype kMaxDesignsInFile = 100000;
 std::optional<DesignFile> LoadDesignFile(const std::string& path, std::string* error);
