@@ -340,6 +340,57 @@ TEST_F(AtomicFileTest, ABatchNeverCommittedLeavesEverythingAsItWas) {
     EXPECT_EQ(Entries(), (QStringList{"kept.bmp", "linked.bmp", "other-name.bmp"}));
 }
 
+// A file with two names is written in place; when the new bytes do not fit (here a file size
+// limit, as a full disk) the old ones are still there, whole, under both names.
+TEST_F(AtomicFileTest, AFileWrittenInPlaceThatDoesNotFitKeepsItsOldContent) {
+    const QByteArray old(3000, 'o');
+    Put("a.png", old);
+    ASSERT_EQ(::link(C("a.png"), Path("b.png").c_str()), 0);
+    EXPECT_EQ(Write(Path("a.png"), QByteArray(1 << 20, 'x'), {.fileSizeLimit = 8192}), EFBIG);
+    EXPECT_EQ(Read(Path("a.png")), old);
+    EXPECT_EQ(Read(Path("b.png")), old);
+    // Shorter content still replaces it, and the file ends after it.
+    EXPECT_EQ(Write(Path("a.png"), fresh, {.fileSizeLimit = 8192}), 0);
+    EXPECT_EQ(Read(Path("b.png")), fresh);
+}
+
+// A confined batch reaches its files from the folder it opened, never through a link, and
+// keeps writing into that folder when its path is taken by something else.
+TEST_F(AtomicFileTest, AConfinedBatchFollowsNoLinkAndStaysInItsFolder) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("work/sub"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("outside"));
+    Put("victim.png", "precious");
+    ASSERT_EQ(::symlink("../outside", C("work/out")), 0);
+    ASSERT_EQ(::symlink("../victim.png", C("work/planted.png")), 0);
+    AtomicBatch batch;
+    FileError error;
+    ASSERT_TRUE(batch.ConfineTo(Path("work"), &error));
+    struct Refused {
+        const char* relative;
+        int code;
+    } const refused[] = {{"out/a.png", ELOOP},        {"planted.png", ELOOP}, {"../a.png", EINVAL},
+                         {"sub/../../a.png", EINVAL}, {"/tmp/a.png", EINVAL}, {"sub", EISDIR},
+                         {"missing/a.png", ENOENT}};
+    for (const Refused& r : refused) {
+        EXPECT_FALSE(batch.StageBeneath(r.relative, Bytes(fresh), 0, &error)) << r.relative;
+        EXPECT_EQ(error.code, r.code) << r.relative;
+    }
+    ASSERT_TRUE(batch.StageBeneath("sub/a.png", Bytes(fresh), 1, &error));
+    // The folder moves and a link to the outside takes its name before the commit.
+    ASSERT_EQ(::rename(C("work"), Path("moved").c_str()), 0);
+    ASSERT_EQ(::symlink("outside", C("work")), 0);
+    ASSERT_TRUE(batch.StageBeneath("b.png", Bytes(fresh), 2, &error));
+    EXPECT_TRUE(batch.Commit().empty());
+    EXPECT_EQ(Read(Path("moved/sub/a.png")), fresh);
+    EXPECT_EQ(Read(Path("moved/b.png")), fresh);
+    EXPECT_TRUE(Entries("outside").isEmpty());
+    EXPECT_EQ(Read(Path("victim.png")), "precious");
+    EXPECT_TRUE(Entries("moved").filter(".sealmaker").isEmpty());
+    AtomicBatch unconfined;
+    EXPECT_FALSE(unconfined.StageBeneath("a.png", Bytes(fresh), 0, &error));
+    EXPECT_EQ(error.code, EBADF);
+}
+
 TEST(ResolveLinks, TwoNamesOfOneFileResolveAlike) {
     QTemporaryDir dir;
     const std::string a = dir.filePath("a.png").toStdString();
