@@ -10,12 +10,16 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <ostream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -201,6 +205,9 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Comm
         } else if (key == "save-design") {
             cl.saveDesign = value;
         } else if (key == "output-dir") {
+            if (value.empty()) {
+                return std::string("--output-dir needs a folder's name");
+            }
             cl.outputDir = value;
         } else {
             cl.options.emplace_back(key, value);
@@ -210,6 +217,20 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Comm
         cl.options.emplace_back("output", positional.front().toStdString());
     }
     return std::nullopt;
+}
+
+// Writes to standard output and tells whether it all arrived; says why not when it did not.
+template <class Write>
+bool WroteAll(std::ostream& out, const char* what, std::ostream& err, Write write) {
+    errno = 0;
+    write();
+    out.flush();
+    if (out.good()) {
+        return true;
+    }
+    err << "sealrender: cannot write " << what << " to standard output"
+        << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
+    return false;
 }
 
 // Applies the command line over a job; the message names the option.
@@ -250,6 +271,14 @@ std::optional<std::string> CheckJob(const RenderJob& job, bool validate, const s
         }
     }
     std::string error;
+    const auto named = [&](const std::string& key) {
+        const auto it = job.origin.find(key);
+        return it == job.origin.end() ? "--" + key : it->second;
+    };
+    if (job.diameterMm && job.origin.count("scale")) {
+        return where + named("scale") + ": the size is set by " + named("diameter-mm") +
+               " already; give one of them";
+    }
     if (!GeometryFor(job, &error)) {
         return where + error;
     }
@@ -270,14 +299,33 @@ std::optional<std::string> CheckJob(const RenderJob& job, bool validate, const s
     return std::nullopt;
 }
 
+// Where an output named in a design file goes: a path relative to a folder it must stay in.
+struct ConfinedOutput {
+    std::string folder;   // the design file's folder or --output-dir, links resolved
+    std::string relative; // the output within it, links resolved
+};
+
+// The identity of an existing file, or of the name where nothing exists yet: two outputs
+// with one identity would write one file.
+std::string FileIdentity(const std::string& resolved) {
+    struct stat st {};
+    if (::stat(resolved.c_str(), &st) == 0) {
+        return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    }
+    return "name " + resolved;
+}
+
 // An output named in a design file is taken from the file's folder, or from --output-dir, and
 // must stay inside that folder once ".." and links are resolved: a design file from elsewhere
-// must not reach a user's other files.
+// must not reach a user's other files. The file is later written through the folder itself
+// (AtomicBatch::ConfineTo), so nothing done to the paths meanwhile can move it out.
 std::optional<std::string> ConfineDesignOutput(RenderJob& job, const CommandLine& cl,
-                                               const std::string& where) {
+                                               const std::string& where,
+                                               std::optional<ConfinedOutput>* confined) {
     const auto origin = job.origin.find("output");
-    if (job.output.empty() || origin == job.origin.end() || origin->second.rfind("--", 0) == 0) {
-        return std::nullopt; // -o on the command line is the user's own
+    if (job.output.empty() || job.output == "-" || origin == job.origin.end() ||
+        origin->second.rfind("--", 0) == 0) {
+        return std::nullopt; // -o on the command line is the user's own; "-" no file at all
     }
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -286,15 +334,77 @@ std::optional<std::string> ConfineDesignOutput(RenderJob& job, const CommandLine
     const fs::path root = fs::path(ResolveLinks(folder.string()));
     const fs::path named(job.output);
     const fs::path candidate = named.is_absolute() ? named : fs::absolute(folder, ec) / named;
-    const fs::path relative = fs::path(ResolveLinks(candidate.string())).lexically_relative(root);
-    if (relative.empty() || relative == "." || *relative.begin() == "..") {
-        return where + "key \"output\": \"" + job.output + "\" lies outside " +
-               (cl.outputDir.empty()
-                    ? "the design file's folder (give --output-dir to choose where outputs go)"
-                    : "--output-dir \"" + cl.outputDir + "\"");
+    const std::string resolved = ResolveLinks(candidate.string());
+    const fs::path relative = fs::path(resolved).lexically_relative(root);
+    const std::string inside =
+        cl.outputDir.empty() ? "the design file's folder" : "--output-dir \"" + cl.outputDir + "\"";
+    if (relative == ".") {
+        return where + "key \"output\": \"" + job.output + "\" is " + inside +
+               " itself; name a file in it";
+    }
+    if (relative.empty() || *relative.begin() == "..") {
+        return where + "key \"output\": \"" + job.output + "\" lies outside " + inside +
+               (cl.outputDir.empty() ? " (give --output-dir to choose where outputs go)" : "");
+    }
+    if (FileIdentity(resolved) == FileIdentity(ResolveLinks(cl.design))) {
+        return where + "key \"output\": \"" + job.output + "\" is the design file itself";
     }
     job.output = candidate.lexically_normal().string();
+    *confined = ConfinedOutput{root.string(), relative.string()};
     return std::nullopt;
+}
+
+// Renders a confined output and writes it through its folder; the reason when it could not.
+std::optional<std::string> RenderBeneath(const RenderJob& job, const std::string& relative,
+                                         AtomicBatch& batch, std::size_t tag) {
+    std::vector<std::uint8_t> bytes;
+    if (auto problem = RenderToBytes(job, &bytes)) {
+        return problem;
+    }
+    FileError error;
+    if (!batch.StageBeneath(relative, bytes, tag, &error)) {
+        return error.reason;
+    }
+    return std::nullopt;
+}
+
+// Holds the images being drawn at once within a memory budget: a large one waits until the
+// others are done instead of adding to them.
+class MemoryBudget {
+  public:
+    explicit MemoryBudget(std::size_t bytes) : m_total(bytes), m_left(bytes) {}
+    std::size_t Take(std::size_t bytes) {
+        bytes = std::min(bytes, m_total);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_freed.wait(lock, [&] { return m_left >= bytes; });
+        m_left -= bytes;
+        return bytes;
+    }
+    void Give(std::size_t bytes) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_left += bytes;
+        }
+        m_freed.notify_all();
+    }
+
+  private:
+    const std::size_t m_total;
+    std::size_t m_left;
+    std::mutex m_mutex;
+    std::condition_variable m_freed;
+};
+
+// The messages of a batch's failures: the first ones in full, then how many more.
+void ReportFailures(const std::vector<std::string>& failures, std::ostream& err) {
+    constexpr std::size_t kShown = 20;
+    for (std::size_t i = 0; i < std::min(failures.size(), kShown); ++i) {
+        err << "sealrender: " << failures[i] << '\n';
+    }
+    if (failures.size() > kShown) {
+        err << "sealrender: … and " << failures.size() - kShown << " more entries not written ("
+            << failures.size() << " in all)\n";
+    }
 }
 
 // While a batch runs on a terminal: one line, rewritten in place, with the count, the rate and
@@ -330,6 +440,10 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
             return 2;
         }
     }
+    if (design.entries.empty()) {
+        err << "sealrender: " << cl.design << ": the array holds no designs; nothing written\n";
+        return 2;
+    }
     {
         RenderJob probe;
         std::optional<std::string> problem = ApplyCommandLine(probe, cl);
@@ -343,10 +457,12 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
     }
     struct Entry {
         RenderJob job;
+        std::string relative; // the output within the batch's folder
         std::optional<std::string> failure;
     };
     std::vector<Entry> entries(design.entries.size());
-    std::map<std::string, std::size_t> firstWriter; // resolved output -> entry
+    std::map<std::string, std::size_t> firstWriter; // output's identity -> entry
+    std::string folder;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string where = cl.design + ": entry " + std::to_string(i + 1) + ": ";
         Entry& e = entries[i];
@@ -360,41 +476,64 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
         if (!e.failure && e.job.output == "-") {
             e.failure = where + "standard output takes a single design";
         }
+        std::optional<ConfinedOutput> confined;
         if (!e.failure) {
-            e.failure = ConfineDesignOutput(e.job, cl, where);
+            e.failure = ConfineDesignOutput(e.job, cl, where, &confined);
         }
         if (!e.failure) {
             e.failure = CheckJob(e.job, cl.validate, where);
         }
         if (!e.failure) {
-            const auto [it, first] = firstWriter.emplace(ResolveLinks(e.job.output), i);
+            folder = confined->folder; // one folder for every entry
+            e.relative = confined->relative;
+            const std::string identity =
+                FileIdentity((std::filesystem::path(folder) / e.relative).string());
+            const auto [it, first] = firstWriter.emplace(identity, i);
             if (!first) {
                 e.failure = where + "\"" + e.job.output + "\" is already the output of entry " +
                             std::to_string(it->second + 1);
             }
         }
     }
+    // Every output is written through the folder opened here, once.
+    AtomicBatch batch;
+    if (!folder.empty()) {
+        FileError error;
+        if (!batch.ConfineTo(folder, &error)) {
+            err << "sealrender: cannot open \"" << folder << "\": " << error.reason << '\n';
+            return 1;
+        }
+    }
     // Every core takes the next entry until none is left. Files are staged and placed a group
     // at a time: one flush of the disk per group instead of one per file, and every file
     // still either whole or as it was whatever happens.
     constexpr std::size_t kGroup = 512;
-    AtomicBatch batch;
+    // Two images of the largest size drawn at once would take over a gigabyte.
+    MemoryBudget budget(std::size_t{640} << 20);
     std::mutex failuresMutex;
+    const auto fail = [&](std::size_t i, const std::string& reason) {
+        const std::lock_guard<std::mutex> lock(failuresMutex);
+        entries[i].failure = cl.design + ": entry " + std::to_string(i + 1) + ": cannot write \"" +
+                             entries[i].job.output + "\": " + reason;
+    };
     const auto commit = [&] {
         for (const auto& [i, error] : batch.Commit()) {
-            const std::lock_guard<std::mutex> lock(failuresMutex);
-            entries[i].failure = "cannot write \"" + entries[i].job.output + "\": " + error.reason;
+            fail(i, error.reason);
         }
     };
     std::atomic<std::size_t> next = 0;
     std::atomic<std::size_t> done = 0;
     const auto work = [&] {
         for (std::size_t i = next++; i < entries.size(); i = next++) {
-            if (!entries[i].failure) {
-                if (auto reason = RenderToFile(entries[i].job, nullptr, nullptr, &batch, i)) {
-                    const std::lock_guard<std::mutex> lock(failuresMutex);
-                    entries[i].failure =
-                        "cannot write \"" + entries[i].job.output + "\": " + *reason;
+            Entry& e = entries[i];
+            if (!e.failure) {
+                std::string ignored;
+                const std::size_t cost =
+                    budget.Take(ImageBytesFor(e.job, GeometryFor(e.job, &ignored).value()));
+                const auto reason = RenderBeneath(e.job, e.relative, batch, i);
+                budget.Give(cost);
+                if (reason) {
+                    fail(i, *reason);
                 }
                 if (batch.Staged() >= kGroup) {
                     commit();
@@ -415,14 +554,14 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
         t.join();
     }
     commit();
-    int failed = 0;
+    std::vector<std::string> failures;
     for (const Entry& e : entries) {
         if (e.failure) {
-            err << "sealrender: " << *e.failure << '\n';
-            ++failed;
+            failures.push_back(*e.failure);
         }
     }
-    return failed ? 1 : 0;
+    ReportFailures(failures, err);
+    return failures.empty() ? 0 : 1;
 }
 
 } // namespace
@@ -435,12 +574,12 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
         return 2;
     }
     if (cl.help) {
-        out << kUsage;
-        return 0;
+        return WroteAll(out, "the help", err, [&] { out << kUsage; }) ? 0 : 1;
     }
     if (cl.version) {
-        out << "sealrender " SEAL_VERSION "\n";
-        return 0;
+        return WroteAll(out, "the version", err, [&] { out << "sealrender " SEAL_VERSION "\n"; })
+                   ? 0
+                   : 1;
     }
 
     std::optional<DesignFile> design;
@@ -471,8 +610,9 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
         err << "sealrender: " << *problem << '\n';
         return 2;
     }
+    std::optional<ConfinedOutput> confined;
     if (design) {
-        if (auto problem = ConfineDesignOutput(job, cl, cl.design + ": ")) {
+        if (auto problem = ConfineDesignOutput(job, cl, cl.design + ": ", &confined)) {
             err << "sealrender: " << *problem << '\n';
             return 2;
         }
@@ -503,15 +643,35 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
         }
     }
     if (cl.trace) {
-        SetGdiTrace(&out);
-        RenderRaster(job); // the pixel-exact pass
-        SetGdiTrace(nullptr);
+        const bool traced = WroteAll(out, "the trace", err, [&] {
+            SetGdiTrace(&out);
+            RenderRaster(job); // the pixel-exact pass
+            SetGdiTrace(nullptr);
+        });
+        if (!traced) {
+            return 1;
+        }
     }
     if (job.output.empty()) {
         return 0;
     }
-    if (auto reason = RenderToFile(job, &out)) {
-        err << "sealrender: cannot write \"" << job.output << "\": " << *reason << '\n';
+    std::optional<std::string> reason;
+    if (confined) {
+        AtomicBatch batch;
+        FileError error;
+        if (!batch.ConfineTo(confined->folder, &error)) {
+            reason = error.reason;
+        } else if (!(reason = RenderBeneath(job, confined->relative, batch, 0))) {
+            if (const auto failures = batch.Commit(); !failures.empty()) {
+                reason = failures.front().second.reason;
+            }
+        }
+    } else {
+        reason = RenderToFile(job, &out);
+    }
+    if (reason) {
+        err << "sealrender: cannot write \"" << (job.output == "-" ? "standard output" : job.output)
+            << "\": " << *reason << '\n';
         return 1;
     }
     return 0;

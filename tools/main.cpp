@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <iostream>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -12,8 +13,18 @@ QtMessageHandler g_qtMessages = nullptr;
 
 // Standard error carries the tool's own messages. Without a desktop session Qt says that it
 // made up a runtime folder, which is no concern of a renderer that never uses one.
+// Text in a script that no installed face can shape (Devanagari, Khmer, …) makes Qt say so
+// for every face it tries, dozens of lines for one word: the user hears it once.
 void QuietSessionNotice(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
+        return;
+    }
+    if (text.contains(QLatin1String("OpenType support missing for"))) {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            std::cerr << "sealrender: no installed face shapes some characters of the text; "
+                         "they are drawn unshaped\n";
+        });
         return;
     }
     g_qtMessages(type, context, text);

@@ -1,6 +1,8 @@
 // sealrender as a user runs it: the built executable in a process of its own, with its real
 // argument vector, standard streams, files, links and signals.
 
+#include "SealRenderProcess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -23,54 +25,7 @@ extern char** environ;
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-struct Outcome {
-    int status = -1;
-    QByteArray out;
-    QString err;
-};
-
-class SealRenderProcess : public ::testing::Test {
-  protected:
-    Outcome Start(const QStringList& args, const QString& workDir = {},
-                  const QString& stdoutFile = {}) {
-        QProcess p;
-        p.setWorkingDirectory(workDir.isEmpty() ? dir.path() : workDir);
-        if (!stdoutFile.isEmpty()) {
-            p.setStandardOutputFile(stdoutFile);
-        }
-        p.start(QStringLiteral(SEALRENDER), args);
-        p.waitForFinished(60000);
-        Outcome r;
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput();
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
-    QString Path(const QString& name) const { return dir.filePath(name); }
-    void WriteJson(const QString& name, const QJsonDocument& doc) {
-        QFile f(Path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(doc.toJson());
-    }
-    QJsonObject SavedDesign(const QStringList& args) {
-        const Outcome r = Start(args + QStringList{"--save-design", Path("saved.json")});
-        EXPECT_EQ(r.status, 0) << r.err.toStdString();
-        QFile f(Path("saved.json"));
-        f.open(QIODevice::ReadOnly);
-        return QJsonDocument::fromJson(f.readAll()).object();
-    }
-    QStringList Entries(const QString& sub = ".") const {
-        return QDir(dir.filePath(sub))
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                       QDir::Name);
-    }
-    QTemporaryDir dir;
-};
+using namespace sealrender_test;
 
 // ---------------------------------------------------------------------------------------
 // Every argument reaches the tool, none is taken by Qt.
@@ -329,7 +284,10 @@ TEST_P(SignalDuringBatch, RemovesTemporariesAndEndsByTheSignal) {
     EXPECT_FALSE(hasTemporary()) << Entries().join(' ').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(IntAndTerm, SignalDuringBatch, ::testing::Values(SIGINT, SIGTERM));
+// Every signal that ends a process by default, but those that also dump core.
+INSTANTIATE_TEST_SUITE_P(EndingSignals, SignalDuringBatch,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM,
+                                           SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGRTMIN + 2));
 
 } // namespace
 

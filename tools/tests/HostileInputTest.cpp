@@ -1,0 +1,290 @@
+// sealrender against input meant to hurt it: values that once ran for minutes, texts and files
+// that once took gigabytes, a folder swapped for a link in the middle of a batch, a full disk
+// under a file written in place, signals, numbers that were misread, and output that was lost
+// while the tool said it succeeded. The built executable runs in a process of its own.
+
+#include "SealRenderProcess.h"
+
+#include <QJsonArray>
+#include <QThread>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace sealrender_test;
+
+class HostileInput : public SealRenderProcess {
+  protected:
+    void Put(const QString& name, const QByteArray& bytes) {
+        QFile f(Path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QStringList Temporaries(const QString& sub = ".") const {
+        return Entries(sub).filter(QStringLiteral(".sealmaker-"));
+    }
+};
+
+// Wear on a tiny seal once piled 1,200 specks on a few pixels; cutting the outline by them
+// ran for minutes (21 for the first case). Each now finishes well inside the 60 s that Start()
+// waits.
+TEST_F(HostileInput, WearOnATinySealFinishes) {
+    const QStringList cases[] = {
+        {"--seal-size", "0", "--wear", "100", "-o", "a.svg"},
+        {"--seal-size", "5", "--wear", "100", "-o", "b.svg"},
+        {"--seal-size", "10", "--wear", "100", "--scale", "2", "-o", "c.png"},
+        {"--seal-size", "3", "--wear", "100", "-o", "d.pdf"},
+        {"--shape", "ellipse", "--seal-height", "1", "--wear", "100", "-o", "e.svg"},
+    };
+    for (const QStringList& args : cases) {
+        const Outcome r = Start(args);
+        EXPECT_EQ(r.status, 0) << args.join(' ').toStdString() << r.err.toStdString();
+    }
+}
+
+// Every text has a limit, named with its key, on the command line and in a design file.
+TEST_F(HostileInput, TextsHaveALimitNamedByTheirKey) {
+    const QString longText(20000, QChar(0x660E)); // 明
+    for (const char* key : {"style", "main-text", "sub-text1", "sub-text2", "bottom-text"}) {
+        const Outcome option =
+            Start({"--no-validate", QStringLiteral("--") + key, longText, "-o", "a.png"});
+        EXPECT_EQ(option.status, 2) << key;
+        EXPECT_TRUE(option.err.contains(QStringLiteral("--%1: at most 256 characters").arg(key)))
+            << option.err.toStdString();
+        WriteJson("d.json", QJsonDocument(QJsonObject{{key, longText}, {"output", "a.png"}}));
+        const Outcome file = Start({"--no-validate", "--design", Path("d.json")});
+        EXPECT_EQ(file.status, 2) << key;
+        EXPECT_TRUE(file.err.contains(QStringLiteral("key \"%1\": at most 256").arg(key)))
+            << file.err.toStdString();
+    }
+    EXPECT_EQ(Entries(), QStringList{"d.json"});
+    // 256 characters still draw.
+    EXPECT_EQ(Start({"--bottom-text", QString(256, QChar(0x660E)), "-o", "a.png"}).status, 0);
+}
+
+// A file of millions of entries is refused in one line, and a batch of failing entries is
+// summarised, not printed once per entry.
+TEST_F(HostileInput, FloodsOfEntriesAndOfErrorsAreSummarised) {
+    QByteArray many = "[";
+    for (int i = 0; i < 200000; ++i) {
+        many += i ? ",{}" : "{}";
+    }
+    Put("many.json", many + "]");
+    const Outcome tooMany = Start({"--design", Path("many.json")});
+    EXPECT_EQ(tooMany.status, 2);
+    EXPECT_EQ(tooMany.err.count('\n'), 1) << tooMany.err.left(500).toStdString();
+    EXPECT_TRUE(tooMany.err.contains("200000 designs, more than 100000"));
+
+    QJsonArray failing;
+    for (int i = 0; i < 500; ++i) {
+        failing.append(QJsonObject{{"output", QString("seal%1.jpg").arg(i)}});
+    }
+    WriteJson("failing.json", QJsonDocument(failing));
+    const Outcome r = Start({"--design", Path("failing.json")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.count('\n'), 21) << r.err.left(2000).toStdString();
+    EXPECT_TRUE(r.err.contains("… and 480 more entries not written (500 in all)"));
+}
+
+// The largest image a job may make is refused before anything is drawn; vector outputs of the
+// same size are not.
+TEST_F(HostileInput, ImagesBeyondTheRasterLimitAreRefused) {
+    const Outcome big = Start({"--diameter-mm", "786", "-o", "big.png"});
+    EXPECT_EQ(big.status, 2);
+    EXPECT_TRUE(big.err.contains("more than 8000")) << big.err.toStdString();
+    EXPECT_EQ(Start({"--diameter-mm", "786", "-o", "big.pdf"}).status, 0);
+    EXPECT_EQ(Start({"--diameter-mm", "786", "-o", "big.svg"}).status, 0);
+}
+
+// A folder of a batch's outputs swapped for a link to a folder outside, while the batch runs:
+// nothing may land outside, and no temporary file is left anywhere.
+TEST_F(HostileInput, ABatchStaysInItsFolderWhenTheFolderIsSwappedForALink) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("work/sub"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("outside"));
+    QJsonArray batch;
+    for (int i = 0; i < 3000; ++i) {
+        batch.append(QJsonObject{{"output", QString("sub/e%1.png").arg(i, 5, 10, QChar('0'))}});
+    }
+    WriteJson("work/batch.json", QJsonDocument(batch));
+    const std::string design = Path("work/batch.json").toStdString();
+    const char* argv[] = {SEALRENDER, "--design", design.c_str(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(
+        ::posix_spawn(&child, SEALRENDER, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    for (int waited = 0; waited < 20000 && Temporaries("work/sub").isEmpty(); ++waited) {
+        QThread::usleep(500);
+    }
+    // The swap: sub moves away and a link to ../outside takes its name.
+    ASSERT_EQ(::rename(Path("work/sub").toLocal8Bit(), Path("work/moved").toLocal8Bit()), 0);
+    ASSERT_EQ(::symlink("../outside", Path("work/sub").toLocal8Bit()), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1); // the entries after the swap were not written
+    EXPECT_TRUE(Entries("outside").isEmpty()) << Entries("outside").size() << " files outside";
+    EXPECT_TRUE(Temporaries("work/moved").isEmpty());
+    EXPECT_TRUE(Temporaries("work").isEmpty());
+}
+
+// A link planted under the name of a later entry's output, pointing outside, is not followed.
+TEST_F(HostileInput, ALinkPlantedUnderAnOutputsNameIsNotFollowed) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("work"));
+    Put("victim.txt", "precious");
+    QJsonArray batch;
+    for (int i = 0; i < 400; ++i) {
+        batch.append(QJsonObject{{"output", QString("e%1.png").arg(i)}});
+    }
+    WriteJson("work/batch.json", QJsonDocument(batch));
+    const std::string design = Path("work/batch.json").toStdString();
+    const char* argv[] = {SEALRENDER, "--design", design.c_str(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(
+        ::posix_spawn(&child, SEALRENDER, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    for (int waited = 0; waited < 20000 && Temporaries("work").isEmpty(); ++waited) {
+        QThread::usleep(500);
+    }
+    ::symlink("../victim.txt", Path("work/e399.png").toLocal8Bit());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(ReadAll(Path("victim.txt")), QByteArray("precious"));
+    EXPECT_TRUE(Temporaries("work").isEmpty());
+}
+
+// Two hard links of one file are one output: the second entry is refused by name.
+TEST_F(HostileInput, HardLinksOfOneFileAreOneOutput) {
+    Put("a.png", "old");
+    ASSERT_EQ(::link(Path("a.png").toLocal8Bit(), Path("b.png").toLocal8Bit()), 0);
+    WriteJson("d.json", QJsonDocument(QJsonArray{QJsonObject{{"output", "a.png"}},
+                                                 QJsonObject{{"output", "b.png"}}}));
+    const Outcome r = Start({"--design", Path("d.json")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(
+        r.err.contains("entry 2: \"" + Path("b.png") + "\" is already the output of entry 1"))
+        << r.err.toStdString();
+    EXPECT_TRUE(ReadAll(Path("a.png")).startsWith("\x89PNG"));
+}
+
+// A file written in place (it has two names) that does not fit keeps its old content whole,
+// under a file size limit (as a full disk) and in a folder closed to new files.
+TEST_F(HostileInput, AnInPlaceWriteThatDoesNotFitKeepsTheOldFile) {
+    Put("old.png", QByteArray(3000, 'o'));
+    ASSERT_EQ(::link(Path("old.png").toLocal8Bit(), Path("twin.png").toLocal8Bit()), 0);
+    const QString command = QStringLiteral("ulimit -f 8; exec '%1' --scale 16 -o old.png")
+                                .arg(QStringLiteral(SEALRENDER));
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start("sh", {"-c", command});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit); // not killed by SIGXFSZ
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(p.readAllStandardError().contains("File too large"));
+    EXPECT_EQ(ReadAll(Path("old.png")), QByteArray(3000, 'o'));
+    EXPECT_EQ(ReadAll(Path("twin.png")), QByteArray(3000, 'o'));
+    EXPECT_EQ(QFileInfo(Path("old.png")).size(), 3000);
+}
+
+// Numbers are read whole, by one rule for options and design files, or refused by name.
+TEST_F(HostileInput, NumbersAreReadWholeOrRefused) {
+    struct Case {
+        QStringList args;
+        const char* names;
+    };
+    const Case refused[] = {
+        {{"--wear-seed", "99999999999"}, "--wear-seed: takes a whole number from 0 to 2147483647"},
+        {{"--wear-seed", QString(30, '0') + "5"}, nullptr},
+        {{"--border-width", "3" + QString(30, ' ') + "9"}, "--border-width"},
+        {{"--border-width", " 3"}, "--border-width"},
+        {{"--wear", "5\n"}, "--wear"},
+        {{"--color", "red\n"}, "--color"},
+        {{"--color", "#ff0000\n"}, "--color"},
+        {{"--diameter-mm", "40\n"}, "--diameter-mm"},
+        {{"--seal-size", "2147483648"}, "--seal-size: takes a whole number from -2147483648"},
+        {{"--no-validate", "--seal-size", "-2147483649"}, "--seal-size"},
+        {{"--scale", "2.0"}, "--scale"},
+    };
+    for (const Case& c : refused) {
+        const Outcome r = Start(c.args + QStringList{"-o", "a.png"});
+        if (!c.names) { // leading zeros are still a number: seed 5
+            EXPECT_EQ(r.status, 0) << r.err.toStdString();
+            continue;
+        }
+        EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.names)) << r.err.toStdString();
+    }
+    // Design files: the same rules.
+    const QByteArray files[] = {R"({"color": "#ff0000\n"})", R"({"wear-seed": 99999999999})",
+                                R"({"seal-size": 2147483648})", R"({"border-width": 3.5})"};
+    for (const QByteArray& json : files) {
+        Put("d.json", json);
+        const Outcome r = Start({"--design", Path("d.json"), "-o", "a.png"});
+        EXPECT_EQ(r.status, 2) << json.toStdString();
+    }
+}
+
+// Output that could not be delivered is an error, whatever it is.
+TEST_F(HostileInput, LostOutputIsAnError) {
+    for (const QStringList& args : {QStringList{"--trace"}, QStringList{"-o", "-"},
+                                    QStringList{"--help"}, QStringList{"--version"}}) {
+        const Outcome r = Start(args, {}, "/dev/full");
+        EXPECT_EQ(r.status, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("No space left on device")) << r.err.toStdString();
+    }
+    // A reader that goes away is a message and status 1, not a kill by SIGPIPE.
+    QProcess bash;
+    bash.start("bash", {"-c", QStringLiteral("'%1' --scale 16 -o - | head -c 1 > /dev/null; "
+                                             "echo ${PIPESTATUS[0]}")
+                                  .arg(QStringLiteral(SEALRENDER))});
+    ASSERT_TRUE(bash.waitForFinished(60000));
+    EXPECT_EQ(bash.readAllStandardOutput().trimmed(), QByteArray("1"));
+    EXPECT_TRUE(bash.readAllStandardError().contains("Broken pipe"));
+}
+
+// Messages that once misled.
+TEST_F(HostileInput, MessagesSayWhatIsWrong) {
+    struct Case {
+        QByteArray json;
+        QStringList extra;
+        const char* says;
+        int status;
+    };
+    const Case cases[] = {
+        {R"("x")", {}, "holds a string, not a design", 2},
+        {"5", {}, "holds a number, not a design", 2},
+        {"null", {}, "holds null, not a design", 2},
+        {"[]", {}, "the array holds no designs", 2},
+        {R"({"output": "."})", {}, "is the design file's folder itself", 2},
+        {R"({"output": "d.json"})", {}, "is the design file itself", 2},
+        {R"({"output": "a.png"})",
+         {"--scale", "16", "--diameter-mm", "40"},
+         "--scale: the size is set by --diameter-mm",
+         2},
+        {R"({"output": "a.png"})", {"--output-dir", ""}, "--output-dir needs a folder", 2},
+        {R"([{"output": "sub/a.png"}])", {}, "entry 1: cannot write", 1},
+    };
+    for (const Case& c : cases) {
+        Put("d.json", c.json);
+        const Outcome r = Start(QStringList{"--design", Path("d.json")} + c.extra);
+        EXPECT_EQ(r.status, c.status) << c.json.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << c.json.toStdString() << ": " << r.err.toStdString();
+        EXPECT_EQ(ReadAll(Path("d.json")), c.json); // never overwritten
+    }
+    // "-" in a design file is standard output, as with -o.
+    Put("d.json", R"({"output": "-"})");
+    const Outcome out = Start({"--design", Path("d.json")});
+    EXPECT_EQ(out.status, 0) << out.err.toStdString();
+    EXPECT_TRUE(out.out.startsWith("\x89PNG"));
+    // A script no face shapes is said once, not for every face tried.
+    const Outcome script =
+        Start({"--no-validate", "--main-text", "नमस्ते ខ្មែរ", "--scale", "2", "-o", "s.png"});
+    EXPECT_EQ(script.status, 0);
+    EXPECT_LE(script.err.count('\n'), 1) << script.err.toStdString();
+}
+
+} // namespace
