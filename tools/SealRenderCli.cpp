@@ -81,7 +81,8 @@ Output:
   --bits 1|4|8|24         BMP bit depth (default: the display's, 24 here)
   --scale N               1 to 16: every length N times larger, antialiased
   --diameter-mm D         scale so the ring's outer edge measures D mm at
-                          --dpi; the image is centred on the seal
+                          --dpi; the image is centred on the seal (instead
+                          of --scale; a BMP or PNG at most 8000 pixels wide)
   --dpi R                 resolution recorded in the file (default 600 with
                           --diameter-mm)
   --transparent           PNG or SVG: nothing but the seal is painted
@@ -104,8 +105,10 @@ Design files:
   -h, --help              this text
   -V, --version           the version
 
-Text arguments are UTF-8. Exit status: 0 all written; 1 something not
-written; 2 bad options or values (nothing written).
+Text arguments are UTF-8, each at most 256 characters. Numbers are written
+out whole: digits with an optional sign, nothing around them. Exit status:
+0 all written; 1 something not written; 2 bad options or values (nothing
+written).
 )";
 
 struct CommandLine {
