@@ -32,8 +32,13 @@ class SealRenderProcess : public ::testing::Test {
             p.setStandardOutputFile(stdoutFile);
         }
         p.start(QStringLiteral(SEALRENDER), args);
-        p.waitForFinished(60000);
         Outcome r;
+        if (!p.waitForFinished(60000)) { // a minute is far beyond any case here: a hang
+            p.kill();
+            p.waitForFinished();
+            r.err = QStringLiteral("still running after 60 s");
+            return r;
+        }
         r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.out = p.readAllStandardOutput();
         r.err = QString::fromUtf8(p.readAllStandardError());
