@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <random>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -287,6 +286,7 @@ class TemporaryFile {
     }
     const char* Name() const { return m_slot ? m_slot->name : m_name; }
     int FolderFd() const { return m_folder->fd; }
+    const Folder& SharedFolder() const { return m_folder; }
     void Remove() {
         if (Name()[0] != '\0') {
             ::unlinkat(m_folder->fd, Name(), 0);
@@ -614,35 +614,40 @@ std::vector<std::pair<std::size_t, FileError>> AtomicBatch::Commit() {
     }
     // One flush per file system: every staged file's data reaches the disk before any
     // rename can. Where a file system cannot be flushed that way, its files are one by one.
+    // Each open folder is looked at once, however many files it holds.
+    struct FolderState {
+        bool flushed = false; // its file system's flush succeeded
+        std::pair<dev_t, ino_t> identity{};
+        bool known = false;
+    };
     std::map<dev_t, bool> flushedDevices;
-    std::map<int, bool> flushedFolders; // by descriptor: whether its file system was flushed
+    std::map<int, FolderState> folders; // by descriptor
     for (const auto& entry : entries) {
         const int folder = entry->staged.temp->FolderFd();
-        if (flushedFolders.count(folder)) {
+        const auto [it, added] = folders.emplace(folder, FolderState{});
+        struct stat st {};
+        if (!added || ::fstat(folder, &st) != 0) {
             continue;
         }
-        bool flushed = false;
-        struct stat st {};
-        if (::fstat(folder, &st) == 0) {
-            const auto [device, first] = flushedDevices.emplace(st.st_dev, false);
-            if (first) {
-                const int readable = Readable(folder);
-                device->second = readable >= 0 && ::syncfs(readable) == 0;
-                if (readable >= 0) {
-                    ::close(readable);
-                }
+        const auto [device, first] = flushedDevices.emplace(st.st_dev, false);
+        if (first) {
+            const int readable = Readable(folder);
+            device->second = readable >= 0 && ::syncfs(readable) == 0;
+            if (readable >= 0) {
+                ::close(readable);
             }
-            flushed = device->second;
         }
-        flushedFolders[folder] = flushed;
+        it->second = {device->second, {st.st_dev, st.st_ino}, true};
     }
-    std::set<std::pair<dev_t, ino_t>> renamedInto;
-    std::vector<Folder> toFlush;
+    // The folders renamed into, each once (several descriptors may open one folder), kept
+    // open until their flush.
+    std::map<std::pair<dev_t, ino_t>, Folder> renamedInto;
     for (auto& entry : entries) {
         FileError error;
         StagedFile& staged = entry->staged;
         TemporaryFile& temp = *staged.temp;
-        if (!flushedFolders[temp.FolderFd()]) {
+        const FolderState& folder = folders[temp.FolderFd()];
+        if (!folder.flushed) {
             const int fd =
                 ::openat(temp.FolderFd(), temp.Name(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
             const bool synced = fd >= 0 && ::fsync(fd) == 0;
@@ -660,11 +665,12 @@ std::vector<std::pair<std::size_t, FileError>> AtomicBatch::Commit() {
             failures.emplace_back(entry->tag, error);
             continue;
         }
-        struct stat st {};
-        if (::fstat(temp.FolderFd(), &st) == 0 &&
-            renamedInto.emplace(st.st_dev, st.st_ino).second) {
-            FlushFolder(temp.FolderFd()); // makes the renames into it durable
+        if (folder.known) {
+            renamedInto.emplace(folder.identity, temp.SharedFolder());
         }
+    }
+    for (const auto& [identity, folder] : renamedInto) {
+        FlushFolder(folder->fd); // makes the renames into it durable
     }
     return failures;
 }
