@@ -30,6 +30,27 @@ class HostileInput : public SealRenderProcess {
     QStringList Temporaries(const QString& sub = ".") const {
         return Entries(sub).filter(QStringLiteral(".sealmaker-"));
     }
+    // Starts a batch of the design file and returns once a temporary file shows in the folder
+    // (or after 10 s): the batch is then writing.
+    pid_t StartBatchWritingInto(const QString& design, const QString& folder) {
+        const std::string path = Path(design).toStdString();
+        const char* argv[] = {SEALRENDER, "--design", path.c_str(), nullptr};
+        pid_t child = 0;
+        if (::posix_spawn(&child, SEALRENDER, nullptr, nullptr, const_cast<char**>(argv),
+                          environ) != 0) {
+            return -1;
+        }
+        for (int waited = 0; waited < 20000 && Temporaries(folder).isEmpty(); ++waited) {
+            QThread::usleep(500);
+        }
+        return child;
+    }
+    // The exit status of a finished child, or -1 when it ended otherwise.
+    static int ExitStatus(pid_t child) {
+        int status = 0;
+        return ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status)
+                                                                          : -1;
+    }
 };
 
 // Wear on a tiny seal once piled 1,200 specks on a few pixels; cutting the outline by them
@@ -113,21 +134,12 @@ TEST_F(HostileInput, ABatchStaysInItsFolderWhenTheFolderIsSwappedForALink) {
         batch.append(QJsonObject{{"output", QString("sub/e%1.png").arg(i, 5, 10, QChar('0'))}});
     }
     WriteJson("work/batch.json", QJsonDocument(batch));
-    const std::string design = Path("work/batch.json").toStdString();
-    const char* argv[] = {SEALRENDER, "--design", design.c_str(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(
-        ::posix_spawn(&child, SEALRENDER, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    for (int waited = 0; waited < 20000 && Temporaries("work/sub").isEmpty(); ++waited) {
-        QThread::usleep(500);
-    }
+    const pid_t child = StartBatchWritingInto("work/batch.json", "work/sub");
+    ASSERT_GT(child, 0);
     // The swap: sub moves away and a link to ../outside takes its name.
     ASSERT_EQ(::rename(Path("work/sub").toLocal8Bit(), Path("work/moved").toLocal8Bit()), 0);
     ASSERT_EQ(::symlink("../outside", Path("work/sub").toLocal8Bit()), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1); // the entries after the swap were not written
+    EXPECT_EQ(ExitStatus(child), 1); // the entries after the swap were not written
     EXPECT_TRUE(Entries("outside").isEmpty()) << Entries("outside").size() << " files outside";
     EXPECT_TRUE(Temporaries("work/moved").isEmpty());
     EXPECT_TRUE(Temporaries("work").isEmpty());
@@ -142,17 +154,10 @@ TEST_F(HostileInput, ALinkPlantedUnderAnOutputsNameIsNotFollowed) {
         batch.append(QJsonObject{{"output", QString("e%1.png").arg(i)}});
     }
     WriteJson("work/batch.json", QJsonDocument(batch));
-    const std::string design = Path("work/batch.json").toStdString();
-    const char* argv[] = {SEALRENDER, "--design", design.c_str(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(
-        ::posix_spawn(&child, SEALRENDER, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    for (int waited = 0; waited < 20000 && Temporaries("work").isEmpty(); ++waited) {
-        QThread::usleep(500);
-    }
+    const pid_t child = StartBatchWritingInto("work/batch.json", "work");
+    ASSERT_GT(child, 0);
     ::symlink("../victim.txt", Path("work/e399.png").toLocal8Bit());
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ExitStatus(child);
     EXPECT_EQ(ReadAll(Path("victim.txt")), QByteArray("precious"));
     EXPECT_TRUE(Temporaries("work").isEmpty());
 }
