@@ -363,20 +363,20 @@ BOOL CDC::Polygon(const POINT* points, int count) {
             polygon << QPointF(points[i].x, points[i].y);
         }
         const Qt::FillRule rule = m_sel->fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
+        QPainterPath shape;
+        shape.setFillRule(rule);
+        shape.addPolygon(polygon);
+        shape.closeSubpath();
         if (!m_holes.empty()) {
-            QPainterPath shape;
-            shape.setFillRule(rule);
-            shape.addPolygon(polygon);
-            shape.closeSubpath();
             FillMasked(ShapeTransform().map(shape), ColorOf(brush.lbColor));
             return TRUE;
         }
         QPainter* p = m_target.painter;
         p->setTransform(ShapeTransform());
         p->setRenderHint(QPainter::Antialiasing, true);
-        p->setPen(Qt::NoPen);
-        p->setBrush(ColorOf(brush.lbColor));
-        p->drawPolygon(polygon, rule);
+        // As a path, which keeps its fill rule: an SVG written from drawPolygon() always says
+        // "evenodd", and the star's middle, which it winds twice, would show empty.
+        p->fillPath(shape, ColorOf(brush.lbColor));
         return TRUE;
     }
     if (!m_sel || !m_sel->bitmap || count < 2) {
@@ -563,6 +563,7 @@ void PaintPixelText(QPainter& p, const ResolvedFont& rf, const QString& string,
     if (GlyphTooWideToRasterise(rf)) {
         // Filled as outlines, as Qt itself draws glyphs too large for its glyph cache.
         QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
         path.addText(QPointF(place.dx, place.baseline), rf.font, string);
         p.setRenderHint(QPainter::Antialiasing, true);
         p.fillPath(path, color);
@@ -683,6 +684,7 @@ BOOL CDC::TextOut(int x, int y, const char* bytes, int count) {
             p->fillRect(place.cell, Qt::white);
         }
         QPainterPath path;
+        path.setFillRule(Qt::WindingFill); // as glyphs are filled (overlapping strokes stay ink)
         path.addText(QPointF(place.dx, place.baseline), rf.font, string);
         if (!m_holes.empty()) {
             FillMasked(transform.map(path), color);

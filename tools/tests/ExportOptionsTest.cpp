@@ -217,6 +217,41 @@ TEST_F(ExportOptionsTest, SvgIsVectorAndLooksLikeTheRaster) {
     EXPECT_LT(static_cast<double>(total) / (png.width() * png.height()), 2.0); // mean, of 255
 }
 
+// What is ink in the raster is ink in the SVG as a browser shows it: no shape may lose its
+// middle to the even-odd rule (the star winds twice through its centre; glyphs overlap their
+// own strokes). Only antialiased edges may differ, and never by more than half the range.
+TEST_F(ExportOptionsTest, SvgFillsEveryShapeAsTheRasterDoes) {
+    const std::vector<std::string> designs[] = {
+        {"--star-size", "80", "--main-text", "", "--sub-text1", "", "--sub-text2", ""},
+        {},
+        {"--style", "隶书"},
+        {"--shape", "rectangle", "--seal-height", "60", "--corner-radius", "20", "--main-text",
+         "张三之印"},
+        {"--inner-ring", "6", "--bottom-text", "2026", "--wear", "40"},
+    };
+    for (const auto& design : designs) {
+        auto args = design;
+        args.insert(args.end(), {"--scale", "3", "-o", Path("seal.svg")});
+        ASSERT_EQ(Render(args), 0);
+        args.back() = Path("seal.png");
+        ASSERT_EQ(Render(args), 0);
+        const QImage png = Read(QPath("seal.png")).convertToFormat(QImage::Format_RGB32);
+        QImage raster(png.size(), QImage::Format_RGB32);
+        raster.fill(Qt::white);
+        QSvgRenderer renderer(Bytes(QPath("seal.svg")));
+        QPainter painter(&raster);
+        renderer.render(&painter);
+        painter.end();
+        int opposite = 0;
+        for (int y = 0; y < png.height(); ++y) {
+            for (int x = 0; x < png.width(); ++x) {
+                opposite += std::abs(qGreen(png.pixel(x, y)) - qGreen(raster.pixel(x, y))) > 128;
+            }
+        }
+        EXPECT_LT(opposite, png.width() * png.height() / 2000) << (design.empty() ? "" : design[1]);
+    }
+}
+
 TEST_F(ExportOptionsTest, DesignFilesRoundTrip) {
     const std::vector<std::string> options = {
         "--main-text", "云帆印务",           "--color", "blue",    "--no-star", "--seal-size",
