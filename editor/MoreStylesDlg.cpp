@@ -42,13 +42,16 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
     shape = new QComboBox(this);
     shape->addItems({QStringLiteral("圆形"), QStringLiteral("椭圆"), QStringLiteral("矩形")});
     shape->setCurrentIndex(static_cast<int>(m_extras.shape));
-    connect(shape, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_extras.shape = static_cast<SealShape>(index);
-        m_changed();
-    });
     sealHeight = new QSpinBox(this);
     sealHeight->setRange(1, 90);
     sealHeight->setValue(m_extras.sealHeight.value_or(std::clamp(height, 1, 90)));
+    // A circle has no height of its own: the control waits for an ellipse or a rectangle.
+    sealHeight->setEnabled(m_extras.shape != SealShape::Circle);
+    connect(shape, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_extras.shape = static_cast<SealShape>(index);
+        sealHeight->setEnabled(m_extras.shape != SealShape::Circle);
+        m_changed();
+    });
     connect(sealHeight, &QSpinBox::valueChanged, this, [this](int value) {
         m_extras.sealHeight = value;
         m_changed();

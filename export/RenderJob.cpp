@@ -426,7 +426,7 @@ QJsonObject DesignOf(const SealSettings& s, const SealExtras& x) {
     if (x.shape != SealShape::Circle) {
         o.insert("shape", x.shape == SealShape::Ellipse ? "ellipse" : "rectangle");
     }
-    if (x.sealHeight) {
+    if (x.sealHeight && x.shape != SealShape::Circle) {
         o.insert("seal-height", *x.sealHeight);
     }
     if (x.textDirection != TextDirection::Columns) {

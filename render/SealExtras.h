@@ -28,7 +28,8 @@ struct SealExtras {
     int innerRingWidth = 1; // its pen
 
     SealShape shape = SealShape::Circle;
-    std::optional<int> sealHeight; // vertical half-axis (ellipse, rectangle); else the size
+    std::optional<int> sealHeight; // vertical half-axis of an ellipse or rectangle; a circle
+                                   // has none (the size is its radius both ways)
     int cornerRadius = 0;          // rectangle
     TextDirection textDirection = TextDirection::Columns; // rectangle's main text
 

@@ -64,7 +64,11 @@ class CSealRenderer : public SealSettings {
     void DrawGlyphs(CDC* pDC, const std::vector<struct PlacedGlyph>& glyphs);
     void WearAway(CDC* pDC, bool before);
     int HalfWidth() const { return m_nSealSize; }
-    int HalfHeight() const { return m_extras.sealHeight.value_or(m_nSealSize); }
+    // A circle is as tall as it is wide, whatever height an ellipse or rectangle was given.
+    int HalfHeight() const {
+        return m_extras.shape == SealShape::Circle ? m_nSealSize
+                                                   : m_extras.sealHeight.value_or(m_nSealSize);
+    }
     template <class T> T& NewPassObject();
 
     // Pens, brushes and fonts of the pass under way; released when it ends.

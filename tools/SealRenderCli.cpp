@@ -318,6 +318,18 @@ std::string FileIdentity(const std::string& resolved) {
     return "name " + resolved;
 }
 
+// Lengths that the seal's shape has no use for, named (checked once the whole design is known:
+// a batch's command line may give a height for entries that choose their shape).
+std::optional<std::string> CheckShape(const RenderJob& job, const std::string& where) {
+    if (job.extras.sealHeight && job.extras.shape == SealShape::Circle) {
+        const auto it = job.origin.find("seal-height");
+        return where + (it == job.origin.end() ? "--seal-height" : it->second) +
+               ": a circle has no height of its own (--seal-size is its radius); give "
+               "--shape ellipse or rectangle";
+    }
+    return std::nullopt;
+}
+
 // An output named in a design file is taken from the file's folder, or from --output-dir, and
 // must stay inside that folder once ".." and links are resolved: a design file from elsewhere
 // must not reach a user's other files. The file is later written through the folder itself
@@ -487,6 +499,9 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
             e.failure = CheckJob(e.job, cl.validate, where);
         }
         if (!e.failure) {
+            e.failure = CheckShape(e.job, where);
+        }
+        if (!e.failure) {
             folder = confined->folder; // one folder for every entry
             e.relative = confined->relative;
             const std::string identity =
@@ -621,6 +636,10 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
         }
     }
     if (auto problem = CheckJob(job, cl.validate, "")) {
+        err << "sealrender: " << *problem << '\n';
+        return 2;
+    }
+    if (auto problem = CheckShape(job, "")) {
         err << "sealrender: " << *problem << '\n';
         return 2;
     }

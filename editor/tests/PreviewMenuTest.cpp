@@ -204,7 +204,9 @@ TEST_F(PreviewMenuTest, MoreStylesRedrawAtEveryChange) {
     int redrawsWhileOpen = 0;
     WhenOpen<CMoreStylesDlg>([&](CMoreStylesDlg* d) {
         const int before = Redraws();
-        d->shape->setCurrentIndex(1); // 椭圆
+        EXPECT_FALSE(d->sealHeight->isEnabled()); // a circle has no height of its own
+        d->shape->setCurrentIndex(1);             // 椭圆
+        EXPECT_TRUE(d->sealHeight->isEnabled());
         d->sealHeight->setValue(60);
         d->bottomText->setText(QStringLiteral("123"));
         d->chooseColor->click();

@@ -93,6 +93,14 @@ TEST_F(SealElementsTest, AnEllipseReachesItsHalfAxes) {
     EXPECT_NEAR(box.bottom(), 99 + 60 + 2, 1);
 }
 
+// A circle drawn with a height (one set for an ellipse before the shape changed back) stays
+// the circle its text follows.
+TEST_F(SealElementsTest, ACircleStaysRoundWhateverHeightItWasGiven) {
+    const QImage round = Draw();
+    r.m_extras.sealHeight = 40;
+    EXPECT_EQ(Draw(), round);
+}
+
 TEST_F(SealElementsTest, ARectangleHasCornersUnlessRounded) {
     r.m_extras.shape = SealShape::Rectangle;
     r.m_nSealSize = 60;

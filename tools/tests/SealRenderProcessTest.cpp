@@ -503,6 +503,22 @@ INSTANTIATE_TEST_SUITE_P(
                       BadKey{R"({"wear": 101})", "wear"},
                       BadKey{R"({"wear-seed": -1})", "wear-seed"}));
 
+// A height belongs to an ellipse or a rectangle: with a circle it is refused by name, from the
+// command line and from a design file, rather than squashing the ring under round text.
+TEST_F(SealRenderProcess, AHeightForACircleIsRefusedByName) {
+    const Outcome option = Start({"--seal-height", "40", "-o", "a.png"});
+    EXPECT_EQ(option.status, 2);
+    EXPECT_TRUE(option.err.contains("--seal-height: a circle has no height"))
+        << option.err.toStdString();
+    WriteJson("d.json", QJsonDocument(QJsonObject{{"seal-height", 40}, {"output", "a.png"}}));
+    const Outcome file = Start({"--design", Path("d.json")});
+    EXPECT_EQ(file.status, 2);
+    EXPECT_TRUE(file.err.contains("key \"seal-height\": a circle")) << file.err.toStdString();
+    EXPECT_EQ(Entries(), QStringList{"d.json"});
+    // The same height with a shape that has one, also when the shape comes from the file.
+    EXPECT_EQ(Start({"--design", Path("d.json"), "--shape", "ellipse"}).status, 0);
+}
+
 TEST_F(SealRenderProcess, NewKeysRoundTripThroughADesignFile) {
     const QJsonObject saved =
         SavedDesign({"--shape", "ellipse", "--seal-height", "60", "--bottom-text", "3301060012345",
