@@ -36,8 +36,8 @@ QByteArray PngOf(const QImage& image) {
 
 // Keys of a design file that say how to write it rather than what to draw.
 bool IsOutputKey(const QString& key) {
-    static const QStringList keys{"output", "format",      "scale", "diameter-mm",
-                                  "dpi",    "transparent", "bits"};
+    static const QStringList keys{"output",    "format", "scale",       "diameter-mm",
+                                  "height-mm", "dpi",    "transparent", "bits"};
     return keys.contains(key);
 }
 

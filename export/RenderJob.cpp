@@ -29,6 +29,7 @@ enum class Kind {
     Format,
     Scale,
     Diameter,
+    Height,
     Dpi,
     Transparent,
     Bits,
@@ -91,6 +92,7 @@ const Key kKeys[] = {
     {"format", Kind::Format},
     {"scale", Kind::Scale},
     {"diameter-mm", Kind::Diameter},
+    {"height-mm", Kind::Height},
     {"dpi", Kind::Dpi},
     {"transparent", Kind::Transparent},
     {"bits", Kind::Bits},
@@ -324,12 +326,13 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
         job.scale = static_cast<int>(*n);
         return std::nullopt;
     }
-    case Kind::Diameter: {
+    case Kind::Diameter:
+    case Kind::Height: {
         const auto d = v.Number();
         if (!d || !(*d > 0) || *d > 1000) {
             return "takes millimetres above 0 and up to 1000";
         }
-        job.diameterMm = *d;
+        (key.kind == Kind::Height ? job.heightMm : job.diameterMm) = *d;
         return std::nullopt;
     }
     case Kind::Dpi: {

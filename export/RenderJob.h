@@ -19,7 +19,8 @@ struct RenderJob {
     SealExtras extras;  // the newer seal elements; their defaults draw the classic seal
     std::string output; // "-" is standard output
     int scale = 1;      // 1 to 16
-    std::optional<double> diameterMm; // outer edge of the ring, in millimetres
+    std::optional<double> diameterMm; // the frame's outer width, in millimetres
+    std::optional<double> heightMm;   // or its outer height (one of the two)
     std::optional<int> dpi;           // recorded in the file; 600 with diameterMm
     bool transparent = false;
     std::optional<int> bits;           // BMP only

@@ -6,6 +6,7 @@
 #include "BmpEncoder.h"
 #include "BmpFile.h"
 #include "DC.h"
+#include "SealGeometry.h"
 #include "SealRenderer.h"
 
 #include <QBuffer>
@@ -43,7 +44,7 @@ std::optional<int> RecordedDpi(const RenderJob& job) {
     if (job.dpi) {
         return job.dpi;
     }
-    return job.diameterMm ? std::optional<int>(600) : std::nullopt;
+    return job.diameterMm || job.heightMm ? std::optional<int>(600) : std::nullopt;
 }
 
 void DrawThroughPainter(const RenderJob& job, const OutputGeometry& g, QPainter& painter) {
@@ -87,57 +88,97 @@ namespace {
 
 constexpr double kPdfMarginMm = 1;
 
-// The ring's outer edge in canvas pixels: the outline's radius R - 0.5 and the 5-pixel pen.
-double RingOuterCanvasPixels(const RenderJob& job) {
-    return 2.0 * (job.settings.m_nSealSize - 0.5 + 2.5);
+// The frame's outer edge, or a unit square about the centre where there is no frame.
+FrameBox OuterBox(const RenderJob& job) {
+    return FrameOuterBox(job.settings.m_nSealSize, job.extras)
+        .value_or(FrameBox{99.5, 99.5, 100.5, 100.5});
 }
 
-double PdfRingMillimetres(const RenderJob& job) {
+// The frame's outer width on paper.
+double PdfFrameMillimetres(const RenderJob& job) {
+    const FrameBox box = OuterBox(job);
     if (job.diameterMm) {
         return *job.diameterMm;
     }
-    return std::max(RingOuterCanvasPixels(job), 1.0) * job.scale * 25.4 / 96;
+    if (job.heightMm) {
+        return *job.heightMm * box.Width() / box.Height();
+    }
+    return box.Width() * job.scale * 25.4 / 96;
 }
+
+// The square image side, in device pixels, that holds the frame centred at canvas 100 with a
+// canvas pixel to spare on every side.
+double SideHolding(const FrameBox& box, double scale) {
+    return std::ceil(2 * (box.Reach() + 1) * scale);
+}
+
+// The largest side of a vector output: its numbers must still fit the painter's.
+constexpr double kMaxVectorSide = 1e6;
 
 } // namespace
 
 double PdfPageMillimetres(const RenderJob& job) {
+    const FrameBox box = OuterBox(job);
+    const double millimetresPerCanvasPixel = PdfFrameMillimetres(job) / box.Width();
     // PDF pages come in whole points here: the margin grows to the next one.
-    const double points =
-        std::ceil((PdfRingMillimetres(job) + 2 * kPdfMarginMm) / 25.4 * 72 - 1e-9);
+    const double points = std::ceil(
+        (2 * box.Reach() * millimetresPerCanvasPixel + 2 * kPdfMarginMm) / 25.4 * 72 - 1e-9);
     return points * 25.4 / 72;
 }
 
 std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* error) {
     OutputGeometry g;
-    if (job.diameterMm) {
-        // The ring's outline runs through columns 100-R .. 99+R, a radius of R - 0.5; the
-        // 5-pixel pen reaches 2.5 beyond it.
-        const double outer = 2.0 * (job.settings.m_nSealSize - 0.5 + 2.5);
-        if (!(outer > 0)) {
-            *error = "--diameter-mm: the seal has no ring to measure (seal size below 0)";
+    std::string ignored;
+    const std::optional<OutputFormat> format = FormatFor(job, &ignored);
+    const bool vector = format == OutputFormat::Svg || format == OutputFormat::Pdf;
+    const std::optional<FrameBox> box = FrameOuterBox(job.settings.m_nSealSize, job.extras);
+    const char* sizedBy = job.heightMm ? "--height-mm" : "--diameter-mm";
+    double side = 0;
+    if (job.diameterMm || job.heightMm) {
+        if (job.diameterMm && job.heightMm) {
+            *error = "--diameter-mm and --height-mm both set the size; give one of them";
             return std::nullopt;
         }
-        const double pixels = *job.diameterMm / 25.4 * job.dpi.value_or(600);
-        g.scale = pixels / outer;
-        g.side = std::max(1, static_cast<int>(std::lround(198 * g.scale)));
-        // The seal's centre (canvas 100) on the image's centre.
-        g.offset = g.side / 2.0 - 100 * g.scale;
+        if (!box || !(box->Width() > 0) || !(box->Height() > 0)) {
+            *error = std::string(sizedBy) +
+                     ": the seal has no frame to measure (seal size or height below 0)";
+            return std::nullopt;
+        }
+        // The frame's outer edge measures the millimetres asked for, across or from top to
+        // bottom; the seal's centre (canvas 100) is the image's centre.
+        const double millimetres = job.heightMm ? *job.heightMm : *job.diameterMm;
+        const double pixels = millimetres / 25.4 * job.dpi.value_or(600);
+        g.scale = pixels / (job.heightMm ? box->Height() : box->Width());
         g.pixelRules = false;
-        std::string ignored;
-        const std::optional<OutputFormat> format = FormatFor(job, &ignored);
-        const bool vector = format == OutputFormat::Svg || format == OutputFormat::Pdf;
-        if (!vector && g.side > kMaxRasterSide) {
-            *error = "--diameter-mm: the image would be " + std::to_string(g.side) +
-                     " pixels wide, more than " + std::to_string(kMaxRasterSide) +
-                     "; lower the dpi or the diameter";
-            return std::nullopt;
+        side = std::max({1.0, std::round(198 * g.scale), SideHolding(*box, g.scale)});
+    } else {
+        g.scale = job.scale;
+        g.pixelRules = job.scale == 1 && !job.transparent;
+        side = 198.0 * job.scale;
+        // The pixel rules draw the 198-pixel image as it is; any other output grows to hold a
+        // frame that would cross its edge (a wide border), centred on the seal.
+        if ((!g.pixelRules || vector) && box &&
+            (box->left < 0 || box->top < 0 || box->right > 198 || box->bottom > 198)) {
+            side = SideHolding(*box, g.scale);
+        } else {
+            g.side = static_cast<int>(side);
+            return g;
         }
-        return g;
     }
-    g.scale = job.scale;
-    g.side = 198 * job.scale;
-    g.pixelRules = job.scale == 1 && !job.transparent;
+    if (!vector && side > kMaxRasterSide) {
+        *error = std::string(job.diameterMm || job.heightMm ? sizedBy : "the seal") +
+                 ": the image would be " + std::to_string(static_cast<long long>(side)) +
+                 " pixels wide, more than " + std::to_string(kMaxRasterSide) +
+                 (job.diameterMm || job.heightMm ? "; lower the dpi or the size" : "");
+        return std::nullopt;
+    }
+    if (side > kMaxVectorSide) {
+        *error = "the seal is too large to draw (" + std::to_string(static_cast<long long>(side)) +
+                 " pixels across)";
+        return std::nullopt;
+    }
+    g.side = static_cast<int>(side);
+    g.offset = g.side / 2.0 - 100 * g.scale;
     return g;
 }
 
@@ -187,6 +228,11 @@ QByteArray RenderSvg(const RenderJob& job, const OutputGeometry& g) {
     svg.setTitle(QStringLiteral("seal"));
     {
         QPainter painter(&svg);
+        if (!job.transparent && (g.offset > 0 || g.offset + 200 * g.scale < g.side)) {
+            // The seal's paper covers the canvas only; grown to hold the seal, the image is
+            // white beyond it too, as the raster is.
+            painter.fillRect(QRect(0, 0, g.side, g.side), Qt::white);
+        }
         DrawThroughPainter(job, g, painter);
     }
     return bytes;
@@ -207,7 +253,7 @@ QByteArray RenderPdf(const RenderJob& job) {
     pdf.setPageSize(QPageSize(QSizeF(pagePoints, pagePoints), QPageSize::Point));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     OutputGeometry g;
-    g.scale = PdfRingMillimetres(job) * dotsPerMm / std::max(RingOuterCanvasPixels(job), 1.0);
+    g.scale = PdfFrameMillimetres(job) * dotsPerMm / OuterBox(job).Width();
     g.pixelRules = false;
     g.offset = pageMm * dotsPerMm / 2 - 100 * g.scale;
     RenderJob transparent = job; // a page shows what lies under it around the seal

@@ -6,15 +6,19 @@
 // - Scale 1 with no diameter and no transparency draws with the pixel rules: the same image
 //   as the program's preview.
 // - Otherwise the seal is drawn through a painter, antialiased, every coordinate and font
-//   size scaled. With a diameter the scale makes the ring's outer edge (the outline's radius
-//   plus half the pen, doubled) measure that many millimetres at the job's dpi (600 unless given),
-//   and the square image is centred on the seal.
+//   size scaled. With a diameter (or a height) the scale makes the frame's outer edge, the
+//   border's ink as FrameOuterBox gives it for every border width and shape, measure that
+//   many millimetres across (or from top to bottom) at the job's dpi (600 unless given), and
+//   the square image is centred on the seal (canvas 100, 100).
+// - A scaled, transparent or vector image whose frame would cross its edge (a wide border)
+//   grows to hold it, centred on the seal, white beyond the canvas unless transparent; the
+//   pixel-exact image keeps its 198 pixels.
 // - The dpi, when given, is recorded in the file (BMP pixels per metre, PNG pHYs, SVG size).
 // - Transparent output leaves everything the seal does not cover fully transparent.
-// - PDF: one page, the ring's outer diameter plus a margin of 1 mm on every side (a little more,
-//   to make the page a whole number of points), drawn as vector
-//   paths (text as outlines) and transparent around the seal. The ring measures the
-//   --diameter-mm millimetres, or its canvas size at 96 pixels per inch times the scale.
+// - PDF: one page holding the frame with a margin of 1 mm on every side (a little more, to make
+//   the page a whole number of points), drawn as vector paths (text as outlines) and
+//   transparent around the seal. The frame measures the --diameter-mm (--height-mm)
+//   millimetres, or its canvas size at 96 pixels per inch times the scale.
 // Files are written whole or not at all.
 
 #include "AtomicFile.h"
@@ -40,7 +44,7 @@ enum class OutputFormat { Bmp, Png, Svg, Pdf };
 // The format a job writes; an error naming the output when it cannot be told.
 std::optional<OutputFormat> FormatFor(const RenderJob& job, std::string* error);
 
-// The PDF page's side in millimetres: the ring's outer diameter plus the margins.
+// The PDF page's side in millimetres: the frame plus the margins.
 double PdfPageMillimetres(const RenderJob& job);
 
 // The widest BMP or PNG a job may make. Drawn and encoded, such an image takes under 512 MB

@@ -190,3 +190,27 @@ std::vector<std::vector<QPointF>> WearSpecks(int wear, int seed, double a, doubl
     }
     return specks;
 }
+
+double FrameBox::Reach() const {
+    return std::max({100 - left, right - 100, 100 - top, bottom - 100});
+}
+
+std::optional<FrameBox> FrameOuterBox(int sealSize, const SealExtras& extras) {
+    const double a = sealSize;
+    const double b = extras.shape == SealShape::Circle ? a : extras.sealHeight.value_or(sealSize);
+    if (a < 0 || b < 0) {
+        return std::nullopt;
+    }
+    const double pen = std::max(extras.borderWidth, 1);
+    if (extras.shape == SealShape::Rectangle && extras.cornerRadius > 0) {
+        // The band's outer polygon, its points rounded to whole pixels.
+        const double half = pen / 2;
+        return FrameBox{std::round(100 - a - half) + 0.5, std::round(100 - b - half) + 0.5,
+                        std::round(100 + a + half) + 0.5, std::round(100 + b + half) + 0.5};
+    }
+    // The outline runs through the centres of columns 100 - a .. 99 + a (a radius of a - 0.5
+    // about 100; of 0.5 for a seal of size 0, whose columns cross).
+    const double rx = std::abs(a - 0.5) + pen / 2;
+    const double ry = std::abs(b - 0.5) + pen / 2;
+    return FrameBox{100 - rx, 100 - ry, 100 + rx, 100 + ry};
+}

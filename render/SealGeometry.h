@@ -7,6 +7,7 @@
 #include "SealExtras.h"
 
 #include <QPointF>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,3 +60,18 @@ std::vector<QPointF> RoundedRectangle(double left, double top, double right, dou
 // a seal of half-axes 90 or more, fewer in proportion to the area on a smaller one. The same
 // seed gives the same specks. Empty for wear 0.
 std::vector<std::vector<QPointF>> WearSpecks(int wear, int seed, double a, double b);
+
+// The outer edge of the frame's ink as the antialiased and vector outputs draw it, in canvas
+// units where a pixel is a unit square: a shape's coordinate x covers [x, x + 1), so a circle
+// of radius R about (100, 100) has its outline through the centres of columns 100 - R and
+// 99 + R and is centred on 100. The border's pen reaches half its width either side of the
+// outline (a rounded rectangle's band is rounded to whole pixels as it is drawn). A circle
+// takes the seal's size both ways. Empty when the size or the height is below 0: no frame.
+struct FrameBox {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    double Width() const { return right - left; }
+    double Height() const { return bottom - top; }
+    // The largest distance from the centre (100, 100) to any side.
+    double Reach() const;
+};
+std::optional<FrameBox> FrameOuterBox(int sealSize, const SealExtras& extras);

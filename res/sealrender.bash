@@ -24,7 +24,8 @@ _sealrender() {
         --main-text|--sub-text1|--sub-text2|--main-width|--seal-size|--star-size|\
         --char-spacing|--char-height|--text-inset|--sub-text1-size|--sub-text1-width|\
         --sub-text1-offset|--sub-text2-size|--sub-text2-width|--sub-text2-offset|\
-        --scale|--diameter-mm|--dpi|--bottom-text|--bottom-text-size|--bottom-text-width|\
+        --scale|--diameter-mm|--height-mm|--dpi|--bottom-text|--bottom-text-size|\
+        --bottom-text-width|\
         --bottom-text-spacing|--bottom-text-inset|--bottom-text-span|--border-width|\
         --inner-ring|--inner-ring-width|--seal-height|--corner-radius|--main-text-span|\
         --wear|--wear-seed)
@@ -35,7 +36,7 @@ _sealrender() {
             --char-spacing --char-height --text-inset --star --no-star --color --sub-text1
             --sub-text1-size --sub-text1-width --sub-text1-offset --sub-text2 --sub-text2-size
             --sub-text2-width --sub-text2-offset --no-validate -o --output --format --bits
-            --scale --diameter-mm --dpi --transparent --trace --design --output-dir
+            --scale --diameter-mm --height-mm --dpi --transparent --trace --design --output-dir
             --save-design -h --help -V --version --bottom-text --bottom-text-size
             --bottom-text-width --bottom-text-spacing --bottom-text-inset --bottom-text-span
             --border-width --inner-ring --inner-ring-width --shape --seal-height

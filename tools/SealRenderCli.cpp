@@ -80,11 +80,15 @@ Output:
                           (default for standard output: png)
   --bits 1|4|8|24         BMP bit depth (default: the display's, 24 here)
   --scale N               1 to 16: every length N times larger, antialiased
-  --diameter-mm D         scale so the ring's outer edge measures D mm at
-                          --dpi; the image is centred on the seal (instead
-                          of --scale; a BMP or PNG at most 8000 pixels wide)
+  --diameter-mm D         scale so the frame's outer edge (the border's ink)
+                          measures D mm across at --dpi, whatever the border
+                          and shape; the image is centred on the seal and
+                          holds it whole (instead of --scale; a BMP or PNG
+                          at most 8000 pixels wide)
+  --height-mm H           the same by the frame's outer height (an ellipse's
+                          or rectangle's), instead of --diameter-mm
   --dpi R                 resolution recorded in the file (default 600 with
-                          --diameter-mm)
+                          --diameter-mm or --height-mm)
   --transparent           PNG or SVG: nothing but the seal is painted
                           (a PDF page is always transparent around the seal)
   --trace                 print every drawing operation of a pixel-exact
@@ -278,9 +282,9 @@ std::optional<std::string> CheckJob(const RenderJob& job, bool validate, const s
         const auto it = job.origin.find(key);
         return it == job.origin.end() ? "--" + key : it->second;
     };
-    if (job.diameterMm && job.origin.count("scale")) {
-        return where + named("scale") + ": the size is set by " + named("diameter-mm") +
-               " already; give one of them";
+    if ((job.diameterMm || job.heightMm) && job.origin.count("scale")) {
+        return where + named("scale") + ": the size is set by " +
+               named(job.heightMm ? "height-mm" : "diameter-mm") + " already; give one of them";
     }
     if (!GeometryFor(job, &error)) {
         return where + error;

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
+#include <QProcess>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -157,6 +158,113 @@ TEST_F(ExportOptionsTest, TrueSizeRecordsTheResolutionAndMeasuresTheRing) {
     }
     EXPECT_NEAR(right - left + 1, 42 / 25.4 * 600, 2.0);
     EXPECT_NEAR((left + right + 1) / 2.0, png.width() / 2.0, 1.0); // centred
+}
+
+// The ink's box in millimetres, as a ruler reads a print at the image's resolution: a pixel is
+// ink when it is more than half covered.
+struct InkBox {
+    double left = 0, top = 0, width = 0, height = 0; // mm
+    int marginPixels = 0; // the least distance from the ink to the image's edge
+};
+
+InkBox MeasureInk(const QImage& image, double dpi) {
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGreen(row[x]) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    const double mm = 25.4 / dpi;
+    return {left * mm, top * mm, (right - left + 1) * mm, (bottom - top + 1) * mm,
+            std::min({left, top, image.width() - 1 - right, image.height() - 1 - bottom})};
+}
+
+// A plain frame: no text, no star, so the ink is the border's.
+const std::vector<std::string> kFrameOnly = {"--main-text", "", "--sub-text1", "",
+                                             "--sub-text2", "", "--no-star"};
+
+struct FrameCase {
+    const char* name;
+    std::vector<std::string> shape;
+};
+const FrameCase kFrames[] = {
+    {"circle", {}},
+    {"ellipse", {"--shape", "ellipse", "--seal-height", "60"}},
+    {"rectangle", {"--shape", "rectangle", "--seal-height", "60"}},
+    {"rounded", {"--shape", "rectangle", "--seal-height", "60", "--corner-radius", "15"}},
+};
+
+// --diameter-mm measures the border's outer edge, whatever its width and the frame's shape, and
+// the image holds the whole seal; --height-mm does the same from top to bottom.
+TEST_F(ExportOptionsTest, TrueSizeIsTheInksOuterEdgeForEveryBorderAndShape) {
+    for (const FrameCase& frame : kFrames) {
+        for (const char* border : {"1", "3", "5", "12", "20", "30"}) {
+            std::vector<std::string> args = kFrameOnly;
+            args.insert(args.end(), frame.shape.begin(), frame.shape.end());
+            args.insert(args.end(), {"--border-width", border, "--diameter-mm", "42", "--dpi",
+                                     "1200", "-o", Path("seal.png")});
+            ASSERT_EQ(Render(args), 0);
+            const InkBox ink = MeasureInk(Read(QPath("seal.png")), 1200);
+            EXPECT_NEAR(ink.width, 42, 0.05) << frame.name << " border " << border;
+            EXPECT_GT(ink.marginPixels, 0) << frame.name << " border " << border;
+        }
+        if (frame.shape.empty()) {
+            continue;
+        }
+        std::vector<std::string> args = kFrameOnly;
+        args.insert(args.end(), frame.shape.begin(), frame.shape.end());
+        args.insert(args.end(), {"--border-width", "8", "--height-mm", "30", "--dpi", "1200", "-o",
+                                 Path("seal.png")});
+        ASSERT_EQ(Render(args), 0);
+        EXPECT_NEAR(MeasureInk(Read(QPath("seal.png")), 1200).height, 30, 0.05) << frame.name;
+    }
+    std::string error;
+    EXPECT_EQ(Render({"--diameter-mm", "40", "--height-mm", "30", "-o", Path("x.png")}, &error), 2);
+    EXPECT_NE(error.find("give one of them"), std::string::npos) << error;
+}
+
+// A PDF page is the frame's size plus a margin, and holds all of it.
+TEST_F(ExportOptionsTest, APdfPageHoldsTheWholeFrameAtItsTrueSize) {
+    for (const FrameCase& frame : kFrames) {
+        for (const char* border : {"1", "30"}) {
+            std::vector<std::string> args = kFrameOnly;
+            args.insert(args.end(), frame.shape.begin(), frame.shape.end());
+            args.insert(args.end(),
+                        {"--border-width", border, "--diameter-mm", "42", "-o", Path("seal.pdf")});
+            ASSERT_EQ(Render(args), 0);
+            QProcess pdftoppm;
+            pdftoppm.start("pdftoppm",
+                           {"-r", "600", "-png", "-singlefile", QPath("seal.pdf"), QPath("page")});
+            ASSERT_TRUE(pdftoppm.waitForFinished(60000));
+            const InkBox ink = MeasureInk(Read(QPath("page.png")), 600);
+            // Rasterised at 600 dpi a pixel is 0.042 mm: the edge lands within one.
+            EXPECT_NEAR(ink.width, 42, 0.09) << frame.name << " border " << border;
+            EXPECT_GE(ink.marginPixels * 25.4 / 600, 0.9) << frame.name << " border " << border;
+        }
+    }
+}
+
+// Scaled and vector outputs grow to hold a frame wider than the 198-pixel canvas, centred on
+// it; the pixel-exact image keeps its 198 pixels.
+TEST_F(ExportOptionsTest, AScaledImageHoldsAWideBorder) {
+    ASSERT_EQ(Render({"--border-width", "30", "--scale", "4", "-o", Path("seal.png")}), 0);
+    const QImage wide = Read(QPath("seal.png"));
+    EXPECT_GT(wide.width(), 198 * 4);
+    EXPECT_GT(MeasureInk(wide, 96).marginPixels, 0);
+    ASSERT_EQ(Render({"--border-width", "30", "-o", Path("seal.svg")}), 0);
+    QSvgRenderer svg(Bytes(QPath("seal.svg")));
+    EXPECT_GT(svg.viewBoxF().width(), 198);
+    ASSERT_EQ(Render({"--border-width", "30", "-o", Path("exact.png")}), 0);
+    EXPECT_EQ(Read(QPath("exact.png")).width(), 198);
+    // Where the frame fits, nothing moves.
+    ASSERT_EQ(Render({"--scale", "4", "-o", Path("plain.png")}), 0);
+    EXPECT_EQ(Read(QPath("plain.png")).width(), 198 * 4);
 }
 
 TEST_F(ExportOptionsTest, TransparentLeavesOnlyTheSealWithNoWhiteFringe) {
