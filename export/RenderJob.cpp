@@ -38,6 +38,9 @@ enum class Kind {
     Shape,
     Direction,
     SealHeight,
+    StyleFace,   // an element's own face
+    StyleWeight, // an element's own weight
+    FontFile,    // a font file whose family becomes an element's face
 };
 
 struct Key {
@@ -47,10 +50,15 @@ struct Key {
     CString SealSettings::*text = nullptr;
     std::optional<rules::Range> range = std::nullopt;
     int SealExtras::*extra = nullptr;
+    TextStyle SealExtras::*style = nullptr;
 };
 
 Key Extra(const char* name, int SealExtras::*member, int min, int max) {
     return {name, Kind::ExtraInt, nullptr, nullptr, rules::Range{min, max}, member};
+}
+
+Key Style(const char* name, Kind kind, TextStyle SealExtras::*member) {
+    return {name, kind, nullptr, nullptr, std::nullopt, nullptr, member};
 }
 
 const Key kKeys[] = {
@@ -88,6 +96,18 @@ const Key kKeys[] = {
     Extra("main-text-span", &SealExtras::mainTextSpan, 0, 360),
     Extra("wear", &SealExtras::wear, 0, 100),
     Extra("wear-seed", &SealExtras::wearSeed, 0, 2147483647),
+    Style("main-text-style", Kind::StyleFace, &SealExtras::mainTextStyle),
+    Style("main-text-weight", Kind::StyleWeight, &SealExtras::mainTextStyle),
+    Style("main-text-font-file", Kind::FontFile, &SealExtras::mainTextStyle),
+    Style("sub-text1-style", Kind::StyleFace, &SealExtras::subText1Style),
+    Style("sub-text1-weight", Kind::StyleWeight, &SealExtras::subText1Style),
+    Style("sub-text1-font-file", Kind::FontFile, &SealExtras::subText1Style),
+    Style("sub-text2-style", Kind::StyleFace, &SealExtras::subText2Style),
+    Style("sub-text2-weight", Kind::StyleWeight, &SealExtras::subText2Style),
+    Style("sub-text2-font-file", Kind::FontFile, &SealExtras::subText2Style),
+    Style("bottom-text-style", Kind::StyleFace, &SealExtras::bottomTextStyle),
+    Style("bottom-text-weight", Kind::StyleWeight, &SealExtras::bottomTextStyle),
+    Style("bottom-text-font-file", Kind::FontFile, &SealExtras::bottomTextStyle),
     {"output", Kind::Output},
     {"format", Kind::Format},
     {"scale", Kind::Scale},
@@ -254,6 +274,41 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
             return tooLong;
         }
         job.extras.bottomText = CString::FromUtf8(*t);
+        return std::nullopt;
+    }
+    case Kind::StyleFace: {
+        const auto t = v.String();
+        if (!t) {
+            return "expected a string";
+        }
+        if (auto tooLong = TooLong(*t)) {
+            return tooLong;
+        }
+        (job.extras.*key.style).face = CString::FromUtf8(*t);
+        return std::nullopt;
+    }
+    case Kind::StyleWeight: {
+        const auto t = v.String();
+        if (t && (*t == "normal" || *t == "bold")) {
+            (job.extras.*key.style).weight = *t == "bold" ? 700 : 400;
+            return std::nullopt;
+        }
+        const auto n = v.WholeNumber();
+        if (!n || *n < 1 || *n > 1000) {
+            return "takes normal, bold or a whole number from 1 to 1000";
+        }
+        (job.extras.*key.style).weight = static_cast<int>(*n);
+        return std::nullopt;
+    }
+    case Kind::FontFile: {
+        const auto t = v.String();
+        if (!t || t->empty()) {
+            return "expected a file name";
+        }
+        if (t->find('\0') != std::string::npos || t->size() > kMaxOutputNameBytes) {
+            return "not a usable file name";
+        }
+        job.fontFiles[key.name] = *t;
         return std::nullopt;
     }
     case Kind::Shape:
@@ -434,6 +489,13 @@ QJsonObject DesignOf(const SealSettings& s, const SealExtras& x) {
     }
     if (x.textDirection != TextDirection::Columns) {
         o.insert("text-direction", "rows");
+    }
+    for (const Key& key : kKeys) {
+        if (key.kind == Kind::StyleFace && !(x.*key.style).face.IsEmpty()) {
+            o.insert(key.name, (x.*key.style).face.ToQString());
+        } else if (key.kind == Kind::StyleWeight && (x.*key.style).weight) {
+            o.insert(key.name, *(x.*key.style).weight);
+        }
     }
     for (const Key& key : kKeys) {
         switch (key.kind) {

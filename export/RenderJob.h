@@ -25,6 +25,9 @@ struct RenderJob {
     bool transparent = false;
     std::optional<int> bits;           // BMP only
     std::optional<std::string> format; // "bmp", "png", "svg" or "pdf"; else from the name
+    // Font files named for the elements ("main-text-font-file" -> path as given); LoadFontFiles
+    // makes each one's family the element's face.
+    std::map<std::string, std::string> fontFiles;
     // Where each value came from, for messages: "--seal-size" or "file: entry 2: key …".
     std::map<std::string, std::string> origin;
 };

@@ -6,8 +6,15 @@ constexpr FontAlias kAliases[] = {
     {"宋体", "Noto Serif CJK SC"},
     // No free rounded face covers simplified Chinese; the sans face is the closest.
     {"幼圆", "Noto Sans CJK SC"},
-    // No free clerical face exists; Kai is the closest brush style.
+    // No free clerical face exists; Kai is the closest brush style. It is a 楷 face, not 隶.
     {"隶书", "AR PL UKai CN"},
+    // No free simplified 仿宋 is packaged: the Kai face is the nearest in its even, slanted
+    // strokes. A licensed 仿宋 file can be named for any element instead.
+    {"仿宋", "AR PL UKai CN"},
+    {"楷体", "AR PL UKai CN"},
+    {"黑体", "Noto Sans CJK SC"},
+    // Metric-compatible with Arial: the same advance for every digit and letter.
+    {"Arial", "Liberation Sans"},
 };
 } // namespace
 

@@ -1,6 +1,8 @@
 #pragma once
-// Face names the seal offers, mapped to faces that Debian ships (fonts-noto-cjk,
-// fonts-arphic-ukai). The renderer registers them as font substitutions, so a LOGFONT that
+// Face names the seal offers, and those seal forms name, mapped to faces that Debian ships
+// (fonts-noto-cjk, fonts-arphic-ukai, fonts-liberation2): 宋体 and 幼圆 to Noto Serif and Sans
+// CJK SC, 黑体 to Noto Sans CJK SC, 隶书, 楷体 and 仿宋 to AR PL UKai CN (a 楷 face: no free
+// 隶书 or simplified 仿宋 is packaged), Arial to Liberation Sans. The renderer registers them as font substitutions, so a LOGFONT that
 // names "宋体" draws with Noto Serif CJK SC.
 
 #include <span>

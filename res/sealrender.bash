@@ -4,10 +4,10 @@ _sealrender() {
     local prev=${COMP_WORDS[COMP_CWORD-1]}
     COMPREPLY=()
     case $prev in
-        --style)
-            # The faces of the list, then every family fontconfig knows, by all its names.
+        --style|--main-text-style|--sub-text1-style|--sub-text2-style|--bottom-text-style)
+            # The faces of the list and the forms, then every family fontconfig knows.
             local families
-            families=$(printf '%s\n' 宋体 隶书 幼圆
+            families=$(printf '%s\n' 宋体 隶书 幼圆 仿宋 楷体 黑体 Arial
                        fc-list : family 2>/dev/null | tr ',' '\n' | sort -u)
             local IFS=$'\n'
             COMPREPLY=($(compgen -W "$families" -- "$cur"))
@@ -17,6 +17,11 @@ _sealrender() {
         --format) COMPREPLY=($(compgen -W "bmp png svg pdf" -- "$cur")); return ;;
         --shape) COMPREPLY=($(compgen -W "circle ellipse rectangle" -- "$cur")); return ;;
         --text-direction) COMPREPLY=($(compgen -W "columns rows" -- "$cur")); return ;;
+        --main-text-weight|--sub-text1-weight|--sub-text2-weight|--bottom-text-weight)
+            COMPREPLY=($(compgen -W "normal bold" -- "$cur")); return ;;
+        --main-text-font-file|--sub-text1-font-file|--sub-text2-font-file|--bottom-text-font-file)
+            COMPREPLY=($(compgen -f -X '!*.@(ttf|otf|ttc|TTF|OTF|TTC)' -- "$cur") \
+                       $(compgen -d -- "$cur")); return ;;
         --bits) COMPREPLY=($(compgen -W "1 4 8 24" -- "$cur")); return ;;
         --design) COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur")); return ;;
         --output-dir) COMPREPLY=($(compgen -d -- "$cur")); return ;;
@@ -40,7 +45,11 @@ _sealrender() {
             --save-design -h --help -V --version --bottom-text --bottom-text-size
             --bottom-text-width --bottom-text-spacing --bottom-text-inset --bottom-text-span
             --border-width --inner-ring --inner-ring-width --shape --seal-height
-            --corner-radius --text-direction --main-text-span --wear --wear-seed" -- "$cur"))
+            --corner-radius --text-direction --main-text-span --wear --wear-seed
+            --main-text-style --main-text-weight --main-text-font-file --sub-text1-style
+            --sub-text1-weight --sub-text1-font-file --sub-text2-style --sub-text2-weight
+            --sub-text2-font-file --bottom-text-style --bottom-text-weight
+            --bottom-text-font-file" -- "$cur"))
     else
         COMPREPLY=($(compgen -f -- "$cur"))
     fi

@@ -4,6 +4,7 @@
 #include "GdiTrace.h"
 #include "RenderJob.h"
 #include "SealOutput.h"
+#include "TextFaces.h"
 
 #include <QCommandLineParser>
 #include <QJsonDocument>
@@ -19,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <ostream>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 
@@ -32,7 +34,8 @@ PNG, SVG or PDF, chosen by the file name's extension or by --format.
 
 Seal settings (those not given keep the seal maker's defaults):
   --style FACE            face of all seal text (default 幼圆; also 宋体,
-                          隶书 or any installed face)
+                          隶书, 楷体, 仿宋, 黑体, Arial or any installed face;
+                          隶书, 楷体 and 仿宋 are drawn with a 楷 face here)
   --main-text TEXT        text along the top of the ring (at most 40 bytes)
   --main-width N          main-text character width (default 9)
   --seal-size N           ring radius, 0 to 90 (default 90)
@@ -73,6 +76,16 @@ More seal elements (left out, the seal is drawn as the seal maker draws it):
   --main-text-span N      degrees the main text covers, 0 to 360 (0: spacing)
   --wear N                0 to 100: ink missing in specks and at the rim
   --wear-seed N           the same seed gives the same wear (default 0)
+
+A face and a weight for each text (left out: --style, the main text and the
+first inscription bold, the second inscription and the lower arc normal);
+TEXT is main-text, sub-text1, sub-text2 or bottom-text:
+  --TEXT-style FACE       that text's own face
+  --TEXT-weight W         normal, bold or 1 to 1000
+  --TEXT-font-file FILE   a TTF, OTF or TTC whose family that text takes
+                          (named in a design file: taken from its folder)
+A face that is not installed, or lacks characters of its text, is named on
+standard error with the face drawn instead.
 
 Output:
   -o, --output FILE       where to write the image; - for standard output
@@ -322,6 +335,12 @@ std::string FileIdentity(const std::string& resolved) {
     return "name " + resolved;
 }
 
+// The folder a design file's relative names are taken from.
+std::string DesignFolder(const CommandLine& cl) {
+    std::error_code ec;
+    return std::filesystem::absolute(cl.design, ec).parent_path().string();
+}
+
 // Lengths that the seal's shape has no use for, named (checked once the whole design is known:
 // a batch's command line may give a height for entries that choose their shape).
 std::optional<std::string> CheckShape(const RenderJob& job, const std::string& where) {
@@ -481,6 +500,7 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
     };
     std::vector<Entry> entries(design.entries.size());
     std::map<std::string, std::size_t> firstWriter; // output's identity -> entry
+    std::set<std::string> notes;                    // about faces, said once for the batch
     std::string folder;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string where = cl.design + ": entry " + std::to_string(i + 1) + ": ";
@@ -506,6 +526,16 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
             e.failure = CheckShape(e.job, where);
         }
         if (!e.failure) {
+            if (auto problem = LoadFontFiles(e.job, DesignFolder(cl))) {
+                e.failure = where + *problem;
+            }
+        }
+        if (!e.failure) {
+            for (std::string& note : FaceNotes(e.job)) {
+                notes.insert(std::move(note));
+            }
+        }
+        if (!e.failure) {
             folder = confined->folder; // one folder for every entry
             e.relative = confined->relative;
             const std::string identity =
@@ -516,6 +546,9 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
                             std::to_string(it->second + 1);
             }
         }
+    }
+    for (const std::string& note : notes) {
+        err << "sealrender: " << note << '\n';
     }
     // Every output is written through the folder opened here, once.
     AtomicBatch batch;
@@ -646,6 +679,13 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
     if (auto problem = CheckShape(job, "")) {
         err << "sealrender: " << *problem << '\n';
         return 2;
+    }
+    if (auto problem = LoadFontFiles(job, design ? DesignFolder(cl) : std::string("."))) {
+        err << "sealrender: " << (design ? cl.design + ": " : std::string()) << *problem << '\n';
+        return 2;
+    }
+    for (const std::string& note : FaceNotes(job)) {
+        err << "sealrender: " << note << '\n';
     }
     if (job.output == "-" && cl.trace) {
         err << "sealrender: --trace and -o - both write to standard output\n";

@@ -11,6 +11,15 @@
 #include <optional>
 
 enum class SealShape { Circle, Ellipse, Rectangle };
+
+// How one text element is set, where it differs from the seal's: a face of its own (a family
+// or one of the font list's names, GB18030 as the font record takes it; empty: the seal's
+// face) and a weight (1 to 1000, 400 normal, 700 bold; empty: the element's customary one).
+struct TextStyle {
+    CString face;
+    std::optional<int> weight;
+    friend bool operator==(const TextStyle&, const TextStyle&) = default;
+};
 enum class TextDirection { Columns, Rows };
 
 struct SealExtras {
@@ -37,6 +46,13 @@ struct SealExtras {
     int mainTextSpan = 0;          // degrees the main text covers; 0: the char spacing decides
     int wear = 0;                  // 0 to 100: ink missing in specks and at the rim
     int wearSeed = 0;
+
+    // Each element's own face and weight. Customary weights: the main text and the first
+    // inscription bold, the second inscription and the lower arc normal.
+    TextStyle mainTextStyle;
+    TextStyle subText1Style;
+    TextStyle subText2Style;
+    TextStyle bottomTextStyle;
 
     friend bool operator==(const SealExtras&, const SealExtras&) = default;
 };

@@ -150,16 +150,27 @@ void CSealRenderer::DrawInnerRing(CDC* pDC) {
     DrawOutline(pDC, m_extras.innerRing, m_extras.innerRingWidth);
 }
 
+namespace {
+
+// The record holds 31 bytes of name; a longer name is cut at a character boundary.
+void SetFaceName(LOGFONT* pLogFont, const CString& name) {
+    const std::string_view face = codepage::TruncateAtCharBoundary(name.Bytes(), LF_FACESIZE - 1);
+    std::memcpy(pLogFont->lfFaceName, face.data(), face.size());
+    pLogFont->lfFaceName[face.size()] = '\0';
+}
+
+} // namespace
+
+const CString& CSealRenderer::FaceOf(const TextStyle& style) const {
+    return style.face.IsEmpty() ? m_strStyle : style.face;
+}
+
 void CSealRenderer::SetMainFont(LOGFONT* pLogFont) {
     pLogFont->lfHeight = m_nCharHeight;
     pLogFont->lfWidth = m_strMainWidth;
-    pLogFont->lfWeight = FW_BOLD;
+    pLogFont->lfWeight = m_extras.mainTextStyle.weight.value_or(FW_BOLD);
     pLogFont->lfCharSet = GB2312_CHARSET;
-    // The record holds 31 bytes of name; a longer name is cut at a character boundary.
-    const std::string_view face =
-        codepage::TruncateAtCharBoundary(m_strStyle.Bytes(), LF_FACESIZE - 1);
-    std::memcpy(pLogFont->lfFaceName, face.data(), face.size());
-    pLogFont->lfFaceName[face.size()] = '\0';
+    SetFaceName(pLogFont, FaceOf(m_extras.mainTextStyle));
 }
 
 void CSealRenderer::DrawGlyphs(CDC* pDC, const std::vector<PlacedGlyph>& glyphs) {
@@ -232,15 +243,13 @@ void CSealRenderer::DrawMainText(CDC* pDC) {
     }
 }
 
-void CSealRenderer::DrawSubText(CDC* pDC, const CString& text, int size, int width, int weight,
-                                int offset) {
+void CSealRenderer::DrawSubText(CDC* pDC, const CString& text, int size, int width,
+                                const TextStyle& style, int weight, int offset) {
     std::memset(m_pLogFont.get(), 0, sizeof(LOGFONT));
     m_pLogFont->lfHeight = size;
     m_pLogFont->lfWidth = width;
-    m_pLogFont->lfWeight = weight;
-    const std::string_view face =
-        codepage::TruncateAtCharBoundary(m_strStyle.Bytes(), LF_FACESIZE - 1);
-    std::memcpy(m_pLogFont->lfFaceName, face.data(), face.size());
+    m_pLogFont->lfWeight = style.weight.value_or(weight);
+    SetFaceName(m_pLogFont.get(), FaceOf(style));
 
     CFont& font = NewPassObject<CFont>();
     if (font.CreateFontIndirect(m_pLogFont.get())) {
@@ -255,12 +264,13 @@ void CSealRenderer::DrawSubText(CDC* pDC, const CString& text, int size, int wid
 }
 
 void CSealRenderer::DrawSubText1(CDC* pDC) {
-    DrawSubText(pDC, m_strSubText1, m_nSubText1Size, m_nSubText1Width, FW_BOLD, m_nSubText1Offset);
+    DrawSubText(pDC, m_strSubText1, m_nSubText1Size, m_nSubText1Width, m_extras.subText1Style,
+                FW_BOLD, m_nSubText1Offset);
 }
 
 void CSealRenderer::DrawSubText2(CDC* pDC) {
-    DrawSubText(pDC, m_strSubText2, m_nSubText2Size, m_nSubText2Width, FW_NORMAL,
-                m_nSubText2Offset);
+    DrawSubText(pDC, m_strSubText2, m_nSubText2Size, m_nSubText2Width, m_extras.subText2Style,
+                FW_NORMAL, m_nSubText2Offset);
 }
 
 void CSealRenderer::DrawStar(CDC* pDC) {
@@ -284,11 +294,9 @@ void CSealRenderer::DrawBottomText(CDC* pDC) {
     std::memset(m_pLogFont.get(), 0, sizeof(LOGFONT));
     m_pLogFont->lfHeight = x.bottomTextSize;
     m_pLogFont->lfWidth = x.bottomTextWidth;
-    m_pLogFont->lfWeight = FW_NORMAL;
+    m_pLogFont->lfWeight = x.bottomTextStyle.weight.value_or(FW_NORMAL);
     m_pLogFont->lfCharSet = GB2312_CHARSET;
-    const std::string_view face =
-        codepage::TruncateAtCharBoundary(m_strStyle.Bytes(), LF_FACESIZE - 1);
-    std::memcpy(m_pLogFont->lfFaceName, face.data(), face.size());
+    SetFaceName(m_pLogFont.get(), FaceOf(x.bottomTextStyle));
     pDC->SetTextColor(GetSealColor(m_nColor));
     pDC->SetTextAlign(TA_CENTER | TA_TOP | TA_NOUPDATECP);
     pDC->SetBkMode(TRANSPARENT);

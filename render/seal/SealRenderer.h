@@ -58,7 +58,9 @@ class CSealRenderer : public SealSettings {
     std::unique_ptr<LOGFONT> m_pLogFont;
 
   private:
-    void DrawSubText(CDC* pDC, const CString& text, int size, int width, int weight, int offset);
+    void DrawSubText(CDC* pDC, const CString& text, int size, int width, const TextStyle& style,
+                     int weight, int offset);
+    const CString& FaceOf(const TextStyle& style) const; // the element's face, or the seal's
     void DrawOutline(CDC* pDC, int inset, int penWidth);
     void DrawGridText(CDC* pDC);
     void DrawGlyphs(CDC* pDC, const std::vector<struct PlacedGlyph>& glyphs);

@@ -3,6 +3,7 @@
 #include "CString.h"
 #include "res/FontAliases.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QRawFont>
 #include <QString>
@@ -181,4 +182,23 @@ ResolvedFont ResolveFontOnce(const LOGFONT& lf) {
         resolved.clear();
     }
     return resolved.emplace(std::move(key), ResolveFont(lf)).first->second;
+}
+
+QString InstalledFamilyFor(const QString& face) {
+    InstallFontAliases();
+    QStringList candidates{face};
+    candidates += QFont::substitutes(face);
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& family : candidates) {
+        for (const QString& name : installed) {
+            if (name.compare(family, Qt::CaseInsensitive) == 0) {
+                return name; // as the face spells it (substitutes come in lower case)
+            }
+        }
+    }
+    return {};
+}
+
+QString FallbackFamily() {
+    return QString::fromUtf8(res::CjkFallbackFamily());
 }

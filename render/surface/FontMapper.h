@@ -42,3 +42,10 @@ ResolvedFont ResolveFontOnce(const LOGFONT& lf);
 
 // Registers the face aliases with Qt; ResolveFont does it on first use.
 void InstallFontAliases();
+
+// The installed family that draws a face name: the face itself, else the family its alias
+// names; empty when neither is installed (the CJK fallback then draws its text).
+QString InstalledFamilyFor(const QString& face);
+
+// The family that draws characters a face lacks.
+QString FallbackFamily();

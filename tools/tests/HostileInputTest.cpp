@@ -289,7 +289,8 @@ TEST_F(HostileInput, MessagesSayWhatIsWrong) {
     const Outcome script =
         Start({"--no-validate", "--main-text", "नमस्ते ខ្មែរ", "--scale", "2", "-o", "s.png"});
     EXPECT_EQ(script.status, 0);
-    EXPECT_LE(script.err.count('\n'), 1) << script.err.toStdString();
+    EXPECT_LE(script.err.count('\n'), 2) << script.err.toStdString();
+    EXPECT_FALSE(script.err.contains("OpenType")) << script.err.toStdString();
 }
 
 } // namespace

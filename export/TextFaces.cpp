@@ -1,0 +1,159 @@
+#include "TextFaces.h"
+
+#include "AtomicFile.h"
+#include "FontMapper.h"
+
+#include <QFontDatabase>
+#include <QRawFont>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace {
+
+struct Element {
+    const char* key; // the text's key
+    const CString& text;
+    const TextStyle& style;
+    const char* styleKey;
+};
+
+std::vector<Element> ElementsOf(const RenderJob& job) {
+    const SealSettings& s = job.settings;
+    const SealExtras& x = job.extras;
+    return {{"main-text", s.m_strMainText, x.mainTextStyle, "main-text-style"},
+            {"sub-text1", s.m_strSubText1, x.subText1Style, "sub-text1-style"},
+            {"sub-text2", s.m_strSubText2, x.subText2Style, "sub-text2-style"},
+            {"bottom-text", x.bottomText, x.bottomTextStyle, "bottom-text-style"}};
+}
+
+TextStyle& StyleFor(RenderJob& job, const std::string& fontFileKey) {
+    SealExtras& x = job.extras;
+    if (fontFileKey.rfind("main-text", 0) == 0) {
+        return x.mainTextStyle;
+    }
+    if (fontFileKey.rfind("sub-text1", 0) == 0) {
+        return x.subText1Style;
+    }
+    if (fontFileKey.rfind("sub-text2", 0) == 0) {
+        return x.subText2Style;
+    }
+    return x.bottomTextStyle;
+}
+
+// The family of a font file, loaded once per file for the whole process.
+std::optional<QString> FamilyOfFile(const std::string& path, std::string* error) {
+    static std::mutex mutex;
+    static std::map<std::string, QString> loaded;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (const auto it = loaded.find(path); it != loaded.end()) {
+        return it->second;
+    }
+    const int id = QFontDatabase::addApplicationFont(QString::fromStdString(path));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (id < 0 || families.isEmpty()) {
+        *error = "not a font file that can be read (TrueType, OpenType or a collection)";
+        return std::nullopt;
+    }
+    loaded.emplace(path, families.front());
+    return families.front();
+}
+
+// The name a face is drawn by: the font record keeps 31 bytes of it.
+QString RecordedFace(const CString& face) {
+    const std::string_view bytes = codepage::TruncateAtCharBoundary(face.Bytes(), LF_FACESIZE - 1);
+    return CString(bytes.data(), bytes.size()).ToQString();
+}
+
+} // namespace
+
+std::optional<std::string> LoadFontFiles(RenderJob& job, const std::string& folder) {
+    namespace fs = std::filesystem;
+    for (const auto& [key, named] : job.fontFiles) {
+        const auto origin = job.origin.find(key);
+        const std::string where = origin == job.origin.end() ? "--" + key : origin->second;
+        const bool fromFile = origin != job.origin.end() && origin->second.rfind("--", 0) != 0;
+        std::error_code ec;
+        fs::path path(named);
+        if (fromFile && !path.is_absolute()) {
+            path = fs::path(folder) / path;
+        }
+        const std::string resolved = ResolveLinks(fs::absolute(path, ec).string());
+        if (fromFile) {
+            const fs::path relative =
+                fs::path(resolved).lexically_relative(fs::path(ResolveLinks(folder)));
+            if (relative.empty() || *relative.begin() == "..") {
+                return where + ": \"" + named + "\" lies outside the design file's folder";
+            }
+        }
+        if (!fs::is_regular_file(resolved, ec)) {
+            return where + ": \"" + named + "\": no such font file";
+        }
+        std::string error;
+        const std::optional<QString> family = FamilyOfFile(resolved, &error);
+        if (!family) {
+            return where + ": \"" + named + "\": " + error;
+        }
+        const CString face = CString::FromQString(*family);
+        if (face.GetLength() > LF_FACESIZE - 1) {
+            return where + ": \"" + named + "\": its family \"" + family->toStdString() +
+                   "\" is longer than the 31 bytes a face name may take";
+        }
+        StyleFor(job, key).face = face;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> FaceNotes(const RenderJob& job) {
+    std::vector<std::string> notes;
+    std::set<std::string> said;
+    const QString fallback = FallbackFamily();
+    for (const Element& e : ElementsOf(job)) {
+        if (e.text.IsEmpty()) {
+            continue;
+        }
+        const bool own = !e.style.face.IsEmpty();
+        const QString face = RecordedFace(own ? e.style.face : job.settings.m_strStyle);
+        if (face.isEmpty()) {
+            continue; // no face asked for: the CJK face draws, as it always does
+        }
+        std::string key = own ? e.styleKey : "style";
+        if (own && job.fontFiles.count(std::string(e.key) + "-font-file")) {
+            key = std::string(e.key) + "-font-file";
+        }
+        const std::string asked = key + " \"" + face.toStdString() + "\"";
+        const QString family = InstalledFamilyFor(face);
+        if (family.isEmpty()) {
+            if (said.insert(asked).second) {
+                notes.push_back(asked + ": no such face is installed; drawn with \"" +
+                                fallback.toStdString() + "\"");
+            }
+            continue;
+        }
+        QFont font(family);
+        font.setPixelSize(64);
+        const QRawFont raw = QRawFont::fromFont(font);
+        QString missing;
+        const QString text = e.text.ToQString();
+        for (const char32_t c : text.toUcs4()) {
+            const QString one = QString::fromUcs4(&c, 1);
+            if (!c || QChar::isSpace(c) || missing.contains(one)) {
+                continue;
+            }
+            if (!raw.supportsCharacter(c)) {
+                missing += one;
+            }
+        }
+        if (!missing.isEmpty()) {
+            const std::string note =
+                asked + (family != face ? " (\"" + family.toStdString() + "\")" : "") + " has no " +
+                missing.toStdString() + " of " + e.key + "; they are drawn with \"" +
+                fallback.toStdString() + "\", or another installed face that has them";
+            if (said.insert(note).second) {
+                notes.push_back(note);
+            }
+        }
+    }
+    return notes;
+}
