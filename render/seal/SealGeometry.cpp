@@ -133,27 +133,6 @@ std::vector<GridCell> LayoutGrid(std::string_view text, int left, int top, int r
     return cells;
 }
 
-std::vector<QPointF> RoundedRectangle(double left, double top, double right, double bottom,
-                                      double radius) {
-    radius = std::clamp(radius, 0.0, std::min(right - left, bottom - top) / 2);
-    if (radius <= 0) {
-        return {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-    }
-    std::vector<QPointF> points;
-    const QPointF centres[4] = {{right - radius, top + radius},
-                                {right - radius, bottom - radius},
-                                {left + radius, bottom - radius},
-                                {left + radius, top + radius}};
-    for (int corner = 0; corner < 4; ++corner) {
-        for (int i = 0; i <= 8; ++i) {
-            const double t = (corner - 1 + i / 8.0) * std::numbers::pi / 2; // from -90° on
-            points.emplace_back(centres[corner].x() + radius * std::cos(t),
-                                centres[corner].y() + radius * std::sin(t));
-        }
-    }
-    return points;
-}
-
 std::vector<std::vector<QPointF>> WearSpecks(int wear, int seed, double a, double b) {
     std::vector<std::vector<QPointF>> specks;
     wear = std::clamp(wear, 0, 100);
@@ -202,12 +181,6 @@ std::optional<FrameBox> FrameOuterBox(int sealSize, const SealExtras& extras) {
         return std::nullopt;
     }
     const double pen = std::max(extras.borderWidth, 1);
-    if (extras.shape == SealShape::Rectangle && extras.cornerRadius > 0) {
-        // The band's outer polygon, its points rounded to whole pixels.
-        const double half = pen / 2;
-        return FrameBox{std::round(100 - a - half) + 0.5, std::round(100 - b - half) + 0.5,
-                        std::round(100 + a + half) + 0.5, std::round(100 + b + half) + 0.5};
-    }
     // The outline runs through the centres of columns 100 - a .. 99 + a (a radius of a - 0.5
     // about 100; of 0.5 for a seal of size 0, whose columns cross).
     const double rx = std::abs(a - 0.5) + pen / 2;

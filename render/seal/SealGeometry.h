@@ -1,6 +1,6 @@
 #pragma once
 // Where the newer seal elements stand, apart from drawing: text along a circle or an ellipse
-// at equal distances, the grid of a rectangular seal, rounded rectangles and the specks of
+// at equal distances, the grid of a rectangular seal, the frame's outer box and the specks of
 // wear. Coordinates are canvas pixels about the centre (100, 100), y downwards; escapements
 // are tenths of a degree counter-clockwise, as the font record takes them.
 
@@ -50,11 +50,6 @@ struct GridCell {
 std::vector<GridCell> LayoutGrid(std::string_view text, int left, int top, int right, int bottom,
                                  TextDirection direction);
 
-// The outline of a rectangle with rounded corners, clockwise, as polygon points (a plain
-// rectangle for radius 0). Each quarter circle has eight segments.
-std::vector<QPointF> RoundedRectangle(double left, double top, double right, double bottom,
-                                      double radius);
-
 // Specks where the ink did not take: irregular small polygons, denser at the rim (within the
 // seal's outline of half-axes a, b), more and larger with more wear: 12 per point of wear on
 // a seal of half-axes 90 or more, fewer in proportion to the area on a smaller one. The same
@@ -64,8 +59,8 @@ std::vector<std::vector<QPointF>> WearSpecks(int wear, int seed, double a, doubl
 // The outer edge of the frame's ink as the antialiased and vector outputs draw it, in canvas
 // units where a pixel is a unit square: a shape's coordinate x covers [x, x + 1), so a circle
 // of radius R about (100, 100) has its outline through the centres of columns 100 - R and
-// 99 + R and is centred on 100. The border's pen reaches half its width either side of the
-// outline (a rounded rectangle's band is rounded to whole pixels as it is drawn). A circle
+// 99 + R and is centred on 100; so does a rectangle's, rounded or not. The border's pen
+// reaches half its width either side of the outline. A circle
 // takes the seal's size both ways. Empty when the size or the height is below 0: no frame.
 struct FrameBox {
     double left = 0, top = 0, right = 0, bottom = 0;

@@ -108,27 +108,6 @@ void CSealRenderer::DrawOutline(CDC* pDC, int inset, int penWidth) {
     const long long a = static_cast<long long>(HalfWidth()) - inset;
     const long long b = static_cast<long long>(HalfHeight()) - inset;
     const int corner = std::max(0, m_extras.cornerRadius - inset);
-    if (m_extras.shape == SealShape::Rectangle && corner > 0) {
-        // A band between the outline widened and narrowed by half the pen.
-        const double half = std::max(penWidth, 1) / 2.0;
-        std::vector<POINT> points = ToPoints(RoundedRectangle(
-            100 - a - half, 100 - b - half, 100 + a + half, 100 + b + half, corner + half));
-        const std::vector<POINT> inner =
-            ToPoints(RoundedRectangle(100 - a + half, 100 - b + half, 100 + a - half,
-                                      100 + b - half, std::max(0.0, corner - half)));
-        const int counts[2] = {static_cast<int>(points.size()), static_cast<int>(inner.size())};
-        points.insert(points.end(), inner.begin(), inner.end());
-        const LOGPEN none{PS_NULL, {1, 1}, color};
-        CPen& pen = NewPassObject<CPen>();
-        pen.CreatePenIndirect(&none);
-        pDC->SelectObject(&pen);
-        CBrush& fill = NewPassObject<CBrush>();
-        fill.CreateSolidBrush(color);
-        pDC->SelectObject(&fill);
-        pDC->SetPolyFillMode(ALTERNATE);
-        pDC->PolyPolygon(points.data(), counts, 2);
-        return;
-    }
     const LOGPEN solid{PS_SOLID, {penWidth, penWidth}, color};
     CPen& ring = NewPassObject<CPen>();
     ring.CreatePenIndirect(&solid);
@@ -139,15 +118,23 @@ void CSealRenderer::DrawOutline(CDC* pDC, int inset, int penWidth) {
     brush.CreateBrushIndirect(&hollow);
     pDC->SelectObject(&brush);
 
-    if (m_extras.shape == SealShape::Rectangle) {
+    if (m_extras.shape == SealShape::Rectangle && corner > 0) {
+        const int diameter = Bound(2LL * corner);
+        pDC->RoundRect(Bound(100 - a), Bound(100 - b), Bound(100 + a), Bound(100 + b), diameter,
+                       diameter);
+    } else if (m_extras.shape == SealShape::Rectangle) {
         pDC->Rectangle(Bound(100 - a), Bound(100 - b), Bound(100 + a), Bound(100 + b));
     } else {
         pDC->Ellipse(Bound(100 - a), Bound(100 - b), Bound(100 + a), Bound(100 + b));
     }
 }
 
+// The gap is white between the border's inner edge and the inner ring's outer edge, so the
+// two never merge and the ring never hides in the border (half pixels round the gap up).
 void CSealRenderer::DrawInnerRing(CDC* pDC) {
-    DrawOutline(pDC, m_extras.innerRing, m_extras.innerRingWidth);
+    const long long border = std::max(m_extras.borderWidth, 1);
+    const long long ring = std::max(m_extras.innerRingWidth, 1);
+    DrawOutline(pDC, Bound(m_extras.innerRing + (border + ring + 1) / 2), m_extras.innerRingWidth);
 }
 
 namespace {

@@ -254,7 +254,9 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
             p->fillRect(area, ColorOf(brush.lbColor));
         }
         if (pen.lopnStyle != PS_NULL) {
-            p->setPen(QPen(ColorOf(pen.lopnColor), std::max(pen.lopnWidth.x, 1)));
+            // Mitred, as the pixel rules' square bands meet: a bevel would cut every corner.
+            p->setPen(QPen(ColorOf(pen.lopnColor), std::max(pen.lopnWidth.x, 1), Qt::SolidLine,
+                           Qt::SquareCap, Qt::MiterJoin));
             p->setBrush(Qt::NoBrush);
             p->drawRect(outline);
         }
@@ -293,6 +295,101 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
     band(l - inner, b - 1 - inner, r + outer - 1, b - 1 + outer);
     band(l - inner, t - inner, l + outer, b + outer - 1);
     band(r - 1 - inner, t - inner, r - 1 + outer, b + outer - 1);
+    return TRUE;
+}
+
+BOOL CDC::RoundRect(int left, int top, int right, int bottom, int width, int height) {
+    if (GdiTracing()) {
+        GdiTraceLine("RoundRect" + Coordinates({left, top, right, bottom, width, height}));
+    }
+    if (!m_sel || (!m_sel->bitmap && !PainterMode())) {
+        return FALSE;
+    }
+    const LOGBRUSH& brush = m_sel->brush->brush;
+    const LOGPEN& pen = m_sel->pen->pen;
+    // The outline through the sample points left..right-1 and top..bottom-1, as Rectangle's.
+    const double l = left, t = top, w = right - 1.0 - left, h = bottom - 1.0 - top;
+    const double rx = std::clamp(std::abs(width) / 2.0, 0.0, std::abs(w) / 2);
+    const double ry = std::clamp(std::abs(height) / 2.0, 0.0, std::abs(h) / 2);
+    const double penWidth = pen.lopnStyle == PS_NULL ? 0 : std::max(pen.lopnWidth.x, 1);
+    if (PainterMode()) {
+        // The pen's band as a filled figure between two rounded outlines: a filled curve is
+        // flattened far more finely than a stroked one (which strays 0.6 % inside its arc).
+        const QRectF box = QRectF(l, t, w, h).normalized();
+        const double half = penWidth / 2;
+        QPainterPath inside;
+        inside.addRoundedRect(box.adjusted(half, half, -half, -half), std::max(rx - half, 0.0),
+                              std::max(ry - half, 0.0));
+        QPainterPath band;
+        band.setFillRule(Qt::OddEvenFill);
+        band.addRoundedRect(box.adjusted(-half, -half, half, half), rx + half, ry + half);
+        band.addPath(inside);
+        const QTransform transform = ShapeTransform();
+        if (!m_holes.empty()) {
+            if (brush.lbStyle != BS_NULL) {
+                FillMasked(transform.map(inside), ColorOf(brush.lbColor));
+            }
+            if (penWidth > 0) {
+                FillMasked(transform.map(band), ColorOf(pen.lopnColor));
+            }
+            return TRUE;
+        }
+        QPainter* p = m_target.painter;
+        p->setTransform(transform);
+        p->setRenderHint(QPainter::Antialiasing, true);
+        if (brush.lbStyle != BS_NULL) {
+            p->fillPath(inside, ColorOf(brush.lbColor));
+        }
+        if (penWidth > 0) {
+            p->fillPath(band, ColorOf(pen.lopnColor));
+        }
+        return TRUE;
+    }
+    const PixelTarget target = TargetOf(m_sel->bitmap);
+    // The outline grown (d > 0) or shrunk by d, as a polygon with a point for every pixel or
+    // so of each corner's arc; a corner whose radius shrinks below 0 is sharp.
+    const auto contour = [&](double d) {
+        const double crx = rx + d, cry = ry + d;
+        const bool sharp = crx <= 0 || cry <= 0;
+        const int steps =
+            sharp ? 0 : std::clamp(static_cast<int>(std::ceil(std::max(crx, cry))), 2, 256);
+        const double x0 = std::min(l, l + w) + rx, x1 = std::max(l, l + w) - rx;
+        const double y0 = std::min(t, t + h) + ry, y1 = std::max(t, t + h) - ry;
+        struct Corner {
+            double x, y, sx, sy;
+        } const corners[4] = {{x1, y0, 1, -1}, {x1, y1, 1, 1}, {x0, y1, -1, 1}, {x0, y0, -1, -1}};
+        const auto point = [](double x, double y) {
+            const auto round = [](double v) {
+                return static_cast<std::int32_t>(
+                    std::clamp<double>(std::round(v), INT32_MIN, INT32_MAX));
+            };
+            return POINT{round(x), round(y)};
+        };
+        std::vector<POINT> points;
+        for (int c = 0; c < 4; ++c) {
+            const Corner& k = corners[c];
+            if (sharp) {
+                points.push_back(point(k.x + crx * k.sx, k.y + cry * k.sy));
+                continue;
+            }
+            for (int i = 0; i <= steps; ++i) {
+                const double a = (c - 1 + static_cast<double>(i) / steps) * M_PI / 2;
+                points.push_back(point(k.x + crx * std::cos(a), k.y + cry * std::sin(a)));
+            }
+        }
+        return points;
+    };
+    if (brush.lbStyle != BS_NULL) {
+        const std::vector<POINT> inside = contour(-penWidth / 2);
+        const std::span<const POINT> one[] = {inside};
+        FillPolyPolygon(target, one, ALTERNATE, brush.lbColor);
+    }
+    if (penWidth > 0) {
+        const std::vector<POINT> outer = contour(penWidth / 2);
+        const std::vector<POINT> inner = contour(-penWidth / 2);
+        const std::span<const POINT> band[] = {outer, inner};
+        FillPolyPolygon(target, band, ALTERNATE, pen.lopnColor);
+    }
     return TRUE;
 }
 

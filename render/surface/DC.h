@@ -7,7 +7,8 @@
 //   black pen, the stock white brush and the stock system font, with no bitmap. Drawing
 //   without a bitmap selected does nothing.
 // - SelectObject returns the object of the same kind it replaced (nullptr for a null handle).
-// - Rectangle, Ellipse and Polygon follow the pixel rules of Raster.h; text is drawn with
+// - Rectangle, Ellipse and Polygon follow the pixel rules of Raster.h; a rectangle's pen meets
+//   itself in square (mitred) corners in every output; text is drawn with
 //   grayscale antialiasing in the text colour, the background left alone in TRANSPARENT mode.
 // - TextOut takes GB18030 bytes; with TA_CENTER the point is the middle of the text's top
 //   edge (the ascent line), and text turned by the font's escapement turns about it.
@@ -73,6 +74,11 @@ class CDC {
 
     BOOL Rectangle(int left, int top, int right, int bottom);
     BOOL Ellipse(int left, int top, int right, int bottom);
+    // A rectangle whose corners are quarters of the ellipse width x height, outlined with the
+    // pen (its outline through the same sample points as Rectangle's) and filled with the
+    // brush. A painter context draws true curves (cubic arcs in an SVG or PDF); a pixel
+    // context fills the pen's band as polygons fine enough to keep the curve smooth.
+    BOOL RoundRect(int left, int top, int right, int bottom, int width, int height);
     BOOL Polygon(const POINT* points, int count);
     // Several closed contours filled as one figure with the brush (no outline), under the
     // fill mode: a ring band is an outer and an inner contour.

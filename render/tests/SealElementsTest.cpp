@@ -61,17 +61,40 @@ TEST_F(SealElementsTest, TheLowerArcStandsBelowAndReadsUpright) {
     EXPECT_LT(widestRow, box.center().y());
 }
 
-TEST_F(SealElementsTest, AnInnerRingStandsAtItsGap) {
-    r.m_extras.innerRing = 10;
-    r.m_extras.innerRingWidth = 2;
-    const QImage image = Draw();
-    // Along the row through the centre: the ring near x = 10, the inner ring near x = 20, and
-    // paper between them and inside.
-    for (int x : {20, 21, 178, 179}) {
-        EXPECT_TRUE(Ink(image.pixel(x, 99))) << x;
-    }
-    for (int x : {15, 25, 60, 174, 184}) {
-        EXPECT_EQ(image.pixel(x, 99), 0xFFFFFFFFu) << x;
+// The gap is paper between the border's inner edge and the inner ring's outer edge, whatever
+// their widths: a small gap never merges them, a wide border never swallows the ring.
+TEST_F(SealElementsTest, AnInnerRingKeepsItsGapFromTheBordersInnerEdge) {
+    struct Case {
+        int border, ring, gap;
+    } const cases[] = {{5, 1, 3}, {5, 2, 10}, {12, 1, 4}, {12, 3, 1}, {1, 1, 6}, {30, 5, 2}};
+    for (const Case& c : cases) {
+        r.m_strMainText = CString();
+        r.m_extras.borderWidth = c.border;
+        r.m_extras.innerRingWidth = c.ring;
+        r.m_extras.innerRing = c.gap;
+        const QImage image = Draw();
+        // Along the row through the centre, from the left: border, paper, the inner ring.
+        int x = 0;
+        while (x < 100 && !Ink(image.pixel(x, 99))) {
+            ++x;
+        }
+        while (x < 100 && Ink(image.pixel(x, 99))) {
+            ++x;
+        }
+        int paper = 0;
+        while (x < 100 && !Ink(image.pixel(x, 99))) {
+            ++x;
+            ++paper;
+        }
+        int ring = 0;
+        while (x < 100 && Ink(image.pixel(x, 99))) {
+            ++x;
+            ++ring;
+        }
+        // Half pixels of the two pens round the gap up.
+        EXPECT_GE(paper, c.gap) << c.border << "/" << c.ring << "/" << c.gap;
+        EXPECT_LE(paper, c.gap + 1) << c.border << "/" << c.ring << "/" << c.gap;
+        EXPECT_GE(ring, c.ring) << c.border << "/" << c.ring << "/" << c.gap;
     }
 }
 

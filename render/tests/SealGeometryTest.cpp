@@ -158,20 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {60, 80},
                   {60, 120}}}));
 
-TEST(SealGeometry, RoundedRectangleStaysWithinItsBox) {
-    EXPECT_EQ(RoundedRectangle(10, 20, 30, 40, 0).size(), 4u);
-    const auto points = RoundedRectangle(10, 20, 110, 80, 15);
-    EXPECT_EQ(points.size(), 36u);
-    for (const QPointF& p : points) {
-        EXPECT_GE(p.x(), 10 - 1e-9);
-        EXPECT_LE(p.x(), 110 + 1e-9);
-        EXPECT_GE(p.y(), 20 - 1e-9);
-        EXPECT_LE(p.y(), 80 + 1e-9);
-        // No point near a corner of the box: the corners are cut.
-        EXPECT_GT(std::hypot(p.x() - 10, p.y() - 20), 4.0);
-    }
-}
-
 TEST(SealGeometry, WearIsTheSameForTheSameSeedAndGrowsWithWear) {
     EXPECT_TRUE(WearSpecks(0, 1, 90, 90).empty());
     const auto a = WearSpecks(30, 7, 90, 90);

@@ -267,6 +267,50 @@ TEST_F(ExportOptionsTest, AScaledImageHoldsAWideBorder) {
     EXPECT_EQ(Read(QPath("plain.png")).width(), 198 * 4);
 }
 
+// A sharp rectangle's border meets itself in full square corners; a rounded one follows a
+// true arc (at scale 16, within 0.05 mm at 1200 dpi) in the raster and as curves in SVG.
+TEST_F(ExportOptionsTest, CornersAreSquareOrTrueArcs) {
+    ASSERT_EQ(Render({"--shape", "rectangle", "--seal-height", "60", "--scale", "4", "-o",
+                      Path("sharp.png")}),
+              0);
+    const QImage sharp = Read(QPath("sharp.png"));
+    const InkBox box = MeasureInk(sharp, 25.4); // in pixels: 1 "mm" per pixel
+    for (const QPoint corner :
+         {QPoint(box.left, box.top), QPoint(box.left + box.width - 1, box.top),
+          QPoint(box.left, box.top + box.height - 1),
+          QPoint(box.left + box.width - 1, box.top + box.height - 1)}) {
+        EXPECT_LT(qGreen(sharp.pixel(corner)), 128) << corner.x() << "," << corner.y();
+    }
+
+    const int radius = 30, border = 5, scale = 16;
+    ASSERT_EQ(Render({"--shape", "rectangle", "--seal-height", "60", "--corner-radius",
+                      std::to_string(radius), "--border-width", std::to_string(border), "--scale",
+                      std::to_string(scale), "--dpi", "1200", "-o", Path("round.png")}),
+              0);
+    const QImage round = Read(QPath("round.png"));
+    // The top right corner's arc: its outline's centre at canvas (99 + 90 - r, 100 - 60 + r),
+    // a sample point c landing on device (c + 0.5) * scale; the ink reaches r + border / 2.
+    const QPointF centre((99 + 90 - radius + 0.5) * scale, (100 - 60 + radius + 0.5) * scale);
+    const double expected = (radius + border / 2.0) * scale;
+    const double tolerance = 0.05 / 25.4 * 1200;
+    for (int degrees = 3; degrees <= 87; degrees += 3) {
+        const double a = degrees * M_PI / 180;
+        double reach = 0;
+        for (double d = expected - 40; d < expected + 40; d += 0.25) {
+            const QPoint p(static_cast<int>(centre.x() + d * std::cos(a)),
+                           static_cast<int>(centre.y() - d * std::sin(a)));
+            if (qGreen(round.pixel(p)) < 128) {
+                reach = d;
+            }
+        }
+        EXPECT_NEAR(reach, expected, tolerance) << degrees << " degrees";
+    }
+    ASSERT_EQ(Render({"--shape", "rectangle", "--seal-height", "60", "--corner-radius", "30", "-o",
+                      Path("round.svg")}),
+              0);
+    EXPECT_TRUE(Bytes(QPath("round.svg")).contains(" C")) << "no curve in the SVG";
+}
+
 TEST_F(ExportOptionsTest, TransparentLeavesOnlyTheSealWithNoWhiteFringe) {
     ASSERT_EQ(Render({"--transparent", "--scale", "3", "-o", Path("seal.png")}), 0);
     const QImage image = Read(QPath("seal.png")).convertToFormat(QImage::Format_ARGB32);
