@@ -5,6 +5,7 @@
 #include "AtomicFile.h"
 #include "ExportDlg.h"
 #include "MoreStylesDlg.h"
+#include "ReplaceQuestion.h"
 #include "SaveFailure.h"
 #include "SealDlg.h"
 #include "SealOutput.h"
@@ -39,6 +40,29 @@ bool IsOutputKey(const QString& key) {
     static const QStringList keys{"output",    "format", "scale",       "diameter-mm",
                                   "height-mm", "dpi",    "transparent", "bits"};
     return keys.contains(key);
+}
+
+// The first setting the dialog's checks refuse, as "label：prompt", in the dialog's words.
+std::optional<QString> InvalidField(const RenderJob& job) {
+    const std::optional<std::string> reason = Validate(job);
+    if (!reason) {
+        return std::nullopt;
+    }
+    static const std::pair<const char*, const char*> kLabels[] = {
+        {"main-text", "印章正文"},  {"seal-size", "印章大小"}, {"star-size", "中心图"},
+        {"char-spacing", "字间距"}, {"char-height", "字高"},   {"text-inset", "环绕"},
+        {"color", "印章颜色"}};
+    const std::string::size_type colon = reason->find(": ");
+    const std::string key = colon == std::string::npos ? std::string() : reason->substr(0, colon);
+    QString label = QString::fromStdString(key);
+    for (const auto& [name, text] : kLabels) {
+        if (key == name) {
+            label = QString::fromUtf8(text);
+        }
+    }
+    return QStringLiteral("%1：%2").arg(
+        label,
+        QString::fromStdString(colon == std::string::npos ? *reason : reason->substr(colon + 2)));
 }
 
 } // namespace
@@ -136,6 +160,9 @@ void CSealDlg::OnExport() {
         return;
     }
     const QString path = WithExtension(*chosen, extension);
+    if (!MayReplace(this, *chosen, path)) {
+        return;
+    }
     job.output = path.toStdString();
     std::string problem;
     if (!GeometryFor(job, &problem)) {
@@ -157,6 +184,14 @@ void CSealDlg::OnSaveDesign() {
         return;
     }
     const QString path = WithExtension(*chosen, QStringLiteral("json"));
+    // A design that opening would refuse is not written: the user hears which field to mend.
+    if (const std::optional<QString> problem = InvalidField(CurrentJob())) {
+        AfxMessageBox(this, QStringLiteral("无法保存设计“%1”：%2").arg(path, *problem));
+        return;
+    }
+    if (!MayReplace(this, *chosen, path)) {
+        return;
+    }
     const QByteArray json =
         QJsonDocument(DesignOf(*this, m_extras)).toJson(QJsonDocument::Indented);
     const std::span<const std::uint8_t> bytes(

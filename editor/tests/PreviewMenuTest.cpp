@@ -172,6 +172,46 @@ TEST_F(PreviewMenuTest, ASavedDesignReopensAsTheSameSeal) {
     EXPECT_TRUE(prompts.texts.isEmpty());
 }
 
+// A name typed without its extension gets one; a file of that name is replaced only when the
+// user says so, as "保存签章" asks, for the export and the design alike.
+TEST_F(PreviewMenuTest, ExportAndSaveDesignAskBeforeReplacingTheNameTheyWrite) {
+    for (const char* action : {"导出…", "保存设计…"}) {
+        const QString written = Path(action == QStringLiteral("导出…") ? "e1.png" : "d1.json");
+        {
+            QFile old(written);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        files.answer = written.left(written.lastIndexOf('.'));
+        for (const int answer : {IDNO, IDYES}) {
+            prompts.texts.clear();
+            prompts.answers = {answer};
+            if (action == QStringLiteral("导出…")) {
+                WhenOpen<CExportDlg>([](CExportDlg* d) { d->accept(); });
+            }
+            Action(action)->trigger();
+            ASSERT_EQ(prompts.texts.size(), 1) << action;
+            EXPECT_EQ(prompts.texts[0], QStringLiteral("“%1”已存在。\n要替换它吗？").arg(written));
+            QFile file(written);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll() == "old", answer == IDNO) << action;
+        }
+    }
+}
+
+// What "保存设计…" writes, "打开设计…" opens: a value the dialog's checks refuse (it stays in
+// the field, as the exchange leaves it) is named, and nothing is written.
+TEST_F(PreviewMenuTest, ADesignThatCouldNotBeOpenedIsNotSaved) {
+    dlg->m_nSealSize = 905;
+    files.answer = Path("design");
+    Action("保存设计…")->trigger();
+    ASSERT_EQ(prompts.texts.size(), 1);
+    EXPECT_EQ(prompts.texts[0],
+              QStringLiteral("无法保存设计“%1”：印章大小：“请填入一个在0和90之间的整数。”")
+                  .arg(Path("design.json")));
+    EXPECT_FALSE(QFile::exists(Path("design.json")));
+}
+
 TEST_F(PreviewMenuTest, ABadDesignFileSaysSoOnceAndChangesNothing) {
     struct Case {
         const char* name;

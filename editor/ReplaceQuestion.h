@@ -1,0 +1,13 @@
+#pragma once
+// The question before a save replaces a file the file dialog did not ask about: the dialog
+// asks only about the name it returns, and every save adds its extension to a name typed
+// without one ("e1" becomes "e1.png"), which may well exist.
+
+#include <QString>
+
+class QWidget;
+
+// True when path may be written: it is the name the dialog returned (the dialog has asked),
+// it does not exist yet, or the user answers yes to "“path”已存在。\n要替换它吗？". A folder
+// under that name is never offered for replacing: the write refuses it on its own.
+bool MayReplace(QWidget* parent, const QString& chosen, const QString& path);
