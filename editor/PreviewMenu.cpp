@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QUrl>
 
 namespace {
@@ -105,15 +106,19 @@ QMenu* CSealDlg::CreatePreviewMenu() {
 
 QMimeData* CSealDlg::CreatePreviewMimeData(bool forDrag) const {
     auto* data = new QMimeData;
-    if (HBITMAP shown = m_picture.GetBitmap()) {
-        data->setImageData(shown->image); // the exact image, for image editors
-    }
-    // PNG with nothing but the seal, four times the canvas: clean on a document or a chat.
+    // One picture in every format, whichever a program pastes: the seal at four times the
+    // canvas. PNG keeps nothing but the seal (clean on a document or a chat); the formats
+    // without transparency (Qt's image, and the BMP and JPEG made from it) have it on white.
     RenderJob job = CurrentJob();
     job.scale = 4;
     job.transparent = true;
     std::string error;
-    const QByteArray png = PngOf(RenderRaster(job, *GeometryFor(job, &error)));
+    const QImage seal = RenderRaster(job, *GeometryFor(job, &error));
+    QImage onWhite(seal.size(), QImage::Format_RGB32);
+    onWhite.fill(Qt::white);
+    QPainter(&onWhite).drawImage(0, 0, seal);
+    data->setImageData(onWhite);
+    const QByteArray png = PngOf(seal);
     data->setData(QStringLiteral("image/png"), png);
     if (forDrag) {
         // File managers take a file: one in a folder of this dialog's own, kept until it closes.

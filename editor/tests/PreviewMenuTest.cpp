@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -77,17 +78,24 @@ TEST_F(PreviewMenuTest, TheMenuSpeaksChineseAndOpensOnARightClick) {
     popup->close();
 }
 
-TEST_F(PreviewMenuTest, CopyPutsBothImagesOnTheClipboard) {
+// Whichever format a program pastes, it gets the same picture: the seal at four times the
+// canvas, transparent around it in PNG, on white in every format without transparency.
+TEST_F(PreviewMenuTest, CopyPutsOnePictureOnTheClipboardInEveryFormat) {
     Action("复制图像")->trigger();
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32),
-              Preview());
     QImage png;
     ASSERT_TRUE(png.loadFromData(data->data("image/png"), "png"));
     EXPECT_EQ(png.size(), QSize(792, 792));
     EXPECT_EQ(qAlpha(png.pixel(0, 0)), 0);      // nothing but the seal
     EXPECT_EQ(qAlpha(png.pixel(400, 40)), 255); // the ring at the top
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    ASSERT_EQ(image.size(), png.size());
+    // The same pixels, laid on white.
+    QImage pngOnWhite(png.size(), QImage::Format_RGB32);
+    pngOnWhite.fill(Qt::white);
+    QPainter(&pngOnWhite).drawImage(0, 0, png);
+    EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), pngOnWhite);
     // A drag carries the same and a file for file managers.
     std::unique_ptr<QMimeData> drag(dlg->CreatePreviewMimeData(true));
     ASSERT_EQ(drag->urls().size(), 1);
