@@ -10,6 +10,7 @@
 #include "SealRenderer.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageWriter>
 #include <QPageSize>
 #include <QPainter>
@@ -246,7 +247,9 @@ QByteArray RenderPdf(const RenderJob& job) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter pdf(&buffer);
-    pdf.setCreator(QStringLiteral("sealrender"));
+    // The program that made it: sealrender, or the seal maker when it exports.
+    const QString program = QCoreApplication::applicationName();
+    pdf.setCreator(program.isEmpty() ? QStringLiteral("sealrender") : program);
     pdf.setTitle(QStringLiteral("seal"));
     pdf.setResolution(kDotsPerInch);
     const double pagePoints = std::round(pageMm / 25.4 * 72);

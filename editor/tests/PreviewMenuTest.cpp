@@ -16,8 +16,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,6 +134,24 @@ TEST_F(PreviewMenuTest, ExportWritesTheSizeAndResolutionAsked) {
     QFile svg(Path("seal.svg"));
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
     EXPECT_TRUE(svg.readAll().contains("viewBox=\"0 0 396 396\""));
+}
+
+// A PDF names the program that made it: this one, not the command-line renderer.
+TEST_F(PreviewMenuTest, AnExportedPdfNamesTheProgramAsItsCreator) {
+    files.answer = Path("seal");
+    WhenOpen<CExportDlg>([](CExportDlg* d) {
+        d->format->setCurrentText("PDF");
+        d->accept();
+    });
+    Action("导出…")->trigger();
+    QProcess info;
+    info.start("pdfinfo", {Path("seal.pdf")});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QRegularExpression(
+        QStringLiteral("Creator:\\s+%1\\n").arg(QCoreApplication::applicationName()))))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("sealrender"));
 }
 
 TEST_F(PreviewMenuTest, AFailingExportSaysSoOnceAndChangesNothing) {
