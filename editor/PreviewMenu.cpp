@@ -3,16 +3,19 @@
 // and the same safe file writer as the save button.
 
 #include "AtomicFile.h"
+#include "DesignMessages.h"
 #include "ExportDlg.h"
 #include "MoreStylesDlg.h"
 #include "ReplaceQuestion.h"
 #include "SaveFailure.h"
 #include "SealDlg.h"
 #include "SealOutput.h"
+#include "TextFaces.h"
 #include "platform/Services.h"
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QJsonDocument>
@@ -46,24 +49,7 @@ bool IsOutputKey(const QString& key) {
 // The first setting the dialog's checks refuse, as "label：prompt", in the dialog's words.
 std::optional<QString> InvalidField(const RenderJob& job) {
     const std::optional<std::string> reason = Validate(job);
-    if (!reason) {
-        return std::nullopt;
-    }
-    static const std::pair<const char*, const char*> kLabels[] = {
-        {"main-text", "印章正文"},  {"seal-size", "印章大小"}, {"star-size", "中心图"},
-        {"char-spacing", "字间距"}, {"char-height", "字高"},   {"text-inset", "环绕"},
-        {"color", "印章颜色"}};
-    const std::string::size_type colon = reason->find(": ");
-    const std::string key = colon == std::string::npos ? std::string() : reason->substr(0, colon);
-    QString label = QString::fromStdString(key);
-    for (const auto& [name, text] : kLabels) {
-        if (key == name) {
-            label = QString::fromUtf8(text);
-        }
-    }
-    return QStringLiteral("%1：%2").arg(
-        label,
-        QString::fromStdString(colon == std::string::npos ? *reason : reason->substr(colon + 2)));
+    return reason ? std::optional<QString>(DesignReasonInChinese(*reason, {})) : std::nullopt;
 }
 
 } // namespace
@@ -221,14 +207,18 @@ void CSealDlg::OnOpenDesign() {
 // the save command writes them (no change handler runs), then redraws once. Anything wrong:
 // one message, nothing changed.
 bool CSealDlg::InstallDesign(const QString& path) {
+    const std::string file = path.toStdString();
     const auto refuse = [&](const QString& why) {
         AfxMessageBox(this, QStringLiteral("无法打开设计“%1”：%2").arg(path, why));
         return false;
     };
+    const auto refuseFor = [&](const std::string& reason) {
+        return refuse(DesignReasonInChinese(reason, file));
+    };
     std::string error;
-    const std::optional<DesignFile> design = LoadDesignFile(path.toStdString(), &error);
+    const std::optional<DesignFile> design = LoadDesignFile(file, &error);
     if (!design) {
-        return refuse(QString::fromStdString(error));
+        return refuseFor(error);
     }
     if (design->isArray) {
         return refuse(QStringLiteral("文件里是一组设计，请用 sealrender 处理"));
@@ -239,13 +229,18 @@ bool CSealDlg::InstallDesign(const QString& path) {
         if (IsOutputKey(it.key())) {
             continue;
         }
-        if (const auto reason = ApplyJson(job, it.key().toStdString(), it.value())) {
-            return refuse(
-                QStringLiteral("“%1”：%2").arg(it.key(), QString::fromStdString(*reason)));
+        const std::string key = it.key().toStdString();
+        if (const auto reason = ApplyJson(job, key, it.value())) {
+            return refuseFor("key \"" + key + "\": " + *reason);
         }
+        job.origin[key] = file + ": key \"" + key + "\"";
     }
     if (const auto reason = Validate(job)) {
-        return refuse(QString::fromStdString(*reason));
+        return refuseFor(*reason);
+    }
+    // Font files a design names come from its folder, as sealrender takes them.
+    if (const auto reason = LoadFontFiles(job, QFileInfo(path).absolutePath().toStdString())) {
+        return refuseFor(*reason);
     }
     static_cast<SealSettings&>(*this) = job.settings;
     m_extras = job.extras;

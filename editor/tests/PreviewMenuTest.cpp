@@ -247,11 +247,16 @@ TEST_F(PreviewMenuTest, ABadDesignFileSaysSoOnceAndChangesNothing) {
     };
     for (const Case& c :
          {Case{"broken.json", "{\"seal-size\": "}, Case{"range.json", "{\"seal-size\": 95}"},
-          Case{"type.json", "{\"wear\": \"much\"}"}, Case{"batch.json", "[{}, {}]"}}) {
-        QFile f(Path(c.name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.content);
-        f.close();
+          Case{"type.json", "{\"wear\": \"much\"}"}, Case{"batch.json", "[{}, {}]"},
+          Case{"integer.json", "{\"seal-size\": \"big\"}"}, Case{"key.json", "{\"sealsize\": 9}"},
+          Case{"shape.json", "{\"shape\": \"star\"}"}, Case{"scalar.json", "5"},
+          Case{"text.json", "{\"main-text\": 5}"},
+          Case{"font.json", "{\"main-text-font-file\": \"../x.ttf\"}"}, Case{"missing.json", {}}}) {
+        if (!c.content.isNull()) {
+            QFile f(Path(c.name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
         prompts.texts.clear();
         const SealSettings before = Settings();
         const int redraws = Redraws();
@@ -260,6 +265,17 @@ TEST_F(PreviewMenuTest, ABadDesignFileSaysSoOnceAndChangesNothing) {
         ASSERT_EQ(prompts.texts.size(), 1) << c.name;
         EXPECT_TRUE(
             prompts.texts[0].startsWith(QStringLiteral("无法打开设计“%1”：").arg(Path(c.name))))
+            << prompts.texts[0].toStdString();
+        // Chinese throughout, the file named once: what remains in Latin letters is a key or a
+        // value the user wrote, quoted, or a value a key takes.
+        EXPECT_EQ(prompts.texts[0].count(Path(c.name)), 1) << prompts.texts[0].toStdString();
+        QString rest = prompts.texts[0];
+        rest.remove(Path(c.name)).remove(QRegularExpression(QStringLiteral("“[^”]*”")));
+        for (const char* word :
+             {"circle", "ellipse", "rectangle", "JSON", "true", "false", "sealrender"}) {
+            rest.remove(QLatin1String(word));
+        }
+        EXPECT_FALSE(rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))))
             << prompts.texts[0].toStdString();
         EXPECT_TRUE(Settings() == before) << c.name;
         EXPECT_EQ(Redraws(), redraws) << c.name;

@@ -1,0 +1,11 @@
+#pragma once
+// Why a design file could not be opened, in the interface's language: the design files' own
+// reasons (RenderJob.h: bad JSON, keys, types, ranges; the dialog's prompts) said in Chinese,
+// without the file's name, which the message around them gives once.
+
+#include <QString>
+#include <string>
+
+// reason as LoadDesignFile, ApplyJson, Validate or LoadFontFiles give it; path the file's name
+// as they were given it. A reason it does not know is returned as it stands, less the name.
+QString DesignReasonInChinese(const std::string& reason, const std::string& path);
