@@ -1,5 +1,7 @@
 #include "ExportDlg.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -9,7 +11,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-CExportDlg::CExportDlg(QWidget* parent)
+CExportDlg::CExportDlg(QWidget* parent, const ExportChoices& choices)
     : QDialog(parent), format(new QComboBox(this)),
       byDiameter(new QRadioButton(QStringLiteral("按直径"), this)),
       millimetres(new QDoubleSpinBox(this)), dpi(new QSpinBox(this)),
@@ -21,15 +23,17 @@ CExportDlg::CExportDlg(QWidget* parent)
     }
     millimetres->setRange(1, 1000);
     millimetres->setDecimals(1);
-    millimetres->setValue(42);
+    millimetres->setValue(choices.millimetres);
     millimetres->setSuffix(QStringLiteral(" 毫米"));
     dpi->setRange(1, 4800);
-    dpi->setValue(600);
+    dpi->setValue(choices.dpi);
     dpi->setSuffix(QStringLiteral(" dpi"));
     scale->setRange(1, 16);
-    scale->setValue(4);
+    scale->setValue(choices.scale);
     scale->setSuffix(QStringLiteral(" 倍"));
-    byDiameter->setChecked(true);
+    format->setCurrentIndex(std::clamp(choices.format, 0, format->count() - 1));
+    (choices.byDiameter ? byDiameter : byScale)->setChecked(true);
+    transparent->setChecked(choices.transparent);
 
     auto* diameterRow = new QHBoxLayout;
     diameterRow->addWidget(byDiameter);
@@ -59,6 +63,17 @@ CExportDlg::CExportDlg(QWidget* parent)
     connect(byDiameter, &QRadioButton::toggled, this, follow);
     connect(format, &QComboBox::currentIndexChanged, this, follow);
     follow();
+}
+
+ExportChoices CExportDlg::Choices() const {
+    return {format->currentIndex(), byDiameter->isChecked(), millimetres->value(),
+            dpi->value(),           scale->value(),          transparent->isChecked()};
+}
+
+QString CExportDlg::Filter() const {
+    const QString kind =
+        Extension() == QLatin1String("pdf") ? QStringLiteral("文档") : QStringLiteral("图像");
+    return QStringLiteral("%1 %2 (*.%3)").arg(format->currentText(), kind, Extension());
 }
 
 QString CExportDlg::Extension() const {

@@ -13,10 +13,23 @@ class QDoubleSpinBox;
 class QRadioButton;
 class QSpinBox;
 
+// The choices, kept by the seal dialog from one export to the next while the program runs.
+struct ExportChoices {
+    int format = 0; // PNG, SVG, PDF, BMP
+    bool byDiameter = true;
+    double millimetres = 42;
+    int dpi = 600;
+    int scale = 4;
+    bool transparent = false;
+};
+
 class CExportDlg : public QDialog {
     Q_OBJECT
   public:
-    explicit CExportDlg(QWidget* parent = nullptr);
+    explicit CExportDlg(QWidget* parent = nullptr, const ExportChoices& choices = {});
+    ExportChoices Choices() const;
+    // The format's file type as a file dialog labels it: "PNG 图像 (*.png)".
+    QString Filter() const;
 
     // The format's extension: "png", "svg", "pdf" or "bmp".
     QString Extension() const;

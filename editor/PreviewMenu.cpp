@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -137,19 +139,33 @@ QImage CSealDlg::SharpPreview(double devicePixelRatio) const {
     return image;
 }
 
+QString CSealDlg::SuggestedPath(const QString& extension) const {
+    // The seal's name, less what a file name cannot hold.
+    QString name = m_strMainText.ToQString();
+    name.remove(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")));
+    name = name.trimmed().left(60);
+    if (name.isEmpty() || name.startsWith('.')) {
+        name = QStringLiteral("印章");
+    }
+    const QString file = name + QLatin1Char('.') + extension;
+    return m_lastFolder.isEmpty() ? file : QDir(m_lastFolder).filePath(file);
+}
+
 void CSealDlg::OnExport() {
-    CExportDlg options(this);
+    CExportDlg options(this, m_exportChoices);
     if (options.exec() != QDialog::Accepted) {
         return;
     }
+    m_exportChoices = options.Choices();
     RenderJob job = CurrentJob();
     options.ApplyTo(job);
     const QString extension = options.Extension();
     const std::optional<QString> chosen =
-        FileDialogs().GetSaveFileName(this, {QStringLiteral("*.") + extension, true});
+        FileDialogs().GetSaveFileName(this, {options.Filter(), true, SuggestedPath(extension)});
     if (!chosen) {
         return;
     }
+    m_lastFolder = QFileInfo(*chosen).absolutePath();
     const QString path = WithExtension(*chosen, extension);
     if (!MayReplace(this, *chosen, path)) {
         return;
@@ -169,11 +185,12 @@ void CSealDlg::OnExport() {
 }
 
 void CSealDlg::OnSaveDesign() {
-    const std::optional<QString> chosen =
-        FileDialogs().GetSaveFileName(this, {QStringLiteral("*.json"), true});
+    const std::optional<QString> chosen = FileDialogs().GetSaveFileName(
+        this, {QStringLiteral("设计文件 (*.json)"), true, SuggestedPath(QStringLiteral("json"))});
     if (!chosen) {
         return;
     }
+    m_lastFolder = QFileInfo(*chosen).absolutePath();
     const QString path = WithExtension(*chosen, QStringLiteral("json"));
     // A design that opening would refuse is not written: the user hears which field to mend.
     if (const std::optional<QString> problem = InvalidField(CurrentJob())) {
@@ -196,9 +213,10 @@ void CSealDlg::OnSaveDesign() {
 }
 
 void CSealDlg::OnOpenDesign() {
-    const std::optional<QString> chosen =
-        FileDialogs().GetOpenFileName(this, {QStringLiteral("*.json"), false});
+    const std::optional<QString> chosen = FileDialogs().GetOpenFileName(
+        this, {QStringLiteral("设计文件 (*.json)"), false, m_lastFolder});
     if (chosen) {
+        m_lastFolder = QFileInfo(*chosen).absolutePath();
         InstallDesign(*chosen);
     }
 }

@@ -5,6 +5,7 @@
 // field's up-down control to the value read and redraws; a spin notice goes through the
 // field's own handler and then reads and redraws once more.
 
+#include "ExportDlg.h"
 #include "MessageMap.h"
 #include "RenderJob.h"
 #include "SealRenderer.h"
@@ -91,6 +92,12 @@ class CSealDlg : public CDialog, public CSealRenderer {
     bool InstallDesign(const QString& path);
     void InstallPreviewMenu();
     mutable std::unique_ptr<QTemporaryDir> m_dragFolder; // files handed out by drags
+    // What the preview's menu remembers while the program runs: the export's choices and the
+    // folder a file was last chosen in.
+    ExportChoices m_exportChoices;
+    QString m_lastFolder;
+    // Where a file dialog starts: the last folder, with a name made of the seal's text.
+    QString SuggestedPath(const QString& extension) const;
     void OnNumericFieldChange(int spinId);
     void ReadAndRedraw();
 };

@@ -43,7 +43,7 @@ class QtFileDialogs final : public FileDialogService {
         if (!request.overwritePrompt) {
             options |= QFileDialog::DontConfirmOverwrite;
         }
-        const QString path = QFileDialog::getSaveFileName(parent, QString(), QString(),
+        const QString path = QFileDialog::getSaveFileName(parent, QString(), request.start,
                                                           request.filter, nullptr, options);
         if (path.isEmpty()) {
             return std::nullopt;
@@ -52,7 +52,7 @@ class QtFileDialogs final : public FileDialogService {
     }
     std::optional<QString> GetOpenFileName(QWidget* parent, const Request& request) override {
         const QString path =
-            QFileDialog::getOpenFileName(parent, QString(), QString(), request.filter);
+            QFileDialog::getOpenFileName(parent, QString(), request.start, request.filter);
         if (path.isEmpty()) {
             return std::nullopt;
         }

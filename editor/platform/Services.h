@@ -27,6 +27,7 @@ class FileDialogService {
     struct Request {
         QString filter;       // one file type, e.g. "*.bmp (*.bmp)"
         bool overwritePrompt; // ask before replacing the chosen file
+        QString start = {};   // the folder to open in, with a name to suggest; empty: Qt's
     };
     // The full path of the chosen file, or nothing when the user cancelled.
     virtual std::optional<QString> GetSaveFileName(QWidget* parent, const Request& request) = 0;

@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImageReader>
@@ -120,7 +122,7 @@ TEST_F(PreviewMenuTest, ExportWritesTheSizeAndResolutionAsked) {
     const double scale = 42 / 25.4 * 300 / 184;
     EXPECT_EQ(image.width(), std::lround(198 * scale));
     EXPECT_NEAR(image.dotsPerMeterX(), 300 / 0.0254, 1);
-    EXPECT_EQ(files.lastRequest.filter, QStringLiteral("*.png"));
+    EXPECT_EQ(files.lastRequest.filter, QStringLiteral("PNG 图像 (*.png)"));
     EXPECT_TRUE(prompts.texts.isEmpty());
 
     WhenOpen<CExportDlg>([](CExportDlg* d) {
@@ -152,6 +154,44 @@ TEST_F(PreviewMenuTest, AnExportedPdfNamesTheProgramAsItsCreator) {
         QStringLiteral("Creator:\\s+%1\\n").arg(QCoreApplication::applicationName()))))
         << text.toStdString();
     EXPECT_FALSE(text.contains("sealrender"));
+}
+
+// While the program runs, the export dialog keeps its choices and every file dialog starts in
+// the last folder used, suggesting a name made of the seal's text, its type labelled.
+TEST_F(PreviewMenuTest, TheMenuRemembersChoicesAndFoldersAndSuggestsAName) {
+    files.answer = Path("first");
+    WhenOpen<CExportDlg>([](CExportDlg* d) {
+        EXPECT_FALSE(d->transparent->isChecked());
+        d->format->setCurrentText("SVG");
+        d->byScale->setChecked(true);
+        d->scale->setValue(3);
+        d->transparent->setChecked(true);
+        d->accept();
+    });
+    Action("导出…")->trigger();
+    EXPECT_EQ(files.lastRequest.filter, QStringLiteral("SVG 图像 (*.svg)"));
+    EXPECT_EQ(files.lastRequest.start, QStringLiteral("明湖星辰数码工坊.svg"));
+    ASSERT_TRUE(QFile::exists(Path("first.svg")));
+
+    files.answer = std::nullopt; // cancelled this time: only the dialogs are looked at
+    WhenOpen<CExportDlg>([](CExportDlg* d) {
+        EXPECT_EQ(d->format->currentText(), QStringLiteral("SVG"));
+        EXPECT_TRUE(d->byScale->isChecked());
+        EXPECT_EQ(d->scale->value(), 3);
+        EXPECT_TRUE(d->transparent->isChecked());
+        d->format->setCurrentText("PDF");
+        d->accept();
+    });
+    Action("导出…")->trigger();
+    EXPECT_EQ(files.lastRequest.filter, QStringLiteral("PDF 文档 (*.pdf)"));
+    EXPECT_EQ(files.lastRequest.start, QDir(dir.path()).filePath("明湖星辰数码工坊.pdf"));
+
+    TypeOver(1008, "A/B:C");
+    Action("保存设计…")->trigger();
+    EXPECT_EQ(files.lastRequest.filter, QStringLiteral("设计文件 (*.json)"));
+    EXPECT_EQ(files.lastRequest.start, QDir(dir.path()).filePath("ABC.json"));
+    Action("打开设计…")->trigger();
+    EXPECT_EQ(files.lastRequest.start, dir.path());
 }
 
 TEST_F(PreviewMenuTest, AFailingExportSaysSoOnceAndChangesNothing) {
