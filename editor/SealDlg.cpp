@@ -4,6 +4,7 @@
 #include "platform/DataExchange.h"
 #include "platform/Services.h"
 
+#include <QEvent>
 #include <ostream>
 
 namespace {
@@ -130,11 +131,32 @@ void CSealDlg::RefreshSeal() {
     if (HBITMAP previous = m_picture.SetBitmap(m_bitmap.Detach())) {
         ::DeleteObject(previous);
     }
-    // On a dense screen the exact image would be magnified: show the seal drawn at that ratio.
-    const double ratio = devicePixelRatioF();
-    if (ratio > 1 && m_picture.IsBound()) {
-        m_picture.Control()->ShowSharp(SharpPreview(ratio));
+    ShowPreviewForScreen();
+}
+
+// On a dense screen the exact image would be magnified: the preview shows the seal drawn at
+// the screen's ratio, and the exact image again on a screen of ratio 1. The image saved is
+// the exact one either way.
+void CSealDlg::ShowPreviewForScreen() {
+    if (!m_picture.IsBound()) {
+        return;
     }
+    const double ratio = devicePixelRatioF();
+    if (ratio > 1) {
+        m_picture.Control()->ShowSharp(SharpPreview(ratio));
+    } else if (HBITMAP shown = m_picture.GetBitmap()) {
+        m_picture.Control()->ShowSharp(shown->image);
+    }
+}
+
+bool CSealDlg::event(QEvent* event) {
+    const bool handled = CDialog::event(event);
+    // The ratio is known once the window is on a screen, and changes when it moves to another:
+    // the preview follows at once, before its first paint there.
+    if (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal) {
+        ShowPreviewForScreen();
+    }
+    return handled;
 }
 
 void CSealDlg::OnCommand(UINT code, int id) {

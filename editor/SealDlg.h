@@ -29,6 +29,7 @@ class CSealDlg : public CDialog, public CSealRenderer {
 
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    bool event(QEvent* event) override;
     void OnOK() override;
     QIcon OnQueryDragIcon() const { return m_hIcon; }
 
@@ -36,6 +37,7 @@ class CSealDlg : public CDialog, public CSealRenderer {
     void DrawSeal(CBitmap* pBitmap);
     // Draws from the current settings and installs the image in the picture control.
     void RefreshSeal();
+    void ShowPreviewForScreen();
 
     // Handlers, in the order of the message map.
     void OnSelendokFont();
