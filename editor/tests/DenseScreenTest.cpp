@@ -1,5 +1,5 @@
-// The preview on a screen of device pixel ratio 2 (this executable runs with QT_SCALE_FACTOR=2):
-// sharp from the first paint, not the exact image magnified until the first edit.
+// The preview on a screen of device pixel ratio 2: sharp from the first paint, not the exact
+// image magnified until the first edit.
 
 #include "TestServices.h"
 
@@ -7,9 +7,13 @@
 
 namespace {
 
+// Every screen of this executable has ratio 2: set before main() makes the application.
+const bool kDenseScreens = qputenv("QT_SCALE_FACTOR", "2");
+
 using DenseScreenTest = SealDialogTest;
 
 TEST_F(DenseScreenTest, TheFirstPaintOfThePreviewIsSharp) {
+    ASSERT_TRUE(kDenseScreens);
     ASSERT_EQ(dlg->devicePixelRatioF(), 2.0);
     // What the window shows before anything is edited, as the screen gets it.
     const QImage shown = Picture()->grab().toImage().convertToFormat(QImage::Format_RGB32);
