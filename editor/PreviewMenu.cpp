@@ -68,9 +68,12 @@ void CSealDlg::InstallPreviewMenu() {
     if (!picture) {
         return;
     }
-    // The preview takes the focus only when clicked, so that the Menu key reaches it; it
-    // stays out of the tab order.
-    picture->setFocusPolicy(Qt::ClickFocus);
+    // The preview takes the focus by a click or by Tab, last in the dialog's chain after the
+    // template's own controls, so the menu (the Menu key, Shift+F10) needs no mouse.
+    picture->setFocusPolicy(Qt::StrongFocus);
+    if (QWidget* last = GetDlgItem(1035)) {
+        QWidget::setTabOrder(last, picture);
+    }
     picture->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(picture, &QWidget::customContextMenuRequested, this, [this, picture](const QPoint& at) {
         QMenu* menu = CreatePreviewMenu();

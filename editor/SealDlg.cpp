@@ -5,6 +5,7 @@
 #include "platform/Services.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <ostream>
 
 namespace {
@@ -112,6 +113,7 @@ BOOL CSealDlg::OnInitDialog() {
     DrawSeal(&m_bitmap);
     m_picture.SetBitmap(m_bitmap.Detach());
     InstallPreviewMenu();
+    NameControls();
 
     for (const SpinFieldPair& pair : kSpinFields) {
         auto* spin = GetDlgItemAs<CSpinButtonCtrl>(pair.spinId);
@@ -132,6 +134,7 @@ void CSealDlg::RefreshSeal() {
         ::DeleteObject(previous);
     }
     ShowPreviewForScreen();
+    DescribePreview();
 }
 
 // On a dense screen the exact image would be magnified: the preview shows the seal drawn at
@@ -157,6 +160,51 @@ bool CSealDlg::event(QEvent* event) {
         ShowPreviewForScreen();
     }
     return handled;
+}
+
+// Names for assistive technology: every field and spin button takes the label the template
+// puts beside it (an edit and a spin button have no text of their own), the preview a name
+// and a description of the seal it shows.
+void CSealDlg::NameControls() {
+    static const std::pair<int, const char*> kLabels[] = {
+        {1005, "印章字体"},     {1008, "印章正文"},     {1003, "字符宽度"},
+        {1002, "字符宽度"},     {1007, "印章大小"},     {1004, "印章大小"},
+        {1010, "中心图"},       {1009, "中心图"},       {1012, "字间距"},
+        {1011, "字间距"},       {1014, "字高"},         {1013, "字高"},
+        {1016, "环绕"},         {1015, "环绕"},         {1028, "附文1"},
+        {1030, "附文1 尺寸"},   {1029, "附文1 尺寸"},   {1032, "附文1 宽度"},
+        {1031, "附文1 宽度"},   {1034, "附文1 上下移"}, {1033, "附文1 上下移"},
+        {1023, "附文2"},        {1019, "附文2 尺寸"},   {1018, "附文2 尺寸"},
+        {1025, "附文2 宽度"},   {1024, "附文2 宽度"},   {1027, "附文2 上下移"},
+        {1026, "附文2 上下移"}, {1006, "印章预览"}};
+    for (const auto& [id, label] : kLabels) {
+        if (QWidget* control = GetDlgItem(id)) {
+            const bool spin = qobject_cast<CSpinButtonCtrl*>(control) != nullptr;
+            control->setAccessibleName(QString::fromUtf8(label) +
+                                       (spin ? QStringLiteral(" 微调") : QString()));
+        }
+    }
+    DescribePreview();
+}
+
+void CSealDlg::DescribePreview() {
+    if (!m_picture.IsBound()) {
+        return;
+    }
+    static const char* const kShapes[] = {"圆形", "椭圆", "矩形"};
+    static const char* const kColors[] = {"红色", "蓝色", "紫色"};
+    const QString color = m_extras.color ? QStringLiteral("自选颜色")
+                                         : QString::fromUtf8(kColors[std::clamp(m_nColor, 0, 2)]);
+    QString text = QStringLiteral("%1%2印章，正文“%3”")
+                       .arg(color, QString::fromUtf8(kShapes[static_cast<int>(m_extras.shape)]),
+                            m_strMainText.ToQString());
+    for (const CString* line : {&m_strSubText1, &m_strSubText2}) {
+        if (!line->IsEmpty()) {
+            text += QStringLiteral("，附文“%1”").arg(line->ToQString());
+        }
+    }
+    text += m_bShowStar ? QStringLiteral("，中心有五星") : QStringLiteral("，无五星");
+    m_picture.Control()->setAccessibleDescription(text);
 }
 
 void CSealDlg::OnCommand(UINT code, int id) {

@@ -38,6 +38,8 @@ class CSealDlg : public CDialog, public CSealRenderer {
     // Draws from the current settings and installs the image in the picture control.
     void RefreshSeal();
     void ShowPreviewForScreen();
+    void NameControls();
+    void DescribePreview();
 
     // Handlers, in the order of the message map.
     void OnSelendokFont();

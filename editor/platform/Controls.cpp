@@ -15,6 +15,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QValidator>
 #include <algorithm>
 
@@ -254,13 +256,27 @@ void CPictureCtrl::ShowSharp(const QImage& image) {
     setPixmap(QPixmap::fromImage(image));
 }
 
+void CPictureCtrl::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (hasFocus()) {
+        // A dotted frame inside the border, as buttons show theirs.
+        QPainter painter(this);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = contentsRect().adjusted(2, 2, -2, -2);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+}
+
 void CPictureCtrl::mousePressEvent(QMouseEvent* event) {
     m_pressAt = event->button() == Qt::LeftButton ? event->position().toPoint() : QPoint(-1, -1);
     QLabel::mousePressEvent(event);
 }
 
 void CPictureCtrl::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Menu && contextMenuPolicy() == Qt::CustomContextMenu) {
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey && contextMenuPolicy() == Qt::CustomContextMenu) {
         Q_EMIT customContextMenuRequested(rect().center());
         return;
     }

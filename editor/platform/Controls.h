@@ -88,6 +88,7 @@ class CPictureCtrl : public QLabel {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override; // the Menu key asks for the context menu
+    void paintEvent(QPaintEvent* event) override;  // the image, and a focus mark on it
 
   private:
     QPoint m_pressAt;

@@ -2,6 +2,7 @@
 
 #include "TestServices.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
@@ -116,9 +117,11 @@ TEST_F(SealDialogTest, NoLabelTextIsClipped) {
 
 TEST_F(SealDialogTest, FocusStartsOnCloseAndTabFollowsTheTemplate) {
     EXPECT_EQ(QApplication::focusWidget(), dlg->GetDlgItem(IDCANCEL));
-    const std::vector<int> expected = {1003, 1005, 1008, 1007, 1010,    1012, 1014,
-                                       1016, 1017, 1023, 1019, 1025,    1027, 1028,
-                                       1030, 1032, 1034, 1035, IDCANCEL};
+    // The template's controls in its order; the preview, which it makes no tab stop, after
+    // them, so that its menu is reached without a mouse.
+    const std::vector<int> expected = {1003, 1005, 1008, 1007, 1010, 1012,    1014,
+                                       1016, 1017, 1023, 1019, 1025, 1027,    1028,
+                                       1030, 1032, 1034, 1035, 1006, IDCANCEL};
     std::vector<int> visited;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -173,6 +176,33 @@ TEST_F(SealDialogTest, RedrawsHoldTheObjectCountSteady) {
     EXPECT_EQ(GdiLiveObjects(GdiKind::Bitmap), bitmaps);
     EXPECT_EQ(GdiLiveObjects(GdiKind::Font), fonts);
     EXPECT_EQ(GdiLiveDCs(), 0);
+}
+
+// Assistive technology finds a name for every control: a field and a spin button take the
+// label beside them, the preview its own name and a description of the seal.
+TEST_F(SealDialogTest, EveryControlHasAnAccessibleName) {
+    int named = 0;
+    for (QWidget* control : dlg->findChildren<QWidget*>()) {
+        if (control->parentWidget() != dlg.get() || !control->isVisible()) {
+            continue;
+        }
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
+            << "control " << dlg->GetDlgCtrlID(control) << " "
+            << control->metaObject()->className();
+        ++named;
+    }
+    EXPECT_GE(named, 50);
+    QAccessibleInterface* size = QAccessible::queryAccessibleInterface(Edit(1007));
+    EXPECT_EQ(size->text(QAccessible::Name), QStringLiteral("印章大小"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Spin(1004))->text(QAccessible::Name),
+              QStringLiteral("印章大小 微调"));
+    QAccessibleInterface* preview = QAccessible::queryAccessibleInterface(Picture());
+    EXPECT_EQ(preview->text(QAccessible::Name), QStringLiteral("印章预览"));
+    EXPECT_TRUE(preview->text(QAccessible::Description).contains("明湖星辰数码工坊"));
+    TypeOver(1008, "云帆印务");
+    EXPECT_TRUE(preview->text(QAccessible::Description).contains("云帆印务"));
 }
 
 } // namespace
