@@ -1,5 +1,7 @@
 #include "ExportDlg.h"
 
+#include "SealOutput.h"
+
 #include <algorithm>
 
 #include <QCheckBox>
@@ -8,15 +10,18 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 
-CExportDlg::CExportDlg(QWidget* parent, const ExportChoices& choices)
+CExportDlg::CExportDlg(QWidget* parent, const ExportChoices& choices, const RenderJob& seal)
     : QDialog(parent), format(new QComboBox(this)),
       byDiameter(new QRadioButton(QStringLiteral("按直径"), this)),
       millimetres(new QDoubleSpinBox(this)), dpi(new QSpinBox(this)),
       byScale(new QRadioButton(QStringLiteral("按倍数"), this)), scale(new QSpinBox(this)),
-      transparent(new QCheckBox(QStringLiteral("透明背景"), this)) {
+      transparent(new QCheckBox(QStringLiteral("透明背景"), this)), sizeNote(new QLabel(this)),
+      confirm(nullptr), m_seal(seal) {
     setWindowTitle(QStringLiteral("导出"));
     for (const char* name : {"PNG", "SVG", "PDF", "BMP"}) {
         format->addItem(QString::fromLatin1(name));
@@ -44,6 +49,7 @@ CExportDlg::CExportDlg(QWidget* parent, const ExportChoices& choices)
     scaleRow->addWidget(scale);
     scaleRow->addStretch();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    confirm = buttons->button(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* form = new QFormLayout(this);
@@ -51,6 +57,7 @@ CExportDlg::CExportDlg(QWidget* parent, const ExportChoices& choices)
     form->addRow(QStringLiteral("尺寸"), diameterRow);
     form->addRow(QString(), scaleRow);
     form->addRow(QString(), transparent);
+    form->addRow(QString(), sizeNote);
     form->addRow(buttons);
 
     const auto follow = [this] {
@@ -59,10 +66,33 @@ CExportDlg::CExportDlg(QWidget* parent, const ExportChoices& choices)
         scale->setEnabled(byScale->isChecked());
         // A BMP has no transparency to offer.
         transparent->setEnabled(Extension() != QLatin1String("bmp"));
+        Check();
     };
     connect(byDiameter, &QRadioButton::toggled, this, follow);
     connect(format, &QComboBox::currentIndexChanged, this, follow);
+    connect(millimetres, &QDoubleSpinBox::valueChanged, this, follow);
+    connect(dpi, &QSpinBox::valueChanged, this, follow);
+    connect(scale, &QSpinBox::valueChanged, this, follow);
     follow();
+}
+
+// The image the choices make, checked as the writers will: what they refuse cannot be
+// confirmed, so the user learns it before choosing a file name.
+void CExportDlg::Check() {
+    RenderJob job = m_seal;
+    ApplyTo(job);
+    std::string problem;
+    const std::optional<OutputGeometry> geometry = GeometryFor(job, &problem);
+    const bool vector = job.format == "svg" || job.format == "pdf";
+    if (!geometry) {
+        sizeNote->setText(
+            QStringLiteral("图像太大：位图最多 %1 像素宽，请降低分辨率或尺寸").arg(kMaxRasterSide));
+    } else if (vector) {
+        sizeNote->setText(QStringLiteral("矢量图形，不限像素"));
+    } else {
+        sizeNote->setText(QStringLiteral("图像 %1 × %1 像素").arg(geometry->side));
+    }
+    confirm->setEnabled(geometry.has_value());
 }
 
 ExportChoices CExportDlg::Choices() const {

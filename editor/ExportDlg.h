@@ -10,6 +10,8 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
@@ -26,7 +28,10 @@ struct ExportChoices {
 class CExportDlg : public QDialog {
     Q_OBJECT
   public:
-    explicit CExportDlg(QWidget* parent = nullptr, const ExportChoices& choices = {});
+    // seal: the design being exported, whose size the dialog checks as the choices change: a
+    // BMP or PNG wider than the writers allow cannot be confirmed (the note says why).
+    explicit CExportDlg(QWidget* parent = nullptr, const ExportChoices& choices = {},
+                        const RenderJob& seal = {});
     ExportChoices Choices() const;
     // The format's file type as a file dialog labels it: "PNG 图像 (*.png)".
     QString Filter() const;
@@ -43,4 +48,10 @@ class CExportDlg : public QDialog {
     QRadioButton* byScale;
     QSpinBox* scale; // default 4
     QCheckBox* transparent;
+    QLabel* sizeNote;     // the image's size, or why it cannot be made
+    QPushButton* confirm; // 确定
+
+  private:
+    RenderJob m_seal;
+    void Check();
 };

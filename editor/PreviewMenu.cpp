@@ -15,7 +15,9 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
@@ -23,8 +25,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -155,7 +161,7 @@ QString CSealDlg::SuggestedPath(const QString& extension) const {
 }
 
 void CSealDlg::OnExport() {
-    CExportDlg options(this, m_exportChoices);
+    CExportDlg options(this, m_exportChoices, CurrentJob());
     if (options.exec() != QDialog::Accepted) {
         return;
     }
@@ -174,16 +180,51 @@ void CSealDlg::OnExport() {
         return;
     }
     job.output = path.toStdString();
-    std::string problem;
-    if (!GeometryFor(job, &problem)) {
-        AfxMessageBox(this, QStringLiteral("无法导出“%1”：图像太大，请降低分辨率").arg(path));
-        return;
+    // Drawn and encoded off the interface thread, so the window keeps painting; anything that
+    // takes a moment shows a busy dialog whose 取消 abandons the export (nothing is written).
+    struct Work {
+        std::vector<std::uint8_t> bytes;
+        std::optional<std::string> problem;
+        std::atomic<bool> done = false;
+    };
+    const auto work = std::make_shared<Work>();
+    m_exportThread = std::jthread([work, job] {
+        work->problem = RenderToBytes(job, &work->bytes);
+        work->done = true;
+    });
+    QProgressDialog progress(QStringLiteral("正在导出“%1”…").arg(path), QStringLiteral("取消"), 0,
+                             0, this);
+    progress.setWindowTitle(QStringLiteral("导出"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(kBusyDialogAfterMs);
+    progress.setValue(0); // starts the clock that shows it
+    const QCursor busy(Qt::BusyCursor);
+    QGuiApplication::setOverrideCursor(busy);
+    QEventLoop waiting;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &waiting, [&] {
+        if (work->done || progress.wasCanceled()) {
+            waiting.quit();
+        }
+    });
+    connect(&progress, &QProgressDialog::canceled, &waiting, &QEventLoop::quit);
+    poll.start(15);
+    if (!work->done) {
+        waiting.exec();
     }
-    int code = 0;
-    if (const auto reason = RenderToFile(job, nullptr, &code)) {
+    QGuiApplication::restoreOverrideCursor();
+    if (progress.wasCanceled()) {
+        return; // the drawing ends on its own and its bytes are dropped
+    }
+    progress.reset();
+    FileError error;
+    if (work->problem) {
         AfxMessageBox(
-            this, QStringLiteral("无法导出“%1”：%2")
-                      .arg(path, code ? SaveFailureReason(code) : QString::fromStdString(*reason)));
+            this,
+            QStringLiteral("无法导出“%1”：%2").arg(path, QString::fromStdString(*work->problem)));
+    } else if (!WriteFileAtomically(job.output, work->bytes, &error)) {
+        AfxMessageBox(this,
+                      QStringLiteral("无法导出“%1”：%2").arg(path, SaveFailureReason(error.code)));
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QTemporaryDir>
 #include <memory>
+#include <thread>
 
 class QMenu;
 class QMimeData;
@@ -100,6 +101,9 @@ class CSealDlg : public CDialog, public CSealRenderer {
     // folder a file was last chosen in.
     ExportChoices m_exportChoices;
     QString m_lastFolder;
+    // The export being drawn, off the interface thread; joined before the next and on closing.
+    std::jthread m_exportThread;
+    static constexpr int kBusyDialogAfterMs = 300;
     // Where a file dialog starts: the last folder, with a name made of the seal's text.
     QString SuggestedPath(const QString& extension) const;
     void OnNumericFieldChange(int spinId);

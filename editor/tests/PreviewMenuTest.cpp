@@ -14,11 +14,13 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -192,6 +194,52 @@ TEST_F(PreviewMenuTest, TheMenuRemembersChoicesAndFoldersAndSuggestsAName) {
     EXPECT_EQ(files.lastRequest.start, QDir(dir.path()).filePath("ABC.json"));
     Action("打开设计…")->trigger();
     EXPECT_EQ(files.lastRequest.start, dir.path());
+}
+
+// A size the writers refuse cannot be confirmed in the export dialog; a PDF, which has no
+// pixels, can.
+TEST_F(PreviewMenuTest, TheExportDialogRefusesAnImageTooLargeBeforeAFileIsChosen) {
+    CExportDlg options(dlg.get(), {}, dlg->CurrentJob());
+    options.format->setCurrentText("PNG");
+    options.millimetres->setValue(780);
+    options.dpi->setValue(600);
+    EXPECT_FALSE(options.confirm->isEnabled());
+    EXPECT_TRUE(options.sizeNote->text().startsWith(QStringLiteral("图像太大")));
+    options.format->setCurrentText("PDF");
+    EXPECT_TRUE(options.confirm->isEnabled());
+    options.format->setCurrentText("PNG");
+    options.millimetres->setValue(42);
+    EXPECT_TRUE(options.confirm->isEnabled());
+    EXPECT_EQ(options.sizeNote->text(), QStringLiteral("图像 1068 × 1068 像素"));
+}
+
+// A slow export is drawn off the interface thread behind a busy dialog; its 取消 abandons the
+// export and nothing is written.
+TEST_F(PreviewMenuTest, ASlowExportCanBeCancelled) {
+    files.answer = Path("big");
+    WhenOpen<CExportDlg>([](CExportDlg* d) {
+        d->format->setCurrentText("BMP");
+        d->byDiameter->setChecked(true);
+        d->millimetres->setValue(150);
+        d->dpi->setValue(600);
+        d->accept();
+    });
+    bool sawBusyDialog = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, dlg.get(), [&] {
+        for (auto* busy : dlg->findChildren<QProgressDialog*>()) {
+            if (busy->isVisible()) {
+                sawBusyDialog = true;
+                busy->cancel();
+            }
+        }
+    });
+    watch.start(10);
+    Action("导出…")->trigger();
+    watch.stop();
+    EXPECT_TRUE(sawBusyDialog);
+    EXPECT_FALSE(QFile::exists(Path("big.bmp")));
+    EXPECT_TRUE(prompts.texts.isEmpty());
 }
 
 TEST_F(PreviewMenuTest, AFailingExportSaysSoOnceAndChangesNothing) {
