@@ -2,11 +2,14 @@
 
 #include "platform/Services.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -74,13 +77,21 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
                                    : QColor(Qt::red);
         if (const auto chosen = ColorDialogs().GetColor(this, initial)) {
             m_extras.color = RGB(chosen->red(), chosen->green(), chosen->blue());
+            ShowColor();
             m_changed();
         }
     });
     connect(indexColor, &QPushButton::clicked, this, [this] {
         m_extras.color.reset();
+        ShowColor();
         m_changed();
     });
+    // Return in a field must not press a colour button: no button here is a default one.
+    for (QPushButton* button : {chooseColor, indexColor}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    indexColor->setCheckable(true);
     auto* colors = new QHBoxLayout;
     colors->addWidget(chooseColor);
     colors->addWidget(indexColor);
@@ -89,7 +100,15 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
     wear = Number(&SealExtras::wear, 0, 100);
     wearSeed = Number(&SealExtras::wearSeed, 0, 2147483647);
 
+    ShowColor();
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    for (QAbstractButton* button : buttons->buttons()) {
+        if (auto* push = qobject_cast<QPushButton*>(button)) {
+            push->setAutoDefault(false);
+            push->setDefault(false);
+        }
+    }
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("下弧文字"), bottomText);
@@ -110,4 +129,18 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
     form->addRow(QStringLiteral("磨损"), wear);
     form->addRow(QStringLiteral("磨损种子"), wearSeed);
     form->addRow(buttons);
+}
+
+// Which colour rules, shown on its buttons: a chosen colour as a swatch on 选择颜色…, or
+// 用印章颜色 held down while the main window's 红色/蓝色/紫色 decide.
+void CMoreStylesDlg::ShowColor() {
+    indexColor->setChecked(!m_extras.color);
+    if (m_extras.color) {
+        QPixmap swatch(16, 16);
+        swatch.fill(QColor(GetRValue(*m_extras.color), GetGValue(*m_extras.color),
+                           GetBValue(*m_extras.color)));
+        chooseColor->setIcon(QIcon(swatch));
+    } else {
+        chooseColor->setIcon(QIcon());
+    }
 }

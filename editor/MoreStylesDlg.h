@@ -36,13 +36,14 @@ class CMoreStylesDlg : public QDialog {
     QSpinBox* cornerRadius;
     QComboBox* textDirection;
     QPushButton* chooseColor;
-    QPushButton* indexColor;
+    QPushButton* indexColor; // held down while the seal's colour index decides
     QSpinBox* mainTextSpan;
     QSpinBox* wear;
     QSpinBox* wearSeed;
 
   private:
     QSpinBox* Number(int SealExtras::*member, int min, int max);
+    void ShowColor();
     SealExtras& m_extras;
     std::function<void()> m_changed;
 };

@@ -26,6 +26,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressDialog>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
@@ -307,6 +308,7 @@ bool CSealDlg::InstallDesign(const QString& path) {
     static_cast<SealSettings&>(*this) = job.settings;
     m_extras = job.extras;
     UpdateData(FALSE);
+    ShowColorRule();
     for (const SpinFieldPair& pair : SpinFieldPairs()) {
         GetDlgItemAs<CSpinButtonCtrl>(pair.spinId)->SetPos(this->*pair.setting);
     }
@@ -316,6 +318,50 @@ bool CSealDlg::InstallDesign(const QString& path) {
 
 void CSealDlg::OnMoreStyles() {
     CMoreStylesDlg styles(
-        m_extras, m_nSealSize, [this] { RefreshSeal(); }, this);
+        m_extras, m_nSealSize,
+        [this] {
+            ShowColorRule();
+            RefreshSeal();
+        },
+        this);
     styles.exec();
+}
+
+// One rule for the colour, seen in both windows: while a colour chosen in 更多样式… rules, none
+// of 红色/蓝色/紫色 is shown selected; choosing one of them, or 用印章颜色, returns to the
+// seal's colours, with the button that was selected before. The buttons change without a
+// notice, as the exchange writes them.
+void CSealDlg::ShowColorRule() {
+    const bool custom = m_extras.color.has_value();
+    if (custom == m_colorIndexHidden) {
+        return;
+    }
+    if (custom) {
+        m_colorIndexBeforeCustom = m_nColor;
+    } else if (m_nColor < 0 || m_nColor > 2) {
+        m_nColor = m_colorIndexBeforeCustom; // the exchange read no selected button meanwhile
+    }
+    m_colorIndexHidden = custom;
+    for (int id = 1020; id <= 1022; ++id) {
+        if (auto* radio = qobject_cast<QRadioButton*>(GetDlgItem(id))) {
+            radio->setAutoExclusive(false);
+            radio->setChecked(!custom && id - 1020 == m_nColor);
+            radio->setAutoExclusive(true);
+        }
+    }
+}
+
+void CSealDlg::InstallColorRule() {
+    for (int id = 1020; id <= 1022; ++id) {
+        if (auto* radio = qobject_cast<QRadioButton*>(GetDlgItem(id))) {
+            // After the button's own handler has read it: a chosen colour gives way.
+            connect(radio, &QRadioButton::clicked, this, [this] {
+                if (m_extras.color) {
+                    m_extras.color.reset();
+                    m_colorIndexHidden = false;
+                    RefreshSeal();
+                }
+            });
+        }
+    }
 }

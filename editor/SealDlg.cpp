@@ -113,6 +113,7 @@ BOOL CSealDlg::OnInitDialog() {
     DrawSeal(&m_bitmap);
     m_picture.SetBitmap(m_bitmap.Detach());
     InstallPreviewMenu();
+    InstallColorRule();
     NameControls();
 
     for (const SpinFieldPair& pair : kSpinFields) {

@@ -40,6 +40,10 @@ class CSealDlg : public CDialog, public CSealRenderer {
     void RefreshSeal();
     void ShowPreviewForScreen();
     void NameControls();
+    void ShowColorRule();
+    void InstallColorRule();
+    bool m_colorIndexHidden = false; // a chosen colour rules: no colour button is selected
+    int m_colorIndexBeforeCustom = 0;
     void DescribePreview();
 
     // Handlers, in the order of the message map.

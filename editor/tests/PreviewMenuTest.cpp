@@ -370,6 +370,41 @@ TEST_F(PreviewMenuTest, ABadDesignFileSaysSoOnceAndChangesNothing) {
     }
 }
 
+// One rule for the colour, visible in both windows: a chosen colour leaves none of 红色/蓝色/
+// 紫色 selected, and choosing one of them (or 用印章颜色) gives the seal that colour again.
+// Return in a field of 更多样式… presses no colour button.
+TEST_F(PreviewMenuTest, TheColourFollowsOneRuleInBothWindows) {
+    const auto radio = [&](int id) { return dlg->GetDlgItemAs<QRadioButton>(id); };
+    dlg->GetDlgItemAs<QAbstractButton>(1021)->click(); // 蓝色
+    colors.answer = QColor(0x1a, 0x3c, 0x9e);
+    WhenOpen<CMoreStylesDlg>([&](CMoreStylesDlg* d) {
+        QTest::keyClick(d->wear, Qt::Key_Return); // not the colour chooser
+        EXPECT_FALSE(dlg->m_extras.color.has_value());
+        EXPECT_TRUE(d->indexColor->isChecked());
+        d->chooseColor->click();
+        EXPECT_FALSE(d->indexColor->isChecked());
+        EXPECT_FALSE(radio(1020)->isChecked() || radio(1021)->isChecked() ||
+                     radio(1022)->isChecked());
+        d->reject();
+    });
+    Action("更多样式…")->trigger();
+    EXPECT_EQ(Preview().pixel(10, 99), 0xFF1A3C9Eu);
+    // 红色 in the main window: red again, and shown so.
+    radio(1020)->click();
+    EXPECT_FALSE(dlg->m_extras.color.has_value());
+    EXPECT_TRUE(radio(1020)->isChecked());
+    EXPECT_EQ(Preview().pixel(10, 99), 0xFFFF0000u);
+    // 用印章颜色 in 更多样式…: the seal's own colour and its button come back.
+    WhenOpen<CMoreStylesDlg>([&](CMoreStylesDlg* d) {
+        d->chooseColor->click();
+        d->indexColor->click();
+        d->reject();
+    });
+    Action("更多样式…")->trigger();
+    EXPECT_TRUE(radio(1020)->isChecked());
+    EXPECT_EQ(Preview().pixel(10, 99), 0xFFFF0000u);
+}
+
 TEST_F(PreviewMenuTest, MoreStylesRedrawAtEveryChange) {
     const QImage classic = Preview();
     colors.answer = QColor(0x1a, 0x3c, 0x9e);
