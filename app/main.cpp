@@ -6,6 +6,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     InstallQtTranslations();
+    UseChineseInterfaceFace();
     CSealApp theApp;
     theApp.InitInstance();
     return 0;

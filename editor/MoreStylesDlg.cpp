@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 QSpinBox* CMoreStylesDlg::Number(int SealExtras::*member, int min, int max) {
     auto* box = new QSpinBox(this);
@@ -110,25 +111,34 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
         }
     }
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("下弧文字"), bottomText);
-    form->addRow(QStringLiteral("下弧字高"), bottomTextSize);
-    form->addRow(QStringLiteral("下弧字宽"), bottomTextWidth);
-    form->addRow(QStringLiteral("下弧字间距（度）"), bottomTextSpacing);
-    form->addRow(QStringLiteral("下弧内缩"), bottomTextInset);
-    form->addRow(QStringLiteral("下弧跨度（度）"), bottomTextSpan);
-    form->addRow(QStringLiteral("边框宽度"), borderWidth);
-    form->addRow(QStringLiteral("内圈间距"), innerRing);
-    form->addRow(QStringLiteral("内圈宽度"), innerRingWidth);
-    form->addRow(QStringLiteral("形状"), shape);
-    form->addRow(QStringLiteral("纵向半轴"), sealHeight);
-    form->addRow(QStringLiteral("圆角半径"), cornerRadius);
-    form->addRow(QStringLiteral("文字方向"), textDirection);
-    form->addRow(QStringLiteral("颜色"), colors);
-    form->addRow(QStringLiteral("正文跨度（度）"), mainTextSpan);
-    form->addRow(QStringLiteral("磨损"), wear);
-    form->addRow(QStringLiteral("磨损种子"), wearSeed);
-    form->addRow(buttons);
+    // Two columns, the lower arc and the rings beside the shape, colour and wear: in one, the
+    // dialog was taller than a laptop screen at scale 2 and its 关闭 button fell off it.
+    auto* arcAndRings = new QFormLayout;
+    arcAndRings->addRow(QStringLiteral("下弧文字"), bottomText);
+    arcAndRings->addRow(QStringLiteral("下弧字高"), bottomTextSize);
+    arcAndRings->addRow(QStringLiteral("下弧字宽"), bottomTextWidth);
+    arcAndRings->addRow(QStringLiteral("下弧字间距（度）"), bottomTextSpacing);
+    arcAndRings->addRow(QStringLiteral("下弧内缩"), bottomTextInset);
+    arcAndRings->addRow(QStringLiteral("下弧跨度（度）"), bottomTextSpan);
+    arcAndRings->addRow(QStringLiteral("边框宽度"), borderWidth);
+    arcAndRings->addRow(QStringLiteral("内圈间距"), innerRing);
+    arcAndRings->addRow(QStringLiteral("内圈宽度"), innerRingWidth);
+    auto* shapeAndInk = new QFormLayout;
+    shapeAndInk->addRow(QStringLiteral("形状"), shape);
+    shapeAndInk->addRow(QStringLiteral("纵向半轴"), sealHeight);
+    shapeAndInk->addRow(QStringLiteral("圆角半径"), cornerRadius);
+    shapeAndInk->addRow(QStringLiteral("文字方向"), textDirection);
+    shapeAndInk->addRow(QStringLiteral("颜色"), colors);
+    shapeAndInk->addRow(QStringLiteral("正文跨度（度）"), mainTextSpan);
+    shapeAndInk->addRow(QStringLiteral("磨损"), wear);
+    shapeAndInk->addRow(QStringLiteral("磨损种子"), wearSeed);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(arcAndRings);
+    columns->addSpacing(16);
+    columns->addLayout(shapeAndInk);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(columns);
+    layout->addWidget(buttons);
 }
 
 // Which colour rules, shown on its buttons: a chosen colour as a swatch on 选择颜色…, or

@@ -6,7 +6,7 @@
 #include "DesignMessages.h"
 #include "ExportDlg.h"
 #include "MoreStylesDlg.h"
-#include "ReplaceQuestion.h"
+#include "ProgramPrompts.h"
 #include "SaveFailure.h"
 #include "SealDlg.h"
 #include "SealOutput.h"
@@ -177,7 +177,7 @@ void CSealDlg::OnExport() {
     }
     m_lastFolder = QFileInfo(*chosen).absolutePath();
     const QString path = WithExtension(*chosen, extension);
-    if (!MayReplace(this, *chosen, path)) {
+    if (!MayReplace(this, *chosen, path, ProgramTitle())) {
         return;
     }
     job.output = path.toStdString();
@@ -220,12 +220,11 @@ void CSealDlg::OnExport() {
     progress.reset();
     FileError error;
     if (work->problem) {
-        AfxMessageBox(
+        Notice(
             this,
             QStringLiteral("无法导出“%1”：%2").arg(path, QString::fromStdString(*work->problem)));
     } else if (!WriteFileAtomically(job.output, work->bytes, &error)) {
-        AfxMessageBox(this,
-                      QStringLiteral("无法导出“%1”：%2").arg(path, SaveFailureReason(error.code)));
+        Notice(this, QStringLiteral("无法导出“%1”：%2").arg(path, SaveFailureReason(error.code)));
     }
 }
 
@@ -239,10 +238,10 @@ void CSealDlg::OnSaveDesign() {
     const QString path = WithExtension(*chosen, QStringLiteral("json"));
     // A design that opening would refuse is not written: the user hears which field to mend.
     if (const std::optional<QString> problem = InvalidField(CurrentJob())) {
-        AfxMessageBox(this, QStringLiteral("无法保存设计“%1”：%2").arg(path, *problem));
+        Notice(this, QStringLiteral("无法保存设计“%1”：%2").arg(path, *problem));
         return;
     }
-    if (!MayReplace(this, *chosen, path)) {
+    if (!MayReplace(this, *chosen, path, ProgramTitle())) {
         return;
     }
     const QByteArray json =
@@ -252,8 +251,8 @@ void CSealDlg::OnSaveDesign() {
         static_cast<std::size_t>(json.size()));
     FileError error;
     if (!WriteFileAtomically(path.toStdString(), bytes, &error)) {
-        AfxMessageBox(
-            this, QStringLiteral("无法保存设计“%1”：%2").arg(path, SaveFailureReason(error.code)));
+        Notice(this,
+               QStringLiteral("无法保存设计“%1”：%2").arg(path, SaveFailureReason(error.code)));
     }
 }
 
@@ -272,7 +271,7 @@ void CSealDlg::OnOpenDesign() {
 bool CSealDlg::InstallDesign(const QString& path) {
     const std::string file = path.toStdString();
     const auto refuse = [&](const QString& why) {
-        AfxMessageBox(this, QStringLiteral("无法打开设计“%1”：%2").arg(path, why));
+        Notice(this, QStringLiteral("无法打开设计“%1”：%2").arg(path, why));
         return false;
     };
     const auto refuseFor = [&](const std::string& reason) {

@@ -2,7 +2,7 @@
 // saves the image the preview shows as a BMP file.
 
 #include "BmpFile.h"
-#include "ReplaceQuestion.h"
+#include "ProgramPrompts.h"
 #include "SaveFailure.h"
 #include "SealDlg.h"
 #include "platform/Services.h"
@@ -17,7 +17,7 @@ void CSealDlg::OnSaveSeal() {
     const std::string chosenPath = chosen->toStdString();
     const std::string path = BmpPathFor(chosenPath);
     const QString shownPath = QString::fromStdString(path);
-    if (!MayReplace(this, *chosen, shownPath)) {
+    if (!MayReplace(this, *chosen, shownPath, AfxGetAppName())) {
         return;
     }
     m_strPath = shownPath;

@@ -19,7 +19,11 @@ class QtPrompts final : public PromptService {
              unsigned style) override {
         QMessageBox box(parent);
         box.setWindowTitle(caption);
-        box.setText(text);
+        // A long path has no space to wrap at: it may break after any "/" instead of stretching
+        // the box across the screen and being cut.
+        QString shown = text;
+        shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+        box.setText(shown);
         const bool question = (style & MB_YESNO) == MB_YESNO;
         box.setIcon(question ? QMessageBox::Question : QMessageBox::Warning);
         if (question) {

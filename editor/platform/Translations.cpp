@@ -1,6 +1,10 @@
 #include "Translations.h"
 
+#include "FontMapper.h"
+
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFont>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -18,4 +22,18 @@ bool InstallQtTranslations() {
     QCoreApplication::installTranslator(translator);
     installed = translator;
     return true;
+}
+
+void UseChineseInterfaceFace() {
+    QFont font = QApplication::font();
+    QStringList families = font.families();
+    if (families.isEmpty()) {
+        families << font.family();
+    }
+    const QString cjk = FallbackFamily();
+    if (!families.contains(cjk)) {
+        families << cjk;
+        font.setFamilies(families);
+        QApplication::setFont(font);
+    }
 }

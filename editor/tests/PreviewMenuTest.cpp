@@ -4,6 +4,7 @@
 #include "ExportDlg.h"
 #include "MoreStylesDlg.h"
 #include "TestServices.h"
+#include "platform/Translations.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QGlyphRun>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,10 +25,12 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace {
@@ -403,6 +407,30 @@ TEST_F(PreviewMenuTest, TheColourFollowsOneRuleInBothWindows) {
     Action("更多样式…")->trigger();
     EXPECT_TRUE(radio(1020)->isChecked());
     EXPECT_EQ(Preview().pixel(10, 99), 0xFFFF0000u);
+}
+
+// The newer parts look like the rest of a Chinese desktop: their message boxes carry the
+// program's Chinese title, 更多样式… fits a laptop screen at scale 2, and their Chinese is set
+// in the interface face under any locale.
+TEST_F(PreviewMenuTest, TheMenusWindowsLookTheirPart) {
+    files.answer = Path("missing/seal");
+    WhenOpen<CExportDlg>([](CExportDlg* d) { d->accept(); });
+    Action("导出…")->trigger();
+    ASSERT_EQ(prompts.captions.size(), 1);
+    EXPECT_EQ(prompts.captions[0], QStringLiteral("印章制作"));
+
+    CMoreStylesDlg styles(
+        dlg->m_extras, 90, [] {}, dlg.get());
+    EXPECT_LE(styles.sizeHint().height(), 1000 / 2 - 60); // a 1600 x 1000 screen at scale 2
+
+    UseChineseInterfaceFace();
+    QTextLayout layout(QStringLiteral("导出"), dlg->CreatePreviewMenu()->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ASSERT_FALSE(runs.isEmpty());
+    EXPECT_EQ(runs.front().rawFont().familyName(), QStringLiteral("Noto Sans CJK SC"));
 }
 
 TEST_F(PreviewMenuTest, MoreStylesRedrawAtEveryChange) {
