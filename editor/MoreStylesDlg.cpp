@@ -49,11 +49,9 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
     sealHeight = new QSpinBox(this);
     sealHeight->setRange(1, 90);
     sealHeight->setValue(m_extras.sealHeight.value_or(std::clamp(height, 1, 90)));
-    // A circle has no height of its own: the control waits for an ellipse or a rectangle.
-    sealHeight->setEnabled(m_extras.shape != SealShape::Circle);
     connect(shape, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_extras.shape = static_cast<SealShape>(index);
-        sealHeight->setEnabled(m_extras.shape != SealShape::Circle);
+        FollowShape();
         m_changed();
     });
     connect(sealHeight, &QSpinBox::valueChanged, this, [this](int value) {
@@ -102,6 +100,7 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
     wearSeed = Number(&SealExtras::wearSeed, 0, 2147483647);
 
     ShowColor();
+    FollowShape();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     for (QAbstractButton* button : buttons->buttons()) {
@@ -153,4 +152,12 @@ void CMoreStylesDlg::ShowColor() {
     } else {
         chooseColor->setIcon(QIcon());
     }
+}
+
+// Only what the shape has is offered: a circle has no height of its own, and only a
+// rectangle has corners and a grid whose text runs in columns or rows.
+void CMoreStylesDlg::FollowShape() {
+    sealHeight->setEnabled(m_extras.shape != SealShape::Circle);
+    cornerRadius->setEnabled(m_extras.shape == SealShape::Rectangle);
+    textDirection->setEnabled(m_extras.shape == SealShape::Rectangle);
 }

@@ -44,6 +44,7 @@ class CMoreStylesDlg : public QDialog {
   private:
     QSpinBox* Number(int SealExtras::*member, int min, int max);
     void ShowColor();
+    void FollowShape();
     SealExtras& m_extras;
     std::function<void()> m_changed;
 };

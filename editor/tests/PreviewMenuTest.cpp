@@ -439,9 +439,16 @@ TEST_F(PreviewMenuTest, MoreStylesRedrawAtEveryChange) {
     int redrawsWhileOpen = 0;
     WhenOpen<CMoreStylesDlg>([&](CMoreStylesDlg* d) {
         const int before = Redraws();
-        EXPECT_FALSE(d->sealHeight->isEnabled()); // a circle has no height of its own
-        d->shape->setCurrentIndex(1);             // 椭圆
+        // Only what the shape has: a circle no height, only a rectangle corners and a grid.
+        EXPECT_FALSE(d->sealHeight->isEnabled());
+        EXPECT_FALSE(d->cornerRadius->isEnabled());
+        EXPECT_FALSE(d->textDirection->isEnabled());
+        d->shape->setCurrentIndex(2); // 矩形
+        EXPECT_TRUE(d->cornerRadius->isEnabled());
+        EXPECT_TRUE(d->textDirection->isEnabled());
+        d->shape->setCurrentIndex(1); // 椭圆
         EXPECT_TRUE(d->sealHeight->isEnabled());
+        EXPECT_FALSE(d->cornerRadius->isEnabled());
         d->sealHeight->setValue(60);
         d->bottomText->setText(QStringLiteral("123"));
         d->chooseColor->click();
@@ -450,7 +457,7 @@ TEST_F(PreviewMenuTest, MoreStylesRedrawAtEveryChange) {
         d->reject();
     });
     Action("更多样式…")->trigger();
-    EXPECT_EQ(redrawsWhileOpen, 5); // one for each change
+    EXPECT_EQ(redrawsWhileOpen, 6); // one for each change
     EXPECT_EQ(dlg->m_extras.shape, SealShape::Ellipse);
     EXPECT_EQ(dlg->m_extras.sealHeight, 60);
     EXPECT_EQ(dlg->m_extras.color, RGB(0x1a, 0x3c, 0x9e));
