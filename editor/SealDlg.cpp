@@ -134,7 +134,10 @@ void CSealDlg::RefreshSeal() {
     if (HBITMAP previous = m_picture.SetBitmap(m_bitmap.Detach())) {
         ::DeleteObject(previous);
     }
-    ShowPreviewForScreen();
+    // SetBitmap has shown the exact image; only a dense screen needs another.
+    if (devicePixelRatioF() > 1) {
+        ShowPreviewForScreen();
+    }
     DescribePreview();
 }
 
