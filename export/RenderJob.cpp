@@ -1,6 +1,7 @@
 #include "RenderJob.h"
 
 #include "CString.h"
+#include "SealGeometry.h"
 #include "SettingsRules.h"
 
 #include <QJsonArray>
@@ -41,6 +42,9 @@ enum class Kind {
     StyleFace,   // an element's own face
     StyleWeight, // an element's own weight
     FontFile,    // a font file whose family becomes an element's face
+    Unit,
+    Form,
+    Millimetres, // a length only a millimetre design has
 };
 
 struct Key {
@@ -108,6 +112,19 @@ const Key kKeys[] = {
     Style("bottom-text-style", Kind::StyleFace, &SealExtras::bottomTextStyle),
     Style("bottom-text-weight", Kind::StyleWeight, &SealExtras::bottomTextStyle),
     Style("bottom-text-font-file", Kind::FontFile, &SealExtras::bottomTextStyle),
+    {"unit", Kind::Unit},
+    {"form", Kind::Form},
+    {"width", Kind::Millimetres},
+    {"height", Kind::Millimetres},
+    {"sub-text1-top", Kind::Millimetres},
+    {"sub-text1-middle", Kind::Millimetres},
+    {"sub-text1-length", Kind::Millimetres},
+    {"sub-text1-spacing", Kind::Millimetres},
+    {"sub-text2-top", Kind::Millimetres},
+    {"sub-text2-middle", Kind::Millimetres},
+    {"sub-text2-length", Kind::Millimetres},
+    {"sub-text2-spacing", Kind::Millimetres},
+    {"bottom-text-top", Kind::Millimetres},
     {"output", Kind::Output},
     {"format", Kind::Format},
     {"scale", Kind::Scale},
@@ -125,6 +142,91 @@ const Key* Find(const std::string& name) {
         }
     }
     return nullptr;
+}
+
+// The lengths of a millimetre design: the key, its range in millimetres (degrees for spans),
+// where it goes and how it reads back.
+struct MillimetreKey {
+    const char* name;
+    double min;
+    double max;
+    void (*set)(MillimetreDesign&, double);
+    std::optional<double> (*get)(const MillimetreDesign&);
+};
+
+#define SEAL_MM(name, min, max, field)                                                             \
+    MillimetreKey {                                                                                \
+        name, min, max, [](MillimetreDesign& d, double v) { d.field = v; },                        \
+            [](const MillimetreDesign& d) -> std::optional<double> { return d.field; }             \
+    }
+
+const MillimetreKey kMillimetreKeys[] = {
+    SEAL_MM("width", 5, 100, width),
+    SEAL_MM("height", 5, 100, height),
+    SEAL_MM("border-width", 0.05, 10, border),
+    SEAL_MM("inner-ring", 0, 20, innerRingGap),
+    SEAL_MM("inner-ring-width", 0.05, 10, innerRingWidth),
+    SEAL_MM("corner-radius", 0, 50, cornerRadius),
+    SEAL_MM("char-height", 0.5, 40, main.height),
+    SEAL_MM("main-width", 0.2, 40, main.width),
+    SEAL_MM("text-inset", 0, 20, main.gap),
+    SEAL_MM("main-text-span", 0, 359, main.span),
+    SEAL_MM("star-size", 0, 60, starDiameter),
+    SEAL_MM("sub-text1-size", 0.5, 40, subText1.height),
+    SEAL_MM("sub-text1-width", 0.2, 40, subText1.width),
+    SEAL_MM("sub-text1-top", -50, 50, subText1.top),
+    SEAL_MM("sub-text1-middle", -50, 50, subText1.middle),
+    SEAL_MM("sub-text1-length", 0.5, 100, subText1.length),
+    SEAL_MM("sub-text1-spacing", -10, 20, subText1.spacing),
+    SEAL_MM("sub-text2-size", 0.5, 40, subText2.height),
+    SEAL_MM("sub-text2-width", 0.2, 40, subText2.width),
+    SEAL_MM("sub-text2-top", -50, 50, subText2.top),
+    SEAL_MM("sub-text2-middle", -50, 50, subText2.middle),
+    SEAL_MM("sub-text2-length", 0.5, 100, subText2.length),
+    SEAL_MM("sub-text2-spacing", -10, 20, subText2.spacing),
+    SEAL_MM("bottom-text-size", 0.5, 40, bottom.height),
+    SEAL_MM("bottom-text-width", 0.2, 40, bottom.width),
+    SEAL_MM("bottom-text-inset", 0, 20, bottom.gap),
+    SEAL_MM("bottom-text-span", 0, 359, bottom.span),
+    SEAL_MM("bottom-text-top", -50, 50, bottomTop),
+};
+#undef SEAL_MM
+
+const MillimetreKey* FindMillimetreKey(const std::string& name) {
+    for (const MillimetreKey& key : kMillimetreKeys) {
+        if (name == key.name) {
+            return &key;
+        }
+    }
+    return nullptr;
+}
+
+// What a key in pixels of the canvas says in a millimetre design.
+std::optional<std::string> PixelsOnly(const std::string& name) {
+    if (name == "seal-size" || name == "seal-height") {
+        return "is in pixels; a design in millimetres gives its outer width (and height)";
+    }
+    if (name == "sub-text1-offset" || name == "sub-text2-offset") {
+        return "is in pixels; a design in millimetres places a line by " +
+               name.substr(0, name.size() - 7) + "-top or -middle";
+    }
+    if (name == "char-spacing") {
+        return "is for designs in pixels; a design in millimetres gives main-text-span";
+    }
+    if (name == "bottom-text-spacing") {
+        return "is for designs in pixels; a design in millimetres gives bottom-text-span";
+    }
+    if (name == "scale" || name == "diameter-mm" || name == "height-mm") {
+        return "a design in millimetres is drawn at its true size (its width and height); "
+               "--dpi sets the resolution";
+    }
+    return std::nullopt;
+}
+
+// Keys that may come before a unit or a form: they say where and how to write, not what.
+bool IsOutputKey(const std::string& name) {
+    return name == "output" || name == "format" || name == "dpi" || name == "transparent" ||
+           name == "bits" || name == "unit" || name == "form";
 }
 
 // Whole numbers beyond every range a key takes are held here, so the range check names them.
@@ -203,9 +305,94 @@ std::optional<std::string> TooLong(const std::string& utf8) {
     return std::nullopt;
 }
 
+std::string Millimetres(double v) {
+    QString text = QString::number(v, 'f', 2);
+    while (text.endsWith('0')) {
+        text.chop(1);
+    }
+    if (text.endsWith('.')) {
+        text.chop(1);
+    }
+    return text.toStdString();
+}
+
+std::optional<std::string> ApplyMillimetres(RenderJob& job, const MillimetreKey& key,
+                                            const Value& v) {
+    const auto d = v.Number();
+    const bool degrees = std::string_view(key.name).ends_with("-span");
+    if (!d || *d < key.min || *d > key.max) {
+        return "takes " + std::string(degrees ? "degrees" : "millimetres") + " from " +
+               Millimetres(key.min) + " to " + Millimetres(key.max);
+    }
+    key.set(*job.millimetres, *d);
+    return std::nullopt;
+}
+
+// A unit or a form decides what every other value means, so it comes first.
+std::optional<std::string> CheckComesFirst(const RenderJob& job, const char* what) {
+    for (const auto& [name, origin] : job.origin) {
+        if (!IsOutputKey(name)) {
+            return std::string("the ") + what + " comes before every other setting, and " + origin +
+                   " is set already: give it in the same place as the settings";
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v) {
     SealSettings& s = job.settings;
+    if (job.millimetres) {
+        if (const MillimetreKey* mm = FindMillimetreKey(key.name)) {
+            return ApplyMillimetres(job, *mm, v);
+        }
+        if (auto why = PixelsOnly(key.name)) {
+            return why;
+        }
+    }
     switch (key.kind) {
+    case Kind::Millimetres:
+        return std::string("is a length in millimetres: give \"unit\": \"mm\" (--unit mm) or a "
+                           "form");
+    case Kind::Unit: {
+        const auto t = v.String();
+        if (!t || (*t != "mm" && *t != "px")) {
+            return "takes mm or px";
+        }
+        if (*t == "px" && job.form) {
+            return "a form is drawn in millimetres";
+        }
+        if ((*t == "mm") != job.millimetres.has_value()) {
+            if (auto late = CheckComesFirst(job, "unit")) {
+                return late;
+            }
+        }
+        if (*t == "px") {
+            job.millimetres.reset();
+        } else if (!job.millimetres) {
+            job.millimetres = MillimetreDesign{};
+        }
+        return std::nullopt;
+    }
+    case Kind::Form: {
+        const auto t = v.String();
+        const SealForm* form = t ? FindSealForm(*t) : nullptr;
+        if (!form) {
+            std::string names;
+            for (const SealForm& f : SealForms()) {
+                names += std::string(names.empty() ? "" : ", ") + f.name + " (" + f.alias + ")";
+            }
+            return "takes one of " + names;
+        }
+        if (job.form != form) {
+            if (auto late = CheckComesFirst(job, "form")) {
+                return late;
+            }
+        }
+        StartFromForm(*form, job.settings, job.extras);
+        job.millimetres = form->design;
+        job.form = form;
+        return std::nullopt;
+    }
     case Kind::Int: {
         const auto n = v.WholeNumber();
         if (!n) {
@@ -447,6 +634,55 @@ std::optional<std::string> ApplyJson(RenderJob& job, const std::string& key,
     return Apply(job, *k, Value{nullptr, &value});
 }
 
+bool IsUnitKey(const std::string& key) {
+    return key == "unit" || key == "form";
+}
+
+std::optional<std::string> ResolveMillimetres(RenderJob& job) {
+    if (!job.millimetres) {
+        return std::nullopt;
+    }
+    const auto where = [&](const char* key) {
+        const auto it = job.origin.find(key);
+        return it == job.origin.end() ? std::string(key) : it->second;
+    };
+    MillimetreDesign d = *job.millimetres;
+    SealSettings& s = job.settings;
+    SealExtras& x = job.extras;
+    if (job.form) {
+        std::string missing;
+        for (const auto& [key, what] : job.form->needs) {
+            const std::string k = key;
+            const bool empty = k == "main-text"   ? s.m_strMainText.IsEmpty()
+                               : k == "sub-text1" ? s.m_strSubText1.IsEmpty()
+                               : k == "sub-text2" ? s.m_strSubText2.IsEmpty()
+                                                  : x.bottomText.IsEmpty();
+            if (empty) {
+                missing += (missing.empty() ? "" : " and ") + k + " (" + what + ")";
+            }
+        }
+        if (!missing.empty()) {
+            return where("form") + ": " + job.form->name + " needs " + missing;
+        }
+        if (job.form->joinSubText1) {
+            s.m_strMainText = CString(s.m_strMainText.Bytes() + s.m_strSubText1.Bytes());
+            s.m_strSubText1 = CString();
+        }
+    }
+    if (x.shape == SealShape::Circle && d.height && *d.height != d.width) {
+        return where("height") + ": a circle is as tall as it is wide; give shape ellipse or "
+                                 "rectangle for another height";
+    }
+    if (!(d.main.span > 0)) {
+        const SpanRule rule = job.form ? job.form->span : SpanRule{};
+        d.main.span = rule.For(static_cast<int>(SplitCharacters(s.m_strMainText.Bytes()).size()));
+    }
+    ApplyMillimetres(d, s, x);
+    job.diameterMm = d.width;
+    job.heightMm.reset();
+    return std::nullopt;
+}
+
 std::optional<std::string> Validate(const RenderJob& job) {
     const auto where = [&](const char* key) {
         const auto it = job.origin.find(key);
@@ -459,7 +695,8 @@ std::optional<std::string> Validate(const RenderJob& job) {
         return where("color") + ": " + kColorValues;
     }
     for (const Key& key : kKeys) {
-        if (key.kind == Kind::Int && key.range) {
+        // A millimetre design's lengths were checked in millimetres.
+        if (key.kind == Kind::Int && key.range && !job.millimetres) {
             const int v = job.settings.*key.number;
             if (v < key.range->min || v > key.range->max) {
                 return where(key.name) + ": " + rules::RangePrompt(key.range->min, key.range->max);
@@ -522,6 +759,34 @@ QJsonObject DesignOf(const SealSettings& s, const SealExtras& x) {
         default:
             break; // output options are not part of a design
         }
+    }
+    return o;
+}
+
+QJsonObject DesignOfJob(const RenderJob& job) {
+    if (!job.millimetres) {
+        return DesignOf(job.settings, job.extras);
+    }
+    QJsonObject o = DesignOf(job.settings, job.extras);
+    // The pixel lengths are the resolved ones (or the pixel defaults): a millimetre design
+    // holds its own.
+    for (const Key& key : kKeys) {
+        if (key.kind == Kind::Int || key.kind == Kind::ExtraInt || key.kind == Kind::SealHeight) {
+            o.remove(key.name);
+        }
+    }
+    o.insert("unit", "mm");
+    if (job.form) {
+        o.insert("form", job.form->name);
+    }
+    for (const MillimetreKey& key : kMillimetreKeys) {
+        if (const auto v = key.get(*job.millimetres)) {
+            o.insert(key.name, std::round(*v * 1000) / 1000);
+        }
+    }
+    if (job.extras.wear != 0) {
+        o.insert("wear", job.extras.wear);
+        o.insert("wear-seed", job.extras.wearSeed);
     }
     return o;
 }

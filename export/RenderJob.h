@@ -4,7 +4,9 @@
 // names without their dashes ("main-text", "seal-size", "star", "color", …), or an array of
 // such objects, each with an "output".
 
+#include "MillimetreDesign.h"
 #include "SealExtras.h"
+#include "SealForms.h"
 #include "SealSettings.h"
 
 #include <QJsonObject>
@@ -30,7 +32,21 @@ struct RenderJob {
     std::map<std::string, std::string> fontFiles;
     // Where each value came from, for messages: "--seal-size" or "file: entry 2: key …".
     std::map<std::string, std::string> origin;
+    // A design in millimetres ("unit": "mm", or a form): its lengths are kept here and become
+    // the settings' at ResolveMillimetres; it is drawn at its true size (600 dpi unless given).
+    std::optional<MillimetreDesign> millimetres;
+    const SealForm* form = nullptr;
 };
+
+// The keys that give a job its unit or its form: applied before every other key of a design
+// or a command line, since they decide what the others mean.
+bool IsUnitKey(const std::string& key);
+
+// Turns a millimetre design's lengths into the settings it draws with and sets its size (the
+// outer width at the job's dpi). Returns the reason when it cannot be drawn: texts the form
+// needs and were not given, a height on a circle. Nothing to do for a design in pixels.
+// Needs a QGuiApplication (the faces are measured).
+std::optional<std::string> ResolveMillimetres(RenderJob& job);
 
 // Every text (the face, the main text, the inscriptions, the lower arc) holds at most this many
 // characters, whether the dialog's checks apply or not; an output name at most this many bytes.
@@ -59,6 +75,9 @@ std::optional<std::string> Validate(const RenderJob& job);
 
 // The settings in effect as a design object (every setting key).
 QJsonObject DesignOf(const SealSettings& settings, const SealExtras& extras = {});
+// A job's design as a file holds it: DesignOf, or for a millimetre design (before it is
+// resolved) its unit, form, texts, faces and every length in millimetres.
+QJsonObject DesignOfJob(const RenderJob& job);
 
 struct DesignFile {
     std::vector<QJsonObject> entries;

@@ -253,27 +253,45 @@ bool WroteAll(std::ostream& out, const char* what, std::ostream& err, Write writ
     return false;
 }
 
-// Applies the command line over a job; the message names the option.
+// Applies the command line over a job; the message names the option. A unit or a form goes
+// first: it decides what the other values mean.
 std::optional<std::string> ApplyCommandLine(RenderJob& job, const CommandLine& cl) {
-    for (const auto& [key, value] : cl.options) {
-        if (key == "no-star") {
-            job.settings.m_bShowStar = 0;
-            continue;
+    for (const bool unitKeys : {true, false}) {
+        for (const auto& [key, value] : cl.options) {
+            if (IsUnitKey(key) != unitKeys) {
+                continue;
+            }
+            if (key == "no-star") {
+                job.settings.m_bShowStar = 0;
+                continue;
+            }
+            if (auto reason = ApplyOption(job, key, value)) {
+                return "--" + key + ": " + *reason;
+            }
+            job.origin[key] = "--" + key;
         }
-        if (auto reason = ApplyOption(job, key, value)) {
-            return "--" + key + ": " + *reason;
-        }
-        job.origin[key] = "--" + key;
     }
     return std::nullopt;
 }
 
 // Applies a design entry; the message names the file, the entry (in an array) and the key.
+// The form, then the unit, before the rest.
 std::optional<std::string> ApplyDesign(RenderJob& job, const QJsonObject& entry,
                                        const std::string& where) {
+    std::vector<QString> order;
+    for (const char* first : {"form", "unit"}) {
+        if (entry.contains(first)) {
+            order.push_back(first);
+        }
+    }
     for (auto it = entry.begin(); it != entry.end(); ++it) {
-        const std::string key = it.key().toStdString();
-        if (auto reason = ApplyJson(job, key, it.value())) {
+        if (!IsUnitKey(it.key().toStdString())) {
+            order.push_back(it.key());
+        }
+    }
+    for (const QString& name : order) {
+        const std::string key = name.toStdString();
+        if (auto reason = ApplyJson(job, key, entry.value(name))) {
             return where + "key \"" + key + "\": " + *reason;
         }
         job.origin[key] = where + "key \"" + key + "\"";
@@ -509,6 +527,7 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
         if (!e.failure) {
             e.failure = ApplyCommandLine(e.job, cl);
         }
+
         if (!e.failure && e.job.output.empty()) {
             e.failure = where + "no \"output\"";
         }
@@ -519,16 +538,22 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
         if (!e.failure) {
             e.failure = ConfineDesignOutput(e.job, cl, where, &confined);
         }
+        // The font files first: a millimetre design measures the faces they bring.
+        if (!e.failure) {
+            if (auto problem = LoadFontFiles(e.job, DesignFolder(cl))) {
+                e.failure = where + *problem;
+            }
+        }
+        if (!e.failure) {
+            if (auto problem = ResolveMillimetres(e.job)) {
+                e.failure = where + *problem;
+            }
+        }
         if (!e.failure) {
             e.failure = CheckJob(e.job, cl.validate, where);
         }
         if (!e.failure) {
             e.failure = CheckShape(e.job, where);
-        }
-        if (!e.failure) {
-            if (auto problem = LoadFontFiles(e.job, DesignFolder(cl))) {
-                e.failure = where + *problem;
-            }
         }
         if (!e.failure) {
             for (std::string& note : FaceNotes(e.job)) {
@@ -672,16 +697,23 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
             return 2;
         }
     }
+    // The design as given, before a millimetre design's lengths become the settings'.
+    const QJsonObject savedDesign = DesignOfJob(job);
+    // The font files first: a millimetre design measures the faces they bring.
+    if (auto problem = LoadFontFiles(job, design ? DesignFolder(cl) : std::string("."))) {
+        err << "sealrender: " << (design ? cl.design + ": " : std::string()) << *problem << '\n';
+        return 2;
+    }
+    if (auto problem = ResolveMillimetres(job)) {
+        err << "sealrender: " << *problem << '\n';
+        return 2;
+    }
     if (auto problem = CheckJob(job, cl.validate, "")) {
         err << "sealrender: " << *problem << '\n';
         return 2;
     }
     if (auto problem = CheckShape(job, "")) {
         err << "sealrender: " << *problem << '\n';
-        return 2;
-    }
-    if (auto problem = LoadFontFiles(job, design ? DesignFolder(cl) : std::string("."))) {
-        err << "sealrender: " << (design ? cl.design + ": " : std::string()) << *problem << '\n';
         return 2;
     }
     for (const std::string& note : FaceNotes(job)) {
@@ -697,8 +729,7 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
     }
 
     if (!cl.saveDesign.empty()) {
-        const QByteArray json =
-            QJsonDocument(DesignOf(job.settings, job.extras)).toJson(QJsonDocument::Indented);
+        const QByteArray json = QJsonDocument(savedDesign).toJson(QJsonDocument::Indented);
         const std::span<const std::uint8_t> bytes(
             reinterpret_cast<const std::uint8_t*>(json.constData()),
             static_cast<std::size_t>(json.size()));

@@ -22,6 +22,30 @@ struct TextStyle {
 };
 enum class TextDirection { Columns, Rows };
 
+// Text along the frame, placed by exact measures rather than the element's inset, spacing and
+// span (the millimetre designs resolve to these). The text follows the frame's inner edge, the
+// ellipse of half-axes edgeA x edgeB about the centre, at fixed distances along its normal, so
+// it keeps its distance from the border all the way round an oval.
+struct CurvePlacement {
+    double edgeA = 0;
+    double edgeB = 0;
+    double anchorInset = 0; // from the edge inwards to each glyph's anchor (its top edge's middle)
+    double middleInset = 0; // to the middle of the glyphs' ink: the curve they are spaced along
+    double spanDegrees = 0; // the angle at the centre between the first and last glyphs' middles
+    friend bool operator==(const CurvePlacement&, const CurvePlacement&) = default;
+};
+
+// The main text in a grid by exact measures: the grid's box, and each glyph's font (em and
+// average width, lfHeight = -em) and the depth of its ink's middle below its anchor, so the
+// ink stands in the middle of its cell.
+struct GridPlacement {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int em = 0;
+    int width = 0;
+    double inkMiddle = 0;
+    friend bool operator==(const GridPlacement&, const GridPlacement&) = default;
+};
+
 struct SealExtras {
     // The line along the bottom of the ring, read left to right, each glyph's top toward the
     // centre; its outer edge bottomTextInset inside the ring.
@@ -53,6 +77,18 @@ struct SealExtras {
     TextStyle subText1Style;
     TextStyle subText2Style;
     TextStyle bottomTextStyle;
+
+    // Exact placements (empty: the settings above place the element). A line given a tracking
+    // is set character by character, that much space between the characters' advances, and
+    // centred on them. The lower text given a line top runs straight across, its anchors that
+    // far below the centre, instead of along the arc.
+    std::optional<CurvePlacement> mainTextCurve;
+    std::optional<CurvePlacement> bottomTextCurve;
+    std::optional<GridPlacement> mainTextGrid; // whatever the shape
+    std::optional<double> subText1Tracking;
+    std::optional<double> subText2Tracking;
+    std::optional<double> bottomTextTracking;
+    std::optional<int> bottomTextLineTop;
 
     friend bool operator==(const SealExtras&, const SealExtras&) = default;
 };

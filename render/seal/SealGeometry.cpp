@@ -104,6 +104,115 @@ std::vector<PlacedGlyph> LayoutEllipseText(std::string_view text, double a, doub
     return glyphs;
 }
 
+namespace {
+
+// The curve inset from the ellipse (a cos t, b sin t) by a distance along its inward normal,
+// tabulated by arc length.
+class InsetCurve {
+  public:
+    InsetCurve(double a, double b, double inset) : m_a(a), m_b(b), m_inset(inset) {
+        m_lengths.resize(kSamples + 1);
+        QPointF previous = Point(0);
+        for (int i = 1; i <= kSamples; ++i) {
+            const QPointF p = Point(i * kDt);
+            m_lengths[i] =
+                m_lengths[i - 1] + std::hypot(p.x() - previous.x(), p.y() - previous.y());
+            previous = p;
+        }
+    }
+    // The outward unit normal of the ellipse at t.
+    QPointF Normal(double t) const {
+        const double nx = m_b * std::cos(t);
+        const double ny = m_a * std::sin(t);
+        const double length = std::hypot(nx, ny);
+        return length > 0 ? QPointF(nx / length, ny / length)
+                          : QPointF(0, std::sin(t) < 0 ? -1 : 1);
+    }
+    QPointF Point(double t, double inset) const {
+        const QPointF n = Normal(t);
+        return {m_a * std::cos(t) - n.x() * inset, m_b * std::sin(t) - n.y() * inset};
+    }
+    QPointF Point(double t) const { return Point(t, m_inset); }
+    double Perimeter() const { return m_lengths.back(); }
+    double LengthAt(double t) const {
+        const double i = t / kDt;
+        const int k = std::clamp(static_cast<int>(i), 0, kSamples - 1);
+        return m_lengths[k] + (m_lengths[k + 1] - m_lengths[k]) * (i - k);
+    }
+    double ParamAt(double length) const {
+        const double p = Perimeter();
+        if (!(p > 0)) {
+            return 0;
+        }
+        length = std::fmod(length, p);
+        if (length < 0) {
+            length += p;
+        }
+        const auto it = std::lower_bound(m_lengths.begin(), m_lengths.end(), length);
+        const int k = std::clamp(static_cast<int>(it - m_lengths.begin()), 1, kSamples);
+        const double span = m_lengths[k] - m_lengths[k - 1];
+        const double f = span > 0 ? (length - m_lengths[k - 1]) / span : 0;
+        return (k - 1 + f) * kDt;
+    }
+
+  private:
+    static constexpr int kSamples = 8192;
+    static constexpr double kDt = 2 * std::numbers::pi / kSamples;
+    double m_a;
+    double m_b;
+    double m_inset;
+    std::vector<double> m_lengths;
+};
+
+std::int32_t RoundToInt(double v) {
+    return static_cast<std::int32_t>(std::clamp<double>(std::round(v), INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+std::vector<PlacedGlyph> LayoutCurveText(std::string_view text, const CurvePlacement& placement,
+                                         ArcSide side) {
+    const std::vector<std::string> characters = SplitCharacters(text);
+    std::vector<PlacedGlyph> glyphs;
+    const int n = static_cast<int>(characters.size());
+    const double a = std::abs(placement.edgeA);
+    const double b = std::abs(placement.edgeB);
+    if (n == 0 || !(a > 0) || !(b > 0)) {
+        return glyphs;
+    }
+    const double pi = std::numbers::pi;
+    const InsetCurve middles(a, b, placement.middleInset);
+    const bool top = side == ArcSide::Top;
+    const double middleT = top ? 1.5 * pi : 0.5 * pi;
+    const double middle = middles.LengthAt(middleT);
+    // The distance along the curve from the middle point at which the angle from the centre
+    // reaches half the span, found by halving: that angle grows with the distance.
+    const double half = std::clamp(placement.spanDegrees, 0.0, 359.0) / 2 * pi / 180;
+    double lo = 0;
+    double hi = middles.Perimeter() / 2;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2;
+        const QPointF p = middles.Point(middles.ParamAt(middle + mid));
+        const double angle = std::atan2(std::abs(p.x()), top ? -p.y() : p.y());
+        (angle < half ? lo : hi) = mid;
+    }
+    const double pitch = n > 1 ? 2 * lo / (n - 1) : 0;
+    for (int k = 0; k < n; ++k) {
+        const double offset = (k - (n - 1) / 2.0) * pitch;
+        // Left to right: along the top that is with t, along the bottom against it.
+        const double t = middles.ParamAt(top ? middle + offset : middle - offset);
+        const QPointF anchor = middles.Point(t, placement.anchorInset);
+        const QPointF normal = middles.Normal(t);
+        // A glyph turned counter-clockwise by e has its top along (-sin e, -cos e).
+        const double e =
+            top ? std::atan2(-normal.x(), -normal.y()) : std::atan2(normal.x(), normal.y());
+        glyphs.push_back({characters[static_cast<std::size_t>(k)], RoundToInt(100 + anchor.x()),
+                          RoundToInt(100 + anchor.y()),
+                          static_cast<std::int32_t>(std::lround(e * 1800 / pi))});
+    }
+    return glyphs;
+}
+
 std::vector<GridCell> LayoutGrid(std::string_view text, int left, int top, int right, int bottom,
                                  TextDirection direction) {
     const std::vector<std::string> characters = SplitCharacters(text);

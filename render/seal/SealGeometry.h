@@ -33,6 +33,14 @@ enum class ArcSide { Top, Bottom };
 std::vector<PlacedGlyph> LayoutEllipseText(std::string_view text, double a, double b, double step,
                                            ArcSide side);
 
+// Text along the frame by exact measures (CurvePlacement): the glyphs' middles at equal
+// distances along the curve where their ink's middle runs, centred on the top (or bottom)
+// point, the first and last spanDegrees apart as seen from the centre; each anchor
+// anchorInset inside the edge along its normal, the glyph turned to that normal as
+// LayoutEllipseText turns it. Coordinates are rounded to the nearest unit.
+std::vector<PlacedGlyph> LayoutCurveText(std::string_view text, const CurvePlacement& placement,
+                                         ArcSide side);
+
 // The share of the perimeter between neighbours: degrees / 360, or the span spread evenly.
 double StepFor(int characters, int spacingDegrees, int spanDegrees);
 

@@ -176,27 +176,47 @@ void CSealRenderer::DrawGridText(CDC* pDC) {
     pDC->SetTextColor(GetSealColor(m_nColor));
     pDC->SetTextAlign(TA_CENTER | TA_TOP | TA_NOUPDATECP);
     pDC->SetBkMode(TRANSPARENT);
+    const std::optional<GridPlacement>& exact = m_extras.mainTextGrid;
     const int inset = m_nTextInset;
     const std::vector<GridCell> cells =
-        LayoutGrid(m_strMainText.Bytes(), Bound(100LL - HalfWidth() + inset),
-                   Bound(100LL - HalfHeight() + inset), Bound(100LL + HalfWidth() - inset),
-                   Bound(100LL + HalfHeight() - inset), m_extras.textDirection);
+        exact ? LayoutGrid(m_strMainText.Bytes(), exact->left, exact->top, exact->right,
+                           exact->bottom, m_extras.textDirection)
+              : LayoutGrid(m_strMainText.Bytes(), Bound(100LL - HalfWidth() + inset),
+                           Bound(100LL - HalfHeight() + inset), Bound(100LL + HalfWidth() - inset),
+                           Bound(100LL + HalfHeight() - inset), m_extras.textDirection);
     for (const GridCell& cell : cells) {
-        // Each character fills its cell: the cell's height, half its width on average.
-        m_pLogFont->lfHeight = cell.height;
-        m_pLogFont->lfWidth = cell.width / 2;
+        int top = cell.top;
+        if (exact) {
+            // The glyph keeps its measured size; its ink stands in the middle of the cell.
+            m_pLogFont->lfHeight = -exact->em;
+            m_pLogFont->lfWidth = exact->width;
+            top = static_cast<int>(std::lround(cell.top + cell.height / 2.0 - exact->inkMiddle));
+        } else {
+            // Each character fills its cell: the cell's height, half its width on average.
+            m_pLogFont->lfHeight = cell.height;
+            m_pLogFont->lfWidth = cell.width / 2;
+        }
         m_pLogFont->lfEscapement = 0;
         CFont& font = NewPassObject<CFont>();
         if (font.CreateFontIndirect(m_pLogFont.get())) {
             pDC->SelectObject(&font);
         }
-        pDC->TextOut(cell.x, cell.top, cell.bytes.data(), static_cast<int>(cell.bytes.size()));
+        pDC->TextOut(cell.x, top, cell.bytes.data(), static_cast<int>(cell.bytes.size()));
     }
 }
 
 void CSealRenderer::DrawMainText(CDC* pDC) {
-    if (m_extras.shape == SealShape::Rectangle) {
+    if (m_extras.shape == SealShape::Rectangle || m_extras.mainTextGrid) {
         DrawGridText(pDC);
+        return;
+    }
+    if (m_extras.mainTextCurve) {
+        SetMainFont(m_pLogFont.get());
+        pDC->SetTextColor(GetSealColor(m_nColor));
+        pDC->SetTextAlign(TA_CENTER | TA_TOP | TA_NOUPDATECP);
+        pDC->SetBkMode(TRANSPARENT);
+        DrawGlyphs(pDC,
+                   LayoutCurveText(m_strMainText.Bytes(), *m_extras.mainTextCurve, ArcSide::Top));
         return;
     }
     if (m_extras.shape == SealShape::Ellipse || m_extras.mainTextSpan > 0) {
@@ -230,8 +250,29 @@ void CSealRenderer::DrawMainText(CDC* pDC) {
     }
 }
 
+// The line character by character, tracking between the characters' advances, centred on
+// them, each character's anchor the middle of its own advance.
+void CSealRenderer::DrawTrackedLine(CDC* pDC, const CString& text, int y, double tracking) {
+    const std::vector<std::string> characters = SplitCharacters(text.Bytes());
+    std::vector<double> advances;
+    double total = 0;
+    for (const std::string& c : characters) {
+        advances.push_back(MeasureText(*m_pLogFont, CString(c.data(), c.size())).advance);
+        total += advances.back();
+    }
+    total += tracking * (static_cast<double>(characters.size()) - 1);
+    double left = 100 - total / 2;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        const double x = left + advances[i] / 2;
+        pDC->TextOut(static_cast<int>(std::lround(x)), y, characters[i].data(),
+                     static_cast<int>(characters[i].size()));
+        left += advances[i] + tracking;
+    }
+}
+
 void CSealRenderer::DrawSubText(CDC* pDC, const CString& text, int size, int width,
-                                const TextStyle& style, int weight, int offset) {
+                                const TextStyle& style, int weight, int offset,
+                                const std::optional<double>& tracking) {
     std::memset(m_pLogFont.get(), 0, sizeof(LOGFONT));
     m_pLogFont->lfHeight = size;
     m_pLogFont->lfWidth = width;
@@ -247,17 +288,21 @@ void CSealRenderer::DrawSubText(CDC* pDC, const CString& text, int size, int wid
     pDC->SetBkMode(TRANSPARENT);
     // Held within the 32-bit range: the offset field takes any integer.
     const int y = static_cast<int>(std::clamp<long long>(120LL + offset, INT32_MIN, INT32_MAX));
+    if (tracking) {
+        DrawTrackedLine(pDC, text, y, *tracking);
+        return;
+    }
     pDC->TextOut(100, y, text);
 }
 
 void CSealRenderer::DrawSubText1(CDC* pDC) {
     DrawSubText(pDC, m_strSubText1, m_nSubText1Size, m_nSubText1Width, m_extras.subText1Style,
-                FW_BOLD, m_nSubText1Offset);
+                FW_BOLD, m_nSubText1Offset, m_extras.subText1Tracking);
 }
 
 void CSealRenderer::DrawSubText2(CDC* pDC) {
     DrawSubText(pDC, m_strSubText2, m_nSubText2Size, m_nSubText2Width, m_extras.subText2Style,
-                FW_NORMAL, m_nSubText2Offset);
+                FW_NORMAL, m_nSubText2Offset, m_extras.subText2Tracking);
 }
 
 void CSealRenderer::DrawStar(CDC* pDC) {
@@ -287,6 +332,24 @@ void CSealRenderer::DrawBottomText(CDC* pDC) {
     pDC->SetTextColor(GetSealColor(m_nColor));
     pDC->SetTextAlign(TA_CENTER | TA_TOP | TA_NOUPDATECP);
     pDC->SetBkMode(TRANSPARENT);
+    const std::string& text = x.bottomText.Bytes();
+    if (x.bottomTextCurve) {
+        DrawGlyphs(pDC, LayoutCurveText(text, *x.bottomTextCurve, ArcSide::Bottom));
+        return;
+    }
+    if (x.bottomTextLineTop) {
+        CFont& font = NewPassObject<CFont>();
+        if (font.CreateFontIndirect(m_pLogFont.get())) {
+            pDC->SelectObject(&font);
+        }
+        const int y = Bound(100LL + *x.bottomTextLineTop);
+        if (x.bottomTextTracking) {
+            DrawTrackedLine(pDC, x.bottomText, y, *x.bottomTextTracking);
+        } else {
+            pDC->TextOut(100, y, x.bottomText);
+        }
+        return;
+    }
     // The glyphs' outer edge stands the inset inside the ring; their tops face the centre.
     const long long reach = static_cast<long long>(x.bottomTextInset) + std::abs(x.bottomTextSize);
     if (x.shape == SealShape::Rectangle) {
@@ -297,7 +360,6 @@ void CSealRenderer::DrawBottomText(CDC* pDC) {
         pDC->TextOut(100, Bound(100LL + HalfHeight() - reach), x.bottomText);
         return;
     }
-    const std::string& text = x.bottomText.Bytes();
     const double step = StepFor(static_cast<int>(SplitCharacters(text).size()), x.bottomTextSpacing,
                                 x.bottomTextSpan);
     DrawGlyphs(pDC,

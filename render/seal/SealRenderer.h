@@ -59,7 +59,8 @@ class CSealRenderer : public SealSettings {
 
   private:
     void DrawSubText(CDC* pDC, const CString& text, int size, int width, const TextStyle& style,
-                     int weight, int offset);
+                     int weight, int offset, const std::optional<double>& tracking);
+    void DrawTrackedLine(CDC* pDC, const CString& text, int y, double tracking);
     const CString& FaceOf(const TextStyle& style) const; // the element's face, or the seal's
     void DrawOutline(CDC* pDC, int inset, int penWidth);
     void DrawGridText(CDC* pDC);

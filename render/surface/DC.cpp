@@ -822,6 +822,36 @@ BOOL CDC::TextOut(int x, int y, const char* bytes, int count) {
     return TRUE;
 }
 
+namespace {
+
+struct UprightText {
+    QPainterPath outline;
+    double advance = 0;
+};
+
+UprightText Upright(const LOGFONT& font, const CString& text) {
+    LOGFONT upright = font;
+    upright.lfEscapement = 0;
+    const ResolvedFont rf = ResolveFontOnce(upright);
+    const QString string = text.ToQString();
+    const TextPlacement place = PlaceText(rf, string, TA_CENTER | TA_TOP);
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addText(QPointF(place.dx, place.baseline), rf.font, string);
+    return {TextFrame(rf, 0, 0).map(path), place.cell.width() * rf.horizontalScale};
+}
+
+} // namespace
+
+TextMeasure MeasureText(const LOGFONT& font, const CString& text) {
+    const UprightText t = Upright(font, text);
+    return {t.outline.boundingRect(), t.advance};
+}
+
+QPainterPath TextOutline(const LOGFONT& font, const CString& text) {
+    return Upright(font, text).outline;
+}
+
 BOOL CDC::TextOut(int x, int y, const CString& text) {
     return TextOut(x, y, text.GetString(), text.GetLength());
 }

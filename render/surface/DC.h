@@ -124,6 +124,18 @@ class CClientDC : public CDC {
     explicit CClientDC(const void* window = nullptr);
 };
 
+// What a painter context's TextOut of the text with this font covers, unturned and unmoved: the
+// anchor (TA_CENTER | TA_TOP) at (0, 0), canvas units, y downwards. ink is the union of the
+// glyphs' outlines (empty for blank text); advance the width the text takes along its line.
+// The escapement is ignored. Needs a QGuiApplication.
+struct TextMeasure {
+    QRectF ink;
+    double advance = 0;
+};
+TextMeasure MeasureText(const LOGFONT& font, const CString& text);
+// The outlines those glyphs fill, in the same frame.
+QPainterPath TextOutline(const LOGFONT& font, const CString& text);
+
 // Bits per pixel of the display (BITSPIXEL x PLANES): the primary screen's depth as Qt
 // reports it, or 32 when there is no screen.
 int DisplayBitsPerPixel();

@@ -1,0 +1,70 @@
+#pragma once
+// A seal given in millimetres, measured as a seal form writes its numbers and a ruler checks
+// them on the printed seal, and how it becomes the renderer's settings.
+//
+// What each length measures (all on the ink):
+// - width, height: the frame's outer edge, across and from top to bottom (a circle: width).
+// - border: the frame's stroke. innerRingGap: paper between the border's inner edge and the
+//   inner ring's outer edge; innerRingWidth: that ring's stroke. cornerRadius: the rectangle's
+//   outer corners.
+// - A text's height: the ink of its tallest character (along an arc, the character upright);
+//   its width: the ink of its widest character. With no width the face keeps its proportions.
+// - The main text: gap, from the border's inner edge to the characters' ink; span, the angle
+//   at the centre between the middles of the first and last characters (degrees).
+// - A line across the seal: top (or middle) of its ink below the centre line, negative above;
+//   length, from the first character's ink to the last one's, or else spacing, the extra room
+//   between neighbouring characters.
+// - The lower arc: gap from the border's inner edge to the characters' outer ink; span as the
+//   main text's. Given a top instead, it is a line across.
+// - starDiameter: the circle through the star's points.
+// A rectangle's (or a name seal's) main text stands in a grid inside the border, gap from its
+// inner edge, each character's ink in the middle of its cell; with no height the characters
+// fill nine tenths of the cell, keeping their proportions.
+//
+// The renderer draws a millimetre design in canvas units of 1/100 mm about the canvas centre,
+// so positions are exact to 0.01 mm wherever the output is antialiased or vector.
+
+#include "SealExtras.h"
+#include "SealSettings.h"
+
+#include <optional>
+
+inline constexpr double kUnitsPerMillimetre = 100;
+
+struct ArcTextMeasures {
+    std::optional<double> height; // empty: 6 mm along an arc; a grid's characters fill their cells
+    std::optional<double> width;
+    double gap = 0;
+    double span = 0; // degrees
+};
+
+struct LineMeasures {
+    double height = 0;
+    std::optional<double> width;
+    std::optional<double> length;
+    double spacing = 0;
+    std::optional<double> top;
+    std::optional<double> middle; // used when top is empty
+    friend bool operator==(const LineMeasures&, const LineMeasures&) = default;
+};
+
+struct MillimetreDesign {
+    double width = 42;
+    std::optional<double> height; // ellipse and rectangle; empty: as wide
+    double border = 1.2;
+    std::optional<double> innerRingGap;
+    double innerRingWidth = 0.3;
+    double cornerRadius = 0;
+    bool grid = false; // the main text in a grid (always on a rectangle)
+    ArcTextMeasures main{6.0, 4.6, 1.0, 240};
+    double starDiameter = 14;
+    LineMeasures subText1{4.6, std::nullopt, std::nullopt, 0, 5.5, std::nullopt};
+    LineMeasures subText2{3.0, std::nullopt, std::nullopt, 0, std::nullopt, -11.0};
+    ArcTextMeasures bottom{2.5, std::nullopt, 1.0, 90};
+    std::optional<double> bottomTop; // a line across instead of the arc
+};
+
+// Sets every length of the settings and extras from the design, in 1/100 mm about the canvas
+// centre; the texts, faces, weights, shape and colour stay as they are and decide the fonts
+// whose ink is measured. Needs a QGuiApplication (the faces are measured).
+void ApplyMillimetres(const MillimetreDesign& design, SealSettings& settings, SealExtras& extras);

@@ -1,0 +1,438 @@
+// Seals to their forms and to millimetre designs, checked as a ruler checks a printed seal:
+// sealrender draws at 1200 dpi and every length is measured from the ink. The numbers asked
+// are written here as the forms publish them, not read from the program's tables.
+
+#include "InkRuler.h"
+#include "SealRenderProcess.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <cmath>
+
+using namespace sealrender_test;
+
+namespace {
+
+constexpr double kDpi = 1200;
+constexpr double kLength = 0.05; // mm: every length within this of what was asked
+constexpr double kAngle = 1.0;   // degrees, for spans
+
+const QString kCompany = QStringLiteral("明湖星辰数码科技有限公司"); // 12 characters
+const QString kTaxNumber = QStringLiteral("91330106MA2H12345X");
+
+class SealFormsTest : public SealRenderProcess {
+  protected:
+    // Draws at 1200 dpi and returns the ink; fails the test when nothing was drawn.
+    ruler::Mask Draw(QStringList args, const QString& name = "seal.png") {
+        args << "--dpi"
+             << "1200"
+             << "-o" << Path(name);
+        const Outcome r = Start(args);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        const QImage image(Path(name));
+        EXPECT_FALSE(image.isNull()) << name.toStdString();
+        return ruler::MaskOf(image, kDpi);
+    }
+    ruler::Mask DrawPdf(QStringList args) {
+        args << "-o" << Path("seal.pdf");
+        const Outcome r = Start(args);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        QProcess pdftoppm;
+        pdftoppm.start("pdftoppm",
+                       {"-r", "1200", "-png", "-singlefile", Path("seal.pdf"), Path("page")});
+        EXPECT_TRUE(pdftoppm.waitForFinished(60000));
+        return ruler::MaskOf(QImage(Path("page.png")), kDpi);
+    }
+};
+
+// The frame of a drawn seal: its outer box, the border measured on the centre lines from the
+// left and from the top, and the inner edge's half-axes.
+struct Frame {
+    ruler::Box outer;
+    double borderLeft = 0;
+    double borderTop = 0;
+    double innerA = 0;
+    double innerB = 0;
+};
+
+Frame MeasureFrame(const ruler::Mask& frameOnly) {
+    Frame f;
+    f.outer = ruler::Bounds(frameOnly);
+    const QPointF c = f.outer.Centre();
+    f.borderLeft = ruler::FirstRun(frameOnly, c, true);
+    f.borderTop = ruler::FirstRun(frameOnly, c, false);
+    f.innerA = c.x() - ruler::FirstRunEnd(frameOnly, c, true);
+    f.innerB = c.y() - ruler::FirstRunEnd(frameOnly, c, false);
+    return f;
+}
+
+double Widest(const std::vector<double>& widths) {
+    return widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
+}
+
+struct FormCase {
+    const char* form;
+    const char* mainText;
+    double width;
+    double height;
+    double border;
+};
+
+// Each form's outer size and border, as its rule or custom gives them.
+const FormCase kForms[] = {
+    {"发票专用章", "明湖星辰数码科技有限公司", 40, 30, 1.0},
+    {"公章", "明湖星辰数码科技有限公司", 42, 42, 1.2},
+    {"公章40", "明湖星辰数码科技有限公司", 40, 40, 1.0},
+    {"公章38", "明湖星辰数码科技有限公司", 38, 38, 1.0},
+    {"合同专用章", "明湖星辰数码科技有限公司", 38, 38, 1.0},
+    {"合同专用章方22", "明湖星辰", 22, 22, 0.8},
+    {"合同专用章方25", "明湖星辰", 25, 25, 1.0},
+    {"财务专用章", "明湖星辰数码科技有限公司", 38, 38, 1.0},
+    {"财务专用章方22", "明湖星辰", 22, 22, 0.8},
+    {"财务专用章方25", "明湖星辰", 25, 25, 1.0},
+    {"法定代表人名章方20", "张三之印", 20, 20, 0.8},
+    {"法定代表人名章方25", "张三之印", 25, 25, 1.0},
+    {"法定代表人名章圆25", "张三之印", 25, 25, 1.0},
+};
+
+TEST_F(SealFormsTest, EveryFormMeasuresItsOuterSizeAndBorder) {
+    for (const FormCase& c : kForms) {
+        SCOPED_TRACE(c.form);
+        const Frame f = MeasureFrame(
+            Draw({"--form", c.form, "--main-text", c.mainText, "--sub-text2", kTaxNumber}));
+        EXPECT_NEAR(f.outer.Width(), c.width, kLength);
+        EXPECT_NEAR(f.outer.Height(), c.height, kLength);
+        EXPECT_NEAR(f.borderLeft, c.border, kLength);
+        EXPECT_NEAR(f.borderTop, c.border, kLength);
+    }
+}
+
+// The invoice seal to the 2011 notice, each element drawn alone and measured less the frame.
+TEST_F(SealFormsTest, TheInvoiceSealMeetsTheNotice) {
+    const QStringList form{"--form", "发票专用章"};
+    const QStringList blank{"--main-text", " ", "--sub-text2", " ", "--sub-text1", ""};
+    const ruler::Mask frameOnly = Draw(form + blank, "frame.png");
+    const Frame f = MeasureFrame(frameOnly);
+    const QPointF centre = f.outer.Centre();
+
+    {
+        SCOPED_TRACE("the name along the top: 仿宋 4.2 mm, 0.5 mm inside the border");
+        const ruler::Mask name =
+            ruler::Minus(Draw(form + QStringList{"--main-text", kCompany, "--sub-text2", " ",
+                                                 "--sub-text1", ""}),
+                         frameOnly);
+        const auto glyphs = ruler::ArcGlyphs(name, centre, 12, true, f.innerA, f.innerB);
+        ASSERT_EQ(glyphs.size(), 12u);
+        double tallest = 0;
+        double nearest = 1e9;
+        for (const auto& g : glyphs) {
+            EXPECT_LE(g.height, 4.2 + kLength);
+            tallest = std::max(tallest, g.height);
+            nearest = std::min(nearest, g.edgeGap);
+        }
+        EXPECT_NEAR(tallest, 4.2, kLength);
+        EXPECT_NEAR(nearest, 0.5, kLength);
+        // Twelve characters take 240 degrees, within the notice's 210 to 260.
+        EXPECT_NEAR(glyphs.back().angle - glyphs.front().angle, 240, kAngle);
+    }
+    {
+        SCOPED_TRACE("one character twelve times: each keeps the same gap round the oval");
+        const ruler::Mask same =
+            ruler::Minus(Draw(form + QStringList{"--main-text", "国国国国国国国国国国国国",
+                                                 "--sub-text2", " ", "--sub-text1", ""}),
+                         frameOnly);
+        const auto glyphs = ruler::ArcGlyphs(same, centre, 12, true, f.innerA, f.innerB);
+        ASSERT_EQ(glyphs.size(), 12u);
+        for (const auto& g : glyphs) {
+            EXPECT_NEAR(g.edgeGap, 0.5, kLength);
+            EXPECT_NEAR(g.height, 4.2, kLength);
+        }
+    }
+    {
+        SCOPED_TRACE("the taxpayer number across the centre: 3.7 x 1.3 mm, 26 mm long");
+        const ruler::Mask number =
+            ruler::Minus(Draw(form + QStringList{"--main-text", " ", "--sub-text2", kTaxNumber,
+                                                 "--sub-text1", ""}),
+                         frameOnly);
+        const ruler::Box box = ruler::Bounds(number);
+        EXPECT_NEAR(ruler::TallestCharacter(number), 3.7, kLength);
+        EXPECT_NEAR(box.Width(), 26, kLength);
+        EXPECT_NEAR(box.Centre().y(), centre.y(), kLength);
+        EXPECT_NEAR(box.Centre().x(), centre.x(), kLength);
+        const auto widths = ruler::ColumnWidths(number);
+        EXPECT_EQ(widths.size(), 18u);
+        EXPECT_NEAR(Widest(widths), 1.3, kLength);
+    }
+    {
+        SCOPED_TRACE("发票专用章: 4.6 x 3 mm, its top 4.2 mm below the centre line");
+        const ruler::Mask line = ruler::Minus(
+            Draw(form + QStringList{"--main-text", " ", "--sub-text2", " "}), frameOnly);
+        const ruler::Box box = ruler::Bounds(line);
+        EXPECT_NEAR(ruler::TallestCharacter(line), 4.6, kLength);
+        EXPECT_NEAR(box.top - centre.y(), 4.2, kLength);
+        EXPECT_NEAR(Widest(ruler::ColumnWidths(line)), 3.0, kLength);
+    }
+    {
+        SCOPED_TRACE("the serial: 2.2 x 1.7 mm, its top 10 mm below the centre line");
+        const ruler::Mask serial =
+            ruler::Minus(Draw(form + blank + QStringList{"--bottom-text", "(1)"}), frameOnly);
+        const ruler::Box box = ruler::Bounds(serial);
+        EXPECT_NEAR(ruler::TallestCharacter(serial), 2.2, kLength);
+        EXPECT_NEAR(box.top - centre.y(), 10, kLength);
+        EXPECT_NEAR(Widest(ruler::ColumnWidths(serial)), 1.7, kLength);
+    }
+}
+
+TEST_F(SealFormsTest, TheInvoiceSealsPdfMeasuresTheSame) {
+    const QStringList form{"--form", "发票专用章", "--sub-text1", ""};
+    const ruler::Mask frameOnly =
+        DrawPdf(form + QStringList{"--main-text", " ", "--sub-text2", " "});
+    const Frame f = MeasureFrame(frameOnly);
+    EXPECT_NEAR(f.outer.Width(), 40, kLength);
+    EXPECT_NEAR(f.outer.Height(), 30, kLength);
+    EXPECT_NEAR(f.borderLeft, 1.0, kLength);
+    EXPECT_NEAR(f.borderTop, 1.0, kLength);
+    const ruler::Box number = ruler::Bounds(ruler::Minus(
+        DrawPdf(form + QStringList{"--main-text", " ", "--sub-text2", kTaxNumber}), frameOnly));
+    EXPECT_NEAR(number.Width(), 26, kLength);
+    EXPECT_NEAR(number.Height(), 3.7, kLength);
+}
+
+TEST_F(SealFormsTest, TheOfficialSealsStarAndName) {
+    const QStringList form{"--form", "公章"};
+    const ruler::Mask frameOnly =
+        Draw(form + QStringList{"--main-text", " ", "--no-star"}, "frame.png");
+    const Frame f = MeasureFrame(frameOnly);
+    const QPointF centre = f.outer.Centre();
+
+    const ruler::Mask star =
+        ruler::Minus(Draw(form + QStringList{"--main-text", " "}, "star.png"), frameOnly);
+    double reach = 0;
+    for (int y = 0; y < star.height; ++y) {
+        for (int x = 0; x < star.width; ++x) {
+            if (star.At(x, y)) {
+                const double dx = (x + 0.5) / star.pixelsPerMm - centre.x();
+                const double dy = (y + 0.5) / star.pixelsPerMm - centre.y();
+                // To the far side of the pixel: ink covers its whole square.
+                reach = std::max(reach, std::hypot(dx, dy) + 0.5 / star.pixelsPerMm);
+            }
+        }
+    }
+    EXPECT_NEAR(2 * reach, 14, kLength) << "the star's points lie on a 14 mm circle";
+
+    const ruler::Mask name = ruler::Minus(
+        Draw(form + QStringList{"--main-text", kCompany, "--no-star"}, "name.png"), frameOnly);
+    const auto glyphs = ruler::ArcGlyphs(name, centre, 12, true, f.innerA, f.innerB);
+    ASSERT_EQ(glyphs.size(), 12u);
+    double tallest = 0, widest = 0, nearest = 1e9;
+    for (const auto& g : glyphs) {
+        tallest = std::max(tallest, g.height);
+        widest = std::max(widest, g.width);
+        nearest = std::min(nearest, g.edgeGap);
+    }
+    EXPECT_NEAR(tallest, 6.5, kLength);
+    EXPECT_NEAR(widest, 4.6, kLength);
+    EXPECT_NEAR(nearest, 1.0, kLength);
+    EXPECT_NEAR(glyphs.back().angle - glyphs.front().angle, 240, kAngle);
+}
+
+// Designs in millimetres: each asks for lengths a ruler then finds on the ink.
+TEST_F(SealFormsTest, MillimetreDesignsDrawWhatTheyAsk) {
+    const QStringList common{"--unit", "mm", "--sub-text1", "", "--sub-text2", ""};
+    {
+        SCOPED_TRACE("a round seal with an inner ring");
+        const QStringList seal =
+            common + QStringList{"--width",      "30",  "--border-width",     "0.8",
+                                 "--inner-ring", "0.6", "--inner-ring-width", "0.4",
+                                 "--no-star"};
+        const ruler::Mask frameOnly = Draw(seal + QStringList{"--main-text", " "}, "frame.png");
+        const Frame f = MeasureFrame(frameOnly);
+        EXPECT_NEAR(f.outer.Width(), 30, kLength);
+        EXPECT_NEAR(f.borderLeft, 0.8, kLength);
+        // Along the centre row: the border, the gap of paper, the inner ring.
+        const double ringStart = ruler::FirstRunEnd(frameOnly, f.outer.Centre(), true);
+        int x = static_cast<int>(std::ceil(ringStart * frameOnly.pixelsPerMm));
+        const int y = static_cast<int>(f.outer.Centre().y() * frameOnly.pixelsPerMm);
+        int gap = 0, ring = 0;
+        for (; !frameOnly.At(x, y) && x < frameOnly.width; ++x) {
+            ++gap;
+        }
+        for (; frameOnly.At(x, y) && x < frameOnly.width; ++x) {
+            ++ring;
+        }
+        EXPECT_NEAR(gap / frameOnly.pixelsPerMm, 0.6, kLength);
+        EXPECT_NEAR(ring / frameOnly.pixelsPerMm, 0.4, kLength);
+
+        const ruler::Mask name =
+            ruler::Minus(Draw(seal + QStringList{"--main-text", "明湖星辰数码工坊", "--char-height",
+                                                 "4.5", "--main-width", "3.2", "--text-inset",
+                                                 "1.6", "--main-text-span", "200"},
+                              "name.png"),
+                         frameOnly);
+        const auto glyphs = ruler::ArcGlyphs(name, f.outer.Centre(), 8, true, f.innerA, f.innerB);
+        ASSERT_EQ(glyphs.size(), 8u);
+        double tallest = 0, widest = 0, nearest = 1e9;
+        for (const auto& g : glyphs) {
+            tallest = std::max(tallest, g.height);
+            widest = std::max(widest, g.width);
+            nearest = std::min(nearest, g.edgeGap);
+        }
+        EXPECT_NEAR(tallest, 4.5, kLength);
+        EXPECT_NEAR(widest, 3.2, kLength);
+        EXPECT_NEAR(nearest, 1.6, kLength);
+        EXPECT_NEAR(glyphs.back().angle - glyphs.front().angle, 200, kAngle);
+    }
+    {
+        SCOPED_TRACE("an oval with a spaced line and a lower arc");
+        const QStringList seal = QStringList{
+            "--unit",         "mm",  "--shape",   "ellipse",     "--width", "45", "--height", "32",
+            "--border-width", "1.5", "--no-star", "--sub-text1", ""};
+        const ruler::Mask frameOnly =
+            Draw(seal + QStringList{"--main-text", " ", "--sub-text2", ""}, "frame.png");
+        const Frame f = MeasureFrame(frameOnly);
+        EXPECT_NEAR(f.outer.Width(), 45, kLength);
+        EXPECT_NEAR(f.outer.Height(), 32, kLength);
+        EXPECT_NEAR(f.borderLeft, 1.5, kLength);
+        EXPECT_NEAR(f.borderTop, 1.5, kLength);
+
+        const ruler::Mask line = ruler::Minus(
+            Draw(seal + QStringList{"--main-text", " ", "--sub-text2", "1234567890",
+                                    "--sub-text2-size", "3", "--sub-text2-width", "1.5",
+                                    "--sub-text2-length", "20", "--sub-text2-top", "-6"},
+                 "line.png"),
+            frameOnly);
+        const ruler::Box box = ruler::Bounds(line);
+        EXPECT_NEAR(ruler::TallestCharacter(line), 3, kLength);
+        EXPECT_NEAR(box.Width(), 20, kLength);
+        EXPECT_NEAR(box.top - f.outer.Centre().y(), -6, kLength);
+        EXPECT_NEAR(Widest(ruler::ColumnWidths(line)), 1.5, kLength);
+
+        const ruler::Mask lower = ruler::Minus(
+            Draw(seal + QStringList{"--main-text", " ", "--sub-text2", "", "--bottom-text",
+                                    "3301060012345", "--bottom-text-size", "2.4",
+                                    "--bottom-text-inset", "0.9", "--bottom-text-span", "110"},
+                 "lower.png"),
+            frameOnly);
+        const auto glyphs =
+            ruler::ArcGlyphs(lower, f.outer.Centre(), 13, false, f.innerA, f.innerB);
+        ASSERT_EQ(glyphs.size(), 13u);
+        double tallest = 0, nearest = 1e9;
+        for (const auto& g : glyphs) {
+            tallest = std::max(tallest, g.height);
+            nearest = std::min(nearest, g.edgeGap);
+        }
+        EXPECT_NEAR(tallest, 2.4, kLength);
+        EXPECT_NEAR(nearest, 0.9, kLength);
+        EXPECT_NEAR(std::abs(glyphs.back().angle - glyphs.front().angle), 110, kAngle);
+    }
+    {
+        SCOPED_TRACE("a square name seal: characters of the height asked, even margins");
+        const QStringList seal{"--unit",
+                               "mm",
+                               "--shape",
+                               "rectangle",
+                               "--width",
+                               "24",
+                               "--height",
+                               "24",
+                               "--border-width",
+                               "1.2",
+                               "--no-star",
+                               "--sub-text1",
+                               "",
+                               "--sub-text2",
+                               "",
+                               "--text-inset",
+                               "1"};
+        const ruler::Mask frameOnly = Draw(seal + QStringList{"--main-text", " "}, "frame.png");
+        const Frame f = MeasureFrame(frameOnly);
+        EXPECT_NEAR(f.outer.Width(), 24, kLength);
+        EXPECT_NEAR(f.borderTop, 1.2, kLength);
+        const ruler::Mask name = ruler::Minus(
+            Draw(seal + QStringList{"--main-text", "张三之印", "--char-height", "8"}, "name.png"),
+            frameOnly);
+        const ruler::Box box = ruler::Bounds(name);
+        // Two rows of characters 8 mm high, centred in the border.
+        EXPECT_NEAR(box.Centre().x(), f.outer.Centre().x(), 0.3);
+        EXPECT_NEAR(box.Centre().y(), f.outer.Centre().y(), 0.3);
+        EXPECT_LE(box.Height(), 24 - 2 * 1.2 - 2 * 1 + kLength);
+        int rows = 0;
+        double tallest = 0;
+        int start = -1;
+        for (int y = 0; y <= name.height; ++y) {
+            bool ink = false;
+            for (int x = 0; y < name.height && x < name.width && !ink; ++x) {
+                ink = name.At(x, y);
+            }
+            if (ink && start < 0) {
+                start = y;
+            } else if (!ink && start >= 0) {
+                ++rows;
+                tallest = std::max(tallest, (y - start) / name.pixelsPerMm);
+                start = -1;
+            }
+        }
+        EXPECT_EQ(rows, 2);
+        EXPECT_NEAR(tallest, 8, kLength);
+    }
+}
+
+struct RefusedCase {
+    const char* what;
+    QStringList args;
+    const char* says;
+};
+
+TEST_F(SealFormsTest, WhatCannotBeDrawnIsRefusedByName) {
+    const RefusedCase cases[] = {
+        {"a form's texts missing",
+         {"--form", "发票专用章"},
+         "发票专用章 needs main-text (纳税人名称) and sub-text2 (纳税人识别号)"},
+        {"an unknown form", {"--form", "nonesuch"}, "--form: takes one of 发票专用章 (invoice)"},
+        {"a length in pixels",
+         {"--unit", "mm", "--seal-size", "80"},
+         "--seal-size: is in pixels; a design in millimetres gives its outer width"},
+        {"a scale",
+         {"--form", "公章", "--main-text", "甲", "--scale", "4"},
+         "--scale: a design in millimetres is drawn at its true size"},
+        {"a millimetre key without the unit",
+         {"--width", "40"},
+         "--width: is a length in millimetres: give \"unit\": \"mm\" (--unit mm) or a form"},
+        {"a height on a circle",
+         {"--unit", "mm", "--height", "30"},
+         "a circle is as tall as it is wide"},
+        {"a length beyond its range",
+         {"--unit", "mm", "--border-width", "12"},
+         "--border-width: takes millimetres from 0.05 to 10"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = Start(c.args + QStringList{"-o", Path("x.png")});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(Path("x.png")));
+    }
+}
+
+TEST_F(SealFormsTest, ADesignFileInMillimetresSavesAndDrawsTheSame) {
+    // Keys come in any order in a file: the unit and the form still decide first.
+    WriteJson("invoice.json", QJsonDocument(QJsonObject{{"sub-text2-length", 25},
+                                                        {"form", "invoice"},
+                                                        {"main-text", kCompany},
+                                                        {"sub-text2", kTaxNumber},
+                                                        {"output", "a.png"}}));
+    Outcome r = Start({"--design", Path("invoice.json"), "--save-design", Path("again.json")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QJsonObject saved = QJsonDocument::fromJson(ReadAll(Path("again.json"))).object();
+    EXPECT_EQ(saved.value("form").toString(), QStringLiteral("发票专用章"));
+    EXPECT_EQ(saved.value("unit").toString(), QStringLiteral("mm"));
+    EXPECT_EQ(saved.value("sub-text2-length").toDouble(), 25);
+    EXPECT_FALSE(saved.contains("seal-size")) << "no lengths in pixels in a millimetre design";
+    r = Start({"--design", Path("again.json"), "-o", Path("b.png")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(QImage(Path("a.png")), QImage(Path("b.png")));
+    const ruler::Mask ink = ruler::MaskOf(QImage(Path("b.png")), 600);
+    EXPECT_NEAR(ruler::Bounds(ink).Width(), 40, kLength) << "at its true size, 600 dpi";
+}
+
+} // namespace
