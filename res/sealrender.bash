@@ -16,6 +16,12 @@ _sealrender() {
         --color) COMPREPLY=($(compgen -W "red blue purple" -- "$cur")); return ;;
         --format) COMPREPLY=($(compgen -W "bmp png svg pdf" -- "$cur")); return ;;
         --shape) COMPREPLY=($(compgen -W "circle ellipse rectangle" -- "$cur")); return ;;
+        --unit) COMPREPLY=($(compgen -W "mm px" -- "$cur")); return ;;
+        --form) COMPREPLY=($(compgen -W "发票专用章 公章 公章40 公章38 合同专用章 合同专用章方22
+            合同专用章方25 财务专用章 财务专用章方22 财务专用章方25 法定代表人名章方20
+            法定代表人名章方25 法定代表人名章圆25 invoice official official-40 official-38
+            contract contract-square-22 contract-square-25 finance finance-square-22
+            finance-square-25 name-square-20 name-square-25 name-round-25" -- "$cur")); return ;;
         --text-direction) COMPREPLY=($(compgen -W "columns rows" -- "$cur")); return ;;
         --main-text-weight|--sub-text1-weight|--sub-text2-weight|--bottom-text-weight)
             COMPREPLY=($(compgen -W "normal bold" -- "$cur")); return ;;
@@ -49,7 +55,9 @@ _sealrender() {
             --main-text-style --main-text-weight --main-text-font-file --sub-text1-style
             --sub-text1-weight --sub-text1-font-file --sub-text2-style --sub-text2-weight
             --sub-text2-font-file --bottom-text-style --bottom-text-weight
-            --bottom-text-font-file" -- "$cur"))
+            --bottom-text-font-file --form --unit --width --height --sub-text1-top
+            --sub-text1-middle --sub-text1-length --sub-text1-spacing --sub-text2-top
+            --sub-text2-middle --sub-text2-length --sub-text2-spacing --bottom-text-top" -- "$cur"))
     else
         COMPREPLY=($(compgen -f -- "$cur"))
     fi

@@ -87,6 +87,31 @@ TEXT is main-text, sub-text1, sub-text2 or bottom-text:
 A face that is not installed, or lacks characters of its text, is named on
 standard error with the face drawn instead.
 
+Seals in millimetres, to a form (drawn at their true size, 600 dpi unless
+--dpi says otherwise; --scale, --diameter-mm and --height-mm do not apply):
+  --form NAME             发票专用章 (invoice), 公章 (official), 公章40, 公章38,
+                          合同专用章 (contract), 合同专用章方22, 合同专用章方25,
+                          财务专用章 (finance), 财务专用章方22, 财务专用章方25,
+                          法定代表人名章方20 (name-square-20), 法定代表人名章方25,
+                          法定代表人名章圆25 (name-round-25); the texts keep their
+                          keys: --main-text the name, --sub-text2 the line across
+                          the centre, --sub-text1 the line below it
+  --unit mm               every length below in millimetres, as measured on the
+                          ink (a form implies it); then:
+  --width W, --height H   the frame's outer width and height
+  --border-width W        the border; --inner-ring G, --inner-ring-width W: the
+                          gap from the border's inner edge and the ring's width
+  --char-height H, --main-width W
+                          the main text's tallest and widest character
+  --text-inset G          the main text's gap from the border's inner edge
+  --main-text-span A      degrees between its first and last characters' middles
+  --star-size D           the circle through the star's points
+  --TEXT-size H, --TEXT-width W   a line's (or the lower arc's) characters
+  --TEXT-top Y, --TEXT-middle Y   a line's ink top or middle below the centre
+  --TEXT-length L, --TEXT-spacing S
+                          the line's whole length, or room between characters
+  --bottom-text-top Y     the lower text as a line across, not along the arc
+
 Output:
   -o, --output FILE       where to write the image; - for standard output
   --format FORMAT         bmp, png, svg or pdf, whatever the name ends in

@@ -20,8 +20,22 @@ constexpr double kAngle = 1.0;   // degrees, for spans
 const QString kCompany = QStringLiteral("明湖星辰数码科技有限公司"); // 12 characters
 const QString kTaxNumber = QStringLiteral("91330106MA2H12345X");
 
+// Expects a measure within tolerance of what was asked; with SEAL_MEASURE_REPORT set, also
+// prints it as a row of the measured table ("what | asked | measured | error").
+void Measured(const std::string& what, double measured, double asked, double tolerance) {
+    EXPECT_NEAR(measured, asked, tolerance) << what;
+    if (qEnvironmentVariableIsSet("SEAL_MEASURE_REPORT")) {
+        std::printf("| %s | %.2f | %.3f | %+.3f |\n", what.c_str(), asked, measured,
+                    measured - asked);
+    }
+}
+
 class SealFormsTest : public SealRenderProcess {
   protected:
+    // The measure's name in the report: the case under way and the expression measured.
+    std::string Label(const char* expression) const { return m_case + ": " + expression; }
+    void Case(const std::string& name) { m_case = name; }
+    std::string m_case;
     // Draws at 1200 dpi and returns the ink; fails the test when nothing was drawn.
     ruler::Mask Draw(QStringList args, const QString& name = "seal.png") {
         args << "--dpi"
@@ -98,12 +112,13 @@ const FormCase kForms[] = {
 TEST_F(SealFormsTest, EveryFormMeasuresItsOuterSizeAndBorder) {
     for (const FormCase& c : kForms) {
         SCOPED_TRACE(c.form);
+        Case(c.form);
         const Frame f = MeasureFrame(
             Draw({"--form", c.form, "--main-text", c.mainText, "--sub-text2", kTaxNumber}));
-        EXPECT_NEAR(f.outer.Width(), c.width, kLength);
-        EXPECT_NEAR(f.outer.Height(), c.height, kLength);
-        EXPECT_NEAR(f.borderLeft, c.border, kLength);
-        EXPECT_NEAR(f.borderTop, c.border, kLength);
+        Measured(Label("outer width"), f.outer.Width(), c.width, kLength);
+        Measured(Label("outer height"), f.outer.Height(), c.height, kLength);
+        Measured(Label("border, left"), f.borderLeft, c.border, kLength);
+        Measured(Label("border, top"), f.borderTop, c.border, kLength);
     }
 }
 
@@ -117,6 +132,7 @@ TEST_F(SealFormsTest, TheInvoiceSealMeetsTheNotice) {
 
     {
         SCOPED_TRACE("the name along the top: 仿宋 4.2 mm, 0.5 mm inside the border");
+        Case("the name along the top: 仿宋 4.2 mm, 0.5 mm inside the border");
         const ruler::Mask name =
             ruler::Minus(Draw(form + QStringList{"--main-text", kCompany, "--sub-text2", " ",
                                                  "--sub-text1", ""}),
@@ -130,13 +146,14 @@ TEST_F(SealFormsTest, TheInvoiceSealMeetsTheNotice) {
             tallest = std::max(tallest, g.height);
             nearest = std::min(nearest, g.edgeGap);
         }
-        EXPECT_NEAR(tallest, 4.2, kLength);
-        EXPECT_NEAR(nearest, 0.5, kLength);
+        Measured(Label("tallest character"), tallest, 4.2, kLength);
+        Measured(Label("gap to the border"), nearest, 0.5, kLength);
         // Twelve characters take 240 degrees, within the notice's 210 to 260.
-        EXPECT_NEAR(glyphs.back().angle - glyphs.front().angle, 240, kAngle);
+        Measured(Label("span (degrees)"), glyphs.back().angle - glyphs.front().angle, 240, kAngle);
     }
     {
         SCOPED_TRACE("one character twelve times: each keeps the same gap round the oval");
+        Case("one character twelve times: each keeps the same gap round the oval");
         const ruler::Mask same =
             ruler::Minus(Draw(form + QStringList{"--main-text", "国国国国国国国国国国国国",
                                                  "--sub-text2", " ", "--sub-text1", ""}),
@@ -144,61 +161,66 @@ TEST_F(SealFormsTest, TheInvoiceSealMeetsTheNotice) {
         const auto glyphs = ruler::ArcGlyphs(same, centre, 12, true, f.innerA, f.innerB);
         ASSERT_EQ(glyphs.size(), 12u);
         for (const auto& g : glyphs) {
-            EXPECT_NEAR(g.edgeGap, 0.5, kLength);
-            EXPECT_NEAR(g.height, 4.2, kLength);
+            Measured(Label("each character's gap"), g.edgeGap, 0.5, kLength);
+            Measured(Label("each character's height"), g.height, 4.2, kLength);
         }
     }
     {
         SCOPED_TRACE("the taxpayer number across the centre: 3.7 x 1.3 mm, 26 mm long");
+        Case("the taxpayer number across the centre: 3.7 x 1.3 mm, 26 mm long");
         const ruler::Mask number =
             ruler::Minus(Draw(form + QStringList{"--main-text", " ", "--sub-text2", kTaxNumber,
                                                  "--sub-text1", ""}),
                          frameOnly);
         const ruler::Box box = ruler::Bounds(number);
-        EXPECT_NEAR(ruler::TallestCharacter(number), 3.7, kLength);
-        EXPECT_NEAR(box.Width(), 26, kLength);
-        EXPECT_NEAR(box.Centre().y(), centre.y(), kLength);
-        EXPECT_NEAR(box.Centre().x(), centre.x(), kLength);
+        Measured(Label("character height"), ruler::TallestCharacter(number), 3.7, kLength);
+        Measured(Label("line length"), box.Width(), 26, kLength);
+        Measured(Label("line middle to centre, vertical"), box.Centre().y(), centre.y(), kLength);
+        Measured(Label("line middle to centre, across"), box.Centre().x(), centre.x(), kLength);
         const auto widths = ruler::ColumnWidths(number);
         EXPECT_EQ(widths.size(), 18u);
-        EXPECT_NEAR(Widest(widths), 1.3, kLength);
+        Measured(Label("widest character"), Widest(widths), 1.3, kLength);
     }
     {
         SCOPED_TRACE("发票专用章: 4.6 x 3 mm, its top 4.2 mm below the centre line");
+        Case("发票专用章: 4.6 x 3 mm, its top 4.2 mm below the centre line");
         const ruler::Mask line = ruler::Minus(
             Draw(form + QStringList{"--main-text", " ", "--sub-text2", " "}), frameOnly);
         const ruler::Box box = ruler::Bounds(line);
-        EXPECT_NEAR(ruler::TallestCharacter(line), 4.6, kLength);
-        EXPECT_NEAR(box.top - centre.y(), 4.2, kLength);
-        EXPECT_NEAR(Widest(ruler::ColumnWidths(line)), 3.0, kLength);
+        Measured(Label("character height"), ruler::TallestCharacter(line), 4.6, kLength);
+        Measured(Label("top below the centre"), box.top - centre.y(), 4.2, kLength);
+        Measured(Label("widest character"), Widest(ruler::ColumnWidths(line)), 3.0, kLength);
     }
     {
         SCOPED_TRACE("the serial: 2.2 x 1.7 mm, its top 10 mm below the centre line");
+        Case("the serial: 2.2 x 1.7 mm, its top 10 mm below the centre line");
         const ruler::Mask serial =
             ruler::Minus(Draw(form + blank + QStringList{"--bottom-text", "(1)"}), frameOnly);
         const ruler::Box box = ruler::Bounds(serial);
-        EXPECT_NEAR(ruler::TallestCharacter(serial), 2.2, kLength);
-        EXPECT_NEAR(box.top - centre.y(), 10, kLength);
-        EXPECT_NEAR(Widest(ruler::ColumnWidths(serial)), 1.7, kLength);
+        Measured(Label("character height"), ruler::TallestCharacter(serial), 2.2, kLength);
+        Measured(Label("top below the centre"), box.top - centre.y(), 10, kLength);
+        Measured(Label("widest character"), Widest(ruler::ColumnWidths(serial)), 1.7, kLength);
     }
 }
 
 TEST_F(SealFormsTest, TheInvoiceSealsPdfMeasuresTheSame) {
+    Case("发票专用章, PDF");
     const QStringList form{"--form", "发票专用章", "--sub-text1", ""};
     const ruler::Mask frameOnly =
         DrawPdf(form + QStringList{"--main-text", " ", "--sub-text2", " "});
     const Frame f = MeasureFrame(frameOnly);
-    EXPECT_NEAR(f.outer.Width(), 40, kLength);
-    EXPECT_NEAR(f.outer.Height(), 30, kLength);
-    EXPECT_NEAR(f.borderLeft, 1.0, kLength);
-    EXPECT_NEAR(f.borderTop, 1.0, kLength);
+    Measured(Label("outer width"), f.outer.Width(), 40, kLength);
+    Measured(Label("outer height"), f.outer.Height(), 30, kLength);
+    Measured(Label("border, left"), f.borderLeft, 1.0, kLength);
+    Measured(Label("border, top"), f.borderTop, 1.0, kLength);
     const ruler::Box number = ruler::Bounds(ruler::Minus(
         DrawPdf(form + QStringList{"--main-text", " ", "--sub-text2", kTaxNumber}), frameOnly));
-    EXPECT_NEAR(number.Width(), 26, kLength);
-    EXPECT_NEAR(number.Height(), 3.7, kLength);
+    Measured(Label("line length"), number.Width(), 26, kLength);
+    Measured(Label("line height"), number.Height(), 3.7, kLength);
 }
 
 TEST_F(SealFormsTest, TheOfficialSealsStarAndName) {
+    Case("公章");
     const QStringList form{"--form", "公章"};
     const ruler::Mask frameOnly =
         Draw(form + QStringList{"--main-text", " ", "--no-star"}, "frame.png");
@@ -218,7 +240,7 @@ TEST_F(SealFormsTest, TheOfficialSealsStarAndName) {
             }
         }
     }
-    EXPECT_NEAR(2 * reach, 14, kLength) << "the star's points lie on a 14 mm circle";
+    Measured(Label("star, circle through its points"), 2 * reach, 14, kLength);
 
     const ruler::Mask name = ruler::Minus(
         Draw(form + QStringList{"--main-text", kCompany, "--no-star"}, "name.png"), frameOnly);
@@ -230,10 +252,10 @@ TEST_F(SealFormsTest, TheOfficialSealsStarAndName) {
         widest = std::max(widest, g.width);
         nearest = std::min(nearest, g.edgeGap);
     }
-    EXPECT_NEAR(tallest, 6.5, kLength);
-    EXPECT_NEAR(widest, 4.6, kLength);
-    EXPECT_NEAR(nearest, 1.0, kLength);
-    EXPECT_NEAR(glyphs.back().angle - glyphs.front().angle, 240, kAngle);
+    Measured(Label("tallest character"), tallest, 6.5, kLength);
+    Measured(Label("widest character"), widest, 4.6, kLength);
+    Measured(Label("gap to the border"), nearest, 1.0, kLength);
+    Measured(Label("span (degrees)"), glyphs.back().angle - glyphs.front().angle, 240, kAngle);
 }
 
 // Designs in millimetres: each asks for lengths a ruler then finds on the ink.
@@ -241,14 +263,15 @@ TEST_F(SealFormsTest, MillimetreDesignsDrawWhatTheyAsk) {
     const QStringList common{"--unit", "mm", "--sub-text1", "", "--sub-text2", ""};
     {
         SCOPED_TRACE("a round seal with an inner ring");
+        Case("a round seal with an inner ring");
         const QStringList seal =
             common + QStringList{"--width",      "30",  "--border-width",     "0.8",
                                  "--inner-ring", "0.6", "--inner-ring-width", "0.4",
                                  "--no-star"};
         const ruler::Mask frameOnly = Draw(seal + QStringList{"--main-text", " "}, "frame.png");
         const Frame f = MeasureFrame(frameOnly);
-        EXPECT_NEAR(f.outer.Width(), 30, kLength);
-        EXPECT_NEAR(f.borderLeft, 0.8, kLength);
+        Measured(Label("outer width"), f.outer.Width(), 30, kLength);
+        Measured(Label("border, left"), f.borderLeft, 0.8, kLength);
         // Along the centre row: the border, the gap of paper, the inner ring.
         const double ringStart = ruler::FirstRunEnd(frameOnly, f.outer.Centre(), true);
         int x = static_cast<int>(std::ceil(ringStart * frameOnly.pixelsPerMm));
@@ -260,8 +283,8 @@ TEST_F(SealFormsTest, MillimetreDesignsDrawWhatTheyAsk) {
         for (; frameOnly.At(x, y) && x < frameOnly.width; ++x) {
             ++ring;
         }
-        EXPECT_NEAR(gap / frameOnly.pixelsPerMm, 0.6, kLength);
-        EXPECT_NEAR(ring / frameOnly.pixelsPerMm, 0.4, kLength);
+        Measured(Label("inner ring gap"), gap / frameOnly.pixelsPerMm, 0.6, kLength);
+        Measured(Label("inner ring width"), ring / frameOnly.pixelsPerMm, 0.4, kLength);
 
         const ruler::Mask name =
             ruler::Minus(Draw(seal + QStringList{"--main-text", "明湖星辰数码工坊", "--char-height",
@@ -277,23 +300,24 @@ TEST_F(SealFormsTest, MillimetreDesignsDrawWhatTheyAsk) {
             widest = std::max(widest, g.width);
             nearest = std::min(nearest, g.edgeGap);
         }
-        EXPECT_NEAR(tallest, 4.5, kLength);
-        EXPECT_NEAR(widest, 3.2, kLength);
-        EXPECT_NEAR(nearest, 1.6, kLength);
-        EXPECT_NEAR(glyphs.back().angle - glyphs.front().angle, 200, kAngle);
+        Measured(Label("tallest character"), tallest, 4.5, kLength);
+        Measured(Label("widest character"), widest, 3.2, kLength);
+        Measured(Label("gap to the border"), nearest, 1.6, kLength);
+        Measured(Label("span (degrees)"), glyphs.back().angle - glyphs.front().angle, 200, kAngle);
     }
     {
         SCOPED_TRACE("an oval with a spaced line and a lower arc");
+        Case("an oval with a spaced line and a lower arc");
         const QStringList seal = QStringList{
             "--unit",         "mm",  "--shape",   "ellipse",     "--width", "45", "--height", "32",
             "--border-width", "1.5", "--no-star", "--sub-text1", ""};
         const ruler::Mask frameOnly =
             Draw(seal + QStringList{"--main-text", " ", "--sub-text2", ""}, "frame.png");
         const Frame f = MeasureFrame(frameOnly);
-        EXPECT_NEAR(f.outer.Width(), 45, kLength);
-        EXPECT_NEAR(f.outer.Height(), 32, kLength);
-        EXPECT_NEAR(f.borderLeft, 1.5, kLength);
-        EXPECT_NEAR(f.borderTop, 1.5, kLength);
+        Measured(Label("outer width"), f.outer.Width(), 45, kLength);
+        Measured(Label("outer height"), f.outer.Height(), 32, kLength);
+        Measured(Label("border, left"), f.borderLeft, 1.5, kLength);
+        Measured(Label("border, top"), f.borderTop, 1.5, kLength);
 
         const ruler::Mask line = ruler::Minus(
             Draw(seal + QStringList{"--main-text", " ", "--sub-text2", "1234567890",
@@ -302,10 +326,10 @@ TEST_F(SealFormsTest, MillimetreDesignsDrawWhatTheyAsk) {
                  "line.png"),
             frameOnly);
         const ruler::Box box = ruler::Bounds(line);
-        EXPECT_NEAR(ruler::TallestCharacter(line), 3, kLength);
-        EXPECT_NEAR(box.Width(), 20, kLength);
-        EXPECT_NEAR(box.top - f.outer.Centre().y(), -6, kLength);
-        EXPECT_NEAR(Widest(ruler::ColumnWidths(line)), 1.5, kLength);
+        Measured(Label("character height"), ruler::TallestCharacter(line), 3, kLength);
+        Measured(Label("line length"), box.Width(), 20, kLength);
+        Measured(Label("top below the centre"), box.top - f.outer.Centre().y(), -6, kLength);
+        Measured(Label("widest character"), Widest(ruler::ColumnWidths(line)), 1.5, kLength);
 
         const ruler::Mask lower = ruler::Minus(
             Draw(seal + QStringList{"--main-text", " ", "--sub-text2", "", "--bottom-text",
@@ -321,12 +345,14 @@ TEST_F(SealFormsTest, MillimetreDesignsDrawWhatTheyAsk) {
             tallest = std::max(tallest, g.height);
             nearest = std::min(nearest, g.edgeGap);
         }
-        EXPECT_NEAR(tallest, 2.4, kLength);
-        EXPECT_NEAR(nearest, 0.9, kLength);
-        EXPECT_NEAR(std::abs(glyphs.back().angle - glyphs.front().angle), 110, kAngle);
+        Measured(Label("tallest character"), tallest, 2.4, kLength);
+        Measured(Label("gap to the border"), nearest, 0.9, kLength);
+        Measured(Label("span (degrees)"), std::abs(glyphs.back().angle - glyphs.front().angle), 110,
+                 kAngle);
     }
     {
         SCOPED_TRACE("a square name seal: characters of the height asked, even margins");
+        Case("a square name seal: characters of the height asked, even margins");
         const QStringList seal{"--unit",
                                "mm",
                                "--shape",
@@ -346,8 +372,8 @@ TEST_F(SealFormsTest, MillimetreDesignsDrawWhatTheyAsk) {
                                "1"};
         const ruler::Mask frameOnly = Draw(seal + QStringList{"--main-text", " "}, "frame.png");
         const Frame f = MeasureFrame(frameOnly);
-        EXPECT_NEAR(f.outer.Width(), 24, kLength);
-        EXPECT_NEAR(f.borderTop, 1.2, kLength);
+        Measured(Label("outer width"), f.outer.Width(), 24, kLength);
+        Measured(Label("border, top"), f.borderTop, 1.2, kLength);
         const ruler::Mask name = ruler::Minus(
             Draw(seal + QStringList{"--main-text", "张三之印", "--char-height", "8"}, "name.png"),
             frameOnly);
@@ -373,7 +399,7 @@ TEST_F(SealFormsTest, MillimetreDesignsDrawWhatTheyAsk) {
             }
         }
         EXPECT_EQ(rows, 2);
-        EXPECT_NEAR(tallest, 8, kLength);
+        Measured(Label("tallest character"), tallest, 8, kLength);
     }
 }
 
@@ -431,8 +457,9 @@ TEST_F(SealFormsTest, ADesignFileInMillimetresSavesAndDrawsTheSame) {
     r = Start({"--design", Path("again.json"), "-o", Path("b.png")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(QImage(Path("a.png")), QImage(Path("b.png")));
+    Case("a saved design, drawn again");
     const ruler::Mask ink = ruler::MaskOf(QImage(Path("b.png")), 600);
-    EXPECT_NEAR(ruler::Bounds(ink).Width(), 40, kLength) << "at its true size, 600 dpi";
+    Measured(Label("outer width at 600 dpi"), ruler::Bounds(ink).Width(), 40, kLength);
 }
 
 } // namespace
