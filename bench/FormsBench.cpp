@@ -1,0 +1,58 @@
+// Each form drawn at 1200 dpi: resolving its millimetres (the faces measured) and drawing the
+// image, then the whole command to a PNG file.
+
+#include "RenderJob.h"
+#include "SealForms.h"
+#include "SealOutput.h"
+#include "SealRenderCli.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sstream>
+
+namespace {
+
+const char* SampleName(const SealForm& form) {
+    if (form.shape == SealShape::Rectangle || form.design.grid) {
+        return form.joinSubText1 ? "明湖星辰" : "张三之印";
+    }
+    return "明湖星辰数码科技有限公司";
+}
+
+RenderJob FormJob(const SealForm& form) {
+    RenderJob job;
+    ApplyOption(job, "form", form.alias);
+    ApplyOption(job, "main-text", SampleName(form));
+    ApplyOption(job, "sub-text2", "91330106MA2H12345X");
+    ApplyOption(job, "dpi", "1200");
+    return job;
+}
+
+void BM_DrawFormAt1200Dpi(benchmark::State& state) {
+    const SealForm& form = SealForms()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(form.alias);
+    for (auto _ : state) {
+        RenderJob job = FormJob(form);
+        ResolveMillimetres(job);
+        std::string error;
+        const auto geometry = GeometryFor(job, &error);
+        benchmark::DoNotOptimize(RenderRaster(job, *geometry));
+    }
+}
+BENCHMARK(BM_DrawFormAt1200Dpi)->DenseRange(0, 12)->Unit(benchmark::kMillisecond);
+
+void BM_FormToPngAt1200Dpi(benchmark::State& state) {
+    const SealForm& form = SealForms()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(form.alias);
+    QTemporaryDir dir;
+    const std::string out = dir.filePath(QStringLiteral("seal.png")).toStdString();
+    for (auto _ : state) {
+        std::ostringstream o, err;
+        RunSealRender({"--form", form.alias, "--main-text", SampleName(form), "--sub-text2",
+                       "91330106MA2H12345X", "--dpi", "1200", "-o", out},
+                      o, err);
+    }
+}
+BENCHMARK(BM_FormToPngAt1200Dpi)->DenseRange(0, 12)->Unit(benchmark::kMillisecond);
+
+} // namespace
