@@ -92,10 +92,11 @@ Seals in millimetres, to a form (drawn at their true size, 600 dpi unless
   --form NAME             发票专用章 (invoice), 公章 (official), 公章40, 公章38,
                           合同专用章 (contract), 合同专用章方22, 合同专用章方25,
                           财务专用章 (finance), 财务专用章方22, 财务专用章方25,
-                          法定代表人名章方20 (name-square-20), 法定代表人名章方25,
-                          法定代表人名章圆25 (name-round-25); the texts keep their
-                          keys: --main-text the name, --sub-text2 the line across
-                          the centre, --sub-text1 the line below it
+                          法定代表人名章方20 (name-square-20),
+                          法定代表人名章方25, 法定代表人名章圆25;
+                          the texts keep their keys: --main-text the name,
+                          --sub-text2 the line across the centre, --sub-text1
+                          the line below it
   --unit mm               every length below in millimetres, as measured on the
                           ink (a form implies it); then:
   --width W, --height H   the frame's outer width and height
