@@ -5,6 +5,7 @@
 #include "AtomicFile.h"
 #include "DesignMessages.h"
 #include "ExportDlg.h"
+#include "FormDlg.h"
 #include "MoreStylesDlg.h"
 #include "ProgramPrompts.h"
 #include "SaveFailure.h"
@@ -63,11 +64,55 @@ std::optional<QString> InvalidField(const RenderJob& job) {
 
 } // namespace
 
-RenderJob CSealDlg::CurrentJob() const {
+RenderJob CSealDlg::DesignJob() const {
     RenderJob job;
     job.settings = static_cast<const SealSettings&>(*this);
     job.extras = m_extras;
+    job.millimetres = m_millimetres;
+    job.form = m_form;
     return job;
+}
+
+RenderJob CSealDlg::CurrentJob() const {
+    RenderJob job = DesignJob();
+    if (job.form) {
+        // A text the form needs and the user has not typed yet: the seal shows without it.
+        for (const auto& [key, what] : job.form->needs) {
+            const std::string k = key;
+            CString& text = k == "main-text"   ? job.settings.m_strMainText
+                            : k == "sub-text1" ? job.settings.m_strSubText1
+                            : k == "sub-text2" ? job.settings.m_strSubText2
+                                               : job.extras.bottomText;
+            if (text.IsEmpty()) {
+                text = CString(" ");
+            }
+        }
+    }
+    ResolveMillimetres(job);
+    return job;
+}
+
+QImage CSealDlg::FormImage(int side) const {
+    RenderJob job = CurrentJob();
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (!job.diameterMm) {
+        return image;
+    }
+    // Whole pixels per inch that fit the seal's larger side in nineteen twentieths of the image.
+    const double larger =
+        std::max(*job.diameterMm,
+                 m_millimetres && m_millimetres->height ? *m_millimetres->height : *job.diameterMm);
+    job.dpi = std::max(1, static_cast<int>(std::floor(side * 0.95 / larger * 25.4)));
+    std::string error;
+    const std::optional<OutputGeometry> geometry = GeometryFor(job, &error);
+    if (!geometry) {
+        return image;
+    }
+    const QImage seal = RenderRaster(job, *geometry);
+    QPainter painter(&image);
+    painter.drawImage((side - seal.width()) / 2, (side - seal.height()) / 2, seal);
+    return image;
 }
 
 void CSealDlg::InstallPreviewMenu() {
@@ -99,6 +144,7 @@ QMenu* CSealDlg::CreatePreviewMenu() {
     menu->addAction(QStringLiteral("保存设计…"), this, &CSealDlg::OnSaveDesign);
     menu->addSeparator();
     menu->addAction(QStringLiteral("更多样式…"), this, &CSealDlg::OnMoreStyles);
+    menu->addAction(QStringLiteral("印章式样…"), this, &CSealDlg::OnChooseForm);
     return menu;
 }
 
@@ -139,6 +185,12 @@ void CSealDlg::OnCopyImage() {
 }
 
 QImage CSealDlg::SharpPreview(double devicePixelRatio) const {
+    if (m_form || m_millimetres) {
+        QImage image =
+            FormImage(static_cast<int>(std::lround(CSealRenderer::kImageSize * devicePixelRatio)));
+        image.setDevicePixelRatio(devicePixelRatio);
+        return image;
+    }
     RenderJob job = CurrentJob();
     OutputGeometry geometry;
     geometry.scale = devicePixelRatio;
@@ -162,7 +214,17 @@ QString CSealDlg::SuggestedPath(const QString& extension) const {
 }
 
 void CSealDlg::OnExport() {
-    CExportDlg options(this, m_exportChoices, CurrentJob());
+    ExportChoices choices = m_exportChoices;
+    const RenderJob seal = CurrentJob();
+    if (seal.millimetres && seal.diameterMm) {
+        // A form is exported at its true size unless the user says otherwise.
+        choices.byDiameter = true;
+        choices.millimetres = *seal.diameterMm;
+    }
+    CExportDlg options(this, choices, seal);
+    if (seal.millimetres) {
+        options.byScale->setEnabled(false); // its lengths are millimetres, not canvas pixels
+    }
     if (options.exec() != QDialog::Accepted) {
         return;
     }
@@ -244,8 +306,7 @@ void CSealDlg::OnSaveDesign() {
     if (!MayReplace(this, *chosen, path, ProgramTitle())) {
         return;
     }
-    const QByteArray json =
-        QJsonDocument(DesignOf(*this, m_extras)).toJson(QJsonDocument::Indented);
+    const QByteArray json = QJsonDocument(DesignOfJob(DesignJob())).toJson(QJsonDocument::Indented);
     const std::span<const std::uint8_t> bytes(
         reinterpret_cast<const std::uint8_t*>(json.constData()),
         static_cast<std::size_t>(json.size()));
@@ -287,12 +348,21 @@ bool CSealDlg::InstallDesign(const QString& path) {
     }
     RenderJob job; // a design describes a whole seal: what it leaves out takes the defaults
     const QJsonObject& entry = design->entries.front();
-    for (auto it = entry.begin(); it != entry.end(); ++it) {
-        if (IsOutputKey(it.key())) {
-            continue;
+    // The form and the unit first: they decide what the other values mean.
+    QStringList keys;
+    for (const char* first : {"form", "unit"}) {
+        if (entry.contains(first)) {
+            keys << first;
         }
-        const std::string key = it.key().toStdString();
-        if (const auto reason = ApplyJson(job, key, it.value())) {
+    }
+    for (auto it = entry.begin(); it != entry.end(); ++it) {
+        if (!IsUnitKey(it.key().toStdString()) && !IsOutputKey(it.key())) {
+            keys << it.key();
+        }
+    }
+    for (const QString& name : keys) {
+        const std::string key = name.toStdString();
+        if (const auto reason = ApplyJson(job, key, entry.value(name))) {
             return refuseFor("key \"" + key + "\": " + *reason);
         }
         job.origin[key] = file + ": key \"" + key + "\"";
@@ -306,6 +376,8 @@ bool CSealDlg::InstallDesign(const QString& path) {
     }
     static_cast<SealSettings&>(*this) = job.settings;
     m_extras = job.extras;
+    m_form = job.form;
+    m_millimetres = job.millimetres;
     UpdateData(FALSE);
     ShowColorRule();
     for (const SpinFieldPair& pair : SpinFieldPairs()) {
@@ -363,4 +435,49 @@ void CSealDlg::InstallColorRule() {
             });
         }
     }
+}
+
+void CSealDlg::OnChooseForm() {
+    const auto text = [](const CString& s) { return s.ToQString(); };
+    CFormDlg chooser(
+        this, m_form,
+        {text(m_strMainText), text(m_strSubText1), text(m_strSubText2), text(m_extras.bottomText)});
+    if (chooser.exec() != QDialog::Accepted) {
+        return;
+    }
+    const CFormDlg::Texts t = chooser.ChosenTexts();
+    UseForm(chooser.Form(), t.main, t.subText1, t.subText2, t.bottom);
+}
+
+void CSealDlg::UseForm(const SealForm* form, const QString& mainText, const QString& subText1,
+                       const QString& subText2, const QString& bottomText) {
+    const auto bytes = [](const QString& s) { return CString::FromUtf8(s.toStdString()); };
+    // The seal's colour is the user's, whatever the form.
+    const int colorIndex = m_nColor;
+    const std::optional<COLORREF> color = m_extras.color;
+    if (form) {
+        SealSettings settings;
+        SealExtras extras;
+        StartFromForm(*form, settings, extras);
+        static_cast<SealSettings&>(*this) = settings;
+        m_extras = extras;
+        m_millimetres = form->design;
+    } else {
+        m_extras = SealExtras{};
+        m_millimetres.reset();
+    }
+    m_form = form;
+    m_nColor = colorIndex;
+    m_extras.color = color;
+    m_strMainText = bytes(mainText);
+    m_strSubText1 =
+        form && form->joinSubText1 ? CString::FromUtf8(form->fixedSubText1) : bytes(subText1);
+    m_strSubText2 = bytes(subText2);
+    m_extras.bottomText = bytes(bottomText);
+    UpdateData(FALSE);
+    ShowColorRule();
+    for (const SpinFieldPair& pair : SpinFieldPairs()) {
+        GetDlgItemAs<CSpinButtonCtrl>(pair.spinId)->SetPos(this->*pair.setting);
+    }
+    RefreshSeal();
 }

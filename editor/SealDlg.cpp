@@ -5,6 +5,7 @@
 #include "platform/Services.h"
 
 #include <QEvent>
+#include <QPainter>
 #include <algorithm>
 #include <ostream>
 
@@ -126,7 +127,14 @@ BOOL CSealDlg::OnInitDialog() {
 
 void CSealDlg::DrawSeal(CBitmap* pBitmap) {
     CClientDC dc(this);
-    CSealRenderer::DrawSeal(pBitmap, dc);
+    if (!m_form && !m_millimetres) {
+        CSealRenderer::DrawSeal(pBitmap, dc);
+        return;
+    }
+    // A form is drawn in millimetres, fitted to the image: what the preview shows is saved.
+    if (pBitmap->CreateCompatibleBitmap(&dc, kImageSize, kImageSize)) {
+        QPainter(&static_cast<HBITMAP>(*pBitmap)->image).drawImage(0, 0, FormImage(kImageSize));
+    }
 }
 
 void CSealDlg::RefreshSeal() {

@@ -79,11 +79,21 @@ class CSealDlg : public CDialog, public CSealRenderer {
     void OnOpenDesign(); // a design file into the settings and controls, one redraw
     void OnSaveDesign(); // the settings as a design file
     void OnMoreStyles(); // the settings beyond the template; each change redraws
+    // "印章式样…": a published or customary form and its texts; the preview then shows the
+    // form at its true proportions, and the export offers its true size. The texts stay in
+    // the dialog's fields (印章正文, 附文1, 附文2); its lengths come from the form.
+    void OnChooseForm();
+    const SealForm* Form() const { return m_form; }
+    // Sets (or, with nullptr, leaves) a form, with the texts it prints.
+    void UseForm(const SealForm* form, const QString& mainText, const QString& subText1,
+                 const QString& subText2, const QString& bottomText);
     // The seal as the clipboard and a drag carry it: an image and PNG bytes (and a file for
     // file managers when forDrag).
     QMimeData* CreatePreviewMimeData(bool forDrag) const;
-    // The settings as a render job (no output yet).
+    // The settings as a render job (no output yet), a form's millimetres resolved.
     RenderJob CurrentJob() const;
+    // The same before a form's millimetres are resolved: what a design file holds.
+    RenderJob DesignJob() const;
     // The preview drawn sharp for a screen of that pixel ratio (above 1), shown in place of
     // the magnified exact image; saving still writes the exact image.
     QImage SharpPreview(double devicePixelRatio) const;
@@ -111,6 +121,10 @@ class CSealDlg : public CDialog, public CSealRenderer {
     // Where a file dialog starts: the last folder, with a name made of the seal's text.
     QString SuggestedPath(const QString& extension) const;
     void OnNumericFieldChange(int spinId);
+    // A form's seal drawn to fit a square image of that many pixels, on white.
+    QImage FormImage(int side) const;
+    const SealForm* m_form = nullptr;
+    std::optional<MillimetreDesign> m_millimetres; // the form's lengths, or a design's
     void ReadAndRedraw();
 };
 

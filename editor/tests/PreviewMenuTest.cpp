@@ -2,6 +2,7 @@
 // template, driven through the real widgets with the file dialog and prompts answered.
 
 #include "ExportDlg.h"
+#include "FormDlg.h"
 #include "MoreStylesDlg.h"
 #include "TestServices.h"
 #include "platform/Translations.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QGlyphRun>
 #include <QImageReader>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -71,7 +73,8 @@ TEST_F(PreviewMenuTest, TheMenuSpeaksChineseAndOpensOnARightClick) {
             texts << a->text();
         }
     }
-    EXPECT_EQ(texts, (QStringList{"复制图像", "导出…", "打开设计…", "保存设计…", "更多样式…"}));
+    EXPECT_EQ(texts, (QStringList{"复制图像", "导出…", "打开设计…", "保存设计…", "更多样式…",
+                                  "印章式样…"}));
 
     // Through the window, as the window system delivers a right click and the Menu key.
     QTest::mouseClick(dlg->windowHandle(), Qt::RightButton, {},
@@ -475,3 +478,97 @@ TEST_F(PreviewMenuTest, ADenseScreenGetsASharpPreviewAndTheSameSave) {
 }
 
 } // namespace
+
+namespace {
+
+// The ink's extent in an image, in pixels: (width, height).
+QSize InkExtent(const QImage& source) {
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (255 - std::min({qRed(p), qGreen(p), qBlue(p)}) >= 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? QSize() : QSize(right - left + 1, bottom - top + 1);
+}
+
+} // namespace
+
+// A form from the menu: its texts typed, the preview in its proportions, the export at its true
+// size; the dialog's own fields keep working on its texts.
+TEST_F(PreviewMenuTest, AFormIsChosenTypedAndExportedAtItsTrueSize) {
+    WhenOpen<CFormDlg>([](CFormDlg* d) {
+        d->form->setCurrentText(
+            QStringLiteral("发票专用章：椭圆 40 × 30 mm（2011 年税务总局公告）"));
+        d->mainText->clear();
+        d->subText2->clear();
+        d->confirm->click(); // the name is needed: the window stays and says so
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->note->text(), QStringLiteral("请填写纳税人名称。"));
+        EXPECT_FALSE(d->bottomText->text().isNull());
+        // Chinese arrives as an input method commits it.
+        d->mainText->setFocus();
+        QInputMethodEvent typed;
+        typed.setCommitString(QStringLiteral("明湖星辰数码科技有限公司"));
+        QApplication::sendEvent(d->mainText, &typed);
+        QTest::keyClicks(d->subText2, QStringLiteral("91330106MA2H12345X"));
+        d->confirm->click();
+    });
+    Action("印章式样…")->trigger();
+    ASSERT_NE(dlg->Form(), nullptr);
+    EXPECT_EQ(dlg->GetDlgItemAs<QLineEdit>(1008)->text(),
+              QStringLiteral("明湖星辰数码科技有限公司"));
+    const QImage before = Preview();
+    const QSize oval = InkExtent(before);
+    EXPECT_NEAR(static_cast<double>(oval.width()) / oval.height(), 40.0 / 30.0, 0.03);
+
+    // Typing in the dialog's own field changes the form's name.
+    QLineEdit* name = dlg->GetDlgItemAs<QLineEdit>(1008);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClick(name, Qt::Key_Backspace);
+    EXPECT_NE(Preview(), before);
+
+    files.answer = Path("invoice");
+    WhenOpen<CExportDlg>([](CExportDlg* d) {
+        EXPECT_TRUE(d->byDiameter->isChecked());
+        EXPECT_DOUBLE_EQ(d->millimetres->value(), 40);
+        EXPECT_FALSE(d->byScale->isEnabled());
+        d->format->setCurrentText("PNG");
+        d->dpi->setValue(600);
+        d->accept();
+    });
+    Action("导出…")->trigger();
+    const QImage exported(Path("invoice.png"));
+    ASSERT_FALSE(exported.isNull());
+    const QSize ink = InkExtent(exported);
+    EXPECT_NEAR(ink.width() / 600.0 * 25.4, 40, 0.05);
+    EXPECT_NEAR(ink.height() / 600.0 * 25.4, 30, 0.05);
+    EXPECT_TRUE(prompts.texts.isEmpty());
+
+    // A design saved with a form opens as the same seal.
+    files.answer = Path("invoice.json");
+    Action("保存设计…")->trigger();
+    ASSERT_TRUE(QFile::exists(Path("invoice.json")));
+    const QImage typed = Preview();
+    WhenOpen<CFormDlg>([](CFormDlg* d) {
+        d->form->setCurrentIndex(0); // no form
+        d->confirm->click();
+    });
+    Action("印章式样…")->trigger();
+    EXPECT_EQ(dlg->Form(), nullptr);
+    EXPECT_NE(Preview(), typed);
+    files.openAnswer = Path("invoice.json");
+    Action("打开设计…")->trigger();
+    ASSERT_NE(dlg->Form(), nullptr) << prompts.texts.join('\n').toStdString();
+    EXPECT_STREQ(dlg->Form()->alias, "invoice");
+    EXPECT_EQ(Preview(), typed);
+    EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.texts.join('\n').toStdString();
+}
