@@ -62,7 +62,13 @@ CFormDlg::CFormDlg(QWidget* parent, const SealForm* current, const Texts& texts)
     column->addLayout(layout);
     column->addWidget(note);
     column->addWidget(buttons);
-    connect(form, &QComboBox::currentIndexChanged, this, [this] { Follow(); });
+    connect(form, &QComboBox::currentIndexChanged, this, [this] {
+        // Another form prints its own line under the name (or none).
+        if (const SealForm* chosen = Form()) {
+            subText1->setText(QString::fromUtf8(chosen->fixedSubText1));
+        }
+        Follow();
+    });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { Confirm(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     Follow();
@@ -76,7 +82,11 @@ const SealForm* CFormDlg::Form() const {
 }
 
 CFormDlg::Texts CFormDlg::ChosenTexts() const {
-    return {mainText->text(), subText1->text(), subText2->text(), bottomText->text()};
+    // A text the form has no place for is not printed on it.
+    const auto used = [](const QLineEdit* field) {
+        return field->isEnabled() ? field->text() : QString();
+    };
+    return {used(mainText), used(subText1), used(subText2), used(bottomText)};
 }
 
 void CFormDlg::Follow() {
@@ -94,9 +104,6 @@ void CFormDlg::Follow() {
                                  : what + (needed ? QStringLiteral("（必填）") : QString()));
         fields[i]->setEnabled(!what.isEmpty());
         fields[i]->setAccessibleName(m_labels[i]->text());
-    }
-    if (chosen && *chosen->fixedSubText1 && subText1->text().isEmpty()) {
-        subText1->setText(QString::fromUtf8(chosen->fixedSubText1));
     }
     note->setText(chosen ? QStringLiteral("预览按式样的比例显示；导出时默认按其实际尺寸。")
                          : QString());

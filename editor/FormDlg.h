@@ -1,7 +1,8 @@
 #pragma once
 // "印章式样…": picks a seal form (or none) and the texts it prints. Each text field is labelled
 // with what the form puts there (纳税人名称, 纳税人识别号, …); a field the form has no place for
-// is disabled. 确定 with a text the form needs left empty names it and keeps the window open.
+// is disabled and not printed. Choosing a form puts the line it prints (发票专用章, …) in its
+// field. 确定 with a text the form needs left empty names it and keeps the window open.
 
 #include "SealForms.h"
 

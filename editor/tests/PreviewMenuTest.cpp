@@ -512,7 +512,7 @@ TEST_F(PreviewMenuTest, AFormIsChosenTypedAndExportedAtItsTrueSize) {
         d->confirm->click(); // the name is needed: the window stays and says so
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(d->note->text(), QStringLiteral("请填写纳税人名称。"));
-        EXPECT_FALSE(d->bottomText->text().isNull());
+        EXPECT_EQ(d->subText1->text(), QStringLiteral("发票专用章")); // the form's own line
         // Chinese arrives as an input method commits it.
         d->mainText->setFocus();
         QInputMethodEvent typed;
