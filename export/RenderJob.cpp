@@ -677,6 +677,11 @@ std::optional<std::string> ResolveMillimetres(RenderJob& job) {
         const SpanRule rule = job.form ? job.form->span : SpanRule{};
         d.main.span = rule.For(static_cast<int>(SplitCharacters(s.m_strMainText.Bytes()).size()));
     }
+    if (!(d.bottom.span > 0)) {
+        // A code along the lower arc: so many degrees a character, as seal makers space it.
+        const int n = static_cast<int>(SplitCharacters(x.bottomText.Bytes()).size());
+        d.bottom.span = std::clamp(7.0 * std::max(n - 1, 0), 0.0, 160.0);
+    }
     ApplyMillimetres(d, s, x);
     job.diameterMm = d.width;
     job.heightMm.reset();

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "GdiTrace.h"
+#include "LayoutCheck.h"
 #include "RenderJob.h"
 #include "SealOutput.h"
 #include "TextFaces.h"
@@ -55,6 +56,8 @@ Seal settings (those not given keep the seal maker's defaults):
   --sub-text2-width N     its character width (default 6)
   --sub-text2-offset N    its top at y = 120 + N (default 0)
   --no-validate           draw values as given, without the dialog's checks
+  --strict                a layout warning (ink of one element on another, or
+                          beyond the image's edge) is an error: nothing written
 
 More seal elements (left out, the seal is drawn as the seal maker draws it):
   --bottom-text TEXT      a line along the bottom of the ring, read left to
@@ -160,6 +163,7 @@ struct CommandLine {
     std::string saveDesign;
     std::string outputDir;
     bool validate = true;
+    bool strict = false; // a layout warning is an error
     bool trace = false;
     bool help = false;
     bool version = false;
@@ -203,7 +207,7 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Comm
     for (const char* name : {"design", "save-design", "output-dir"}) {
         add({name}, true);
     }
-    for (const char* name : {"no-star", "no-validate", "trace"}) {
+    for (const char* name : {"no-star", "no-validate", "trace", "strict"}) {
         add({name}, false);
     }
     add({"h", "help"}, false);
@@ -244,6 +248,8 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Comm
             cl.version = true;
         } else if (key == "no-validate") {
             cl.validate = false;
+        } else if (key == "strict") {
+            cl.strict = true;
         } else if (key == "trace") {
             cl.trace = true;
         } else if (key == "design") {
@@ -397,6 +403,20 @@ std::optional<std::string> CheckShape(const RenderJob& job, const std::string& w
     return std::nullopt;
 }
 
+// Says where the elements of a job collide, as warnings; with --strict the first is the job's
+// failure (the rest are said before it).
+std::optional<std::string> LayoutWarnings(const RenderJob& job, bool strict,
+                                          const std::string& where, std::ostream& err) {
+    const std::vector<LayoutWarning> warnings = CheckLayout(job);
+    for (std::size_t i = strict ? 1 : 0; i < warnings.size(); ++i) {
+        err << "sealrender: " << where << "warning: " << Describe(warnings[i]) << '\n';
+    }
+    if (strict && !warnings.empty()) {
+        return where + "--strict: " + Describe(warnings.front());
+    }
+    return std::nullopt;
+}
+
 // An output named in a design file is taken from the file's folder, or from --output-dir, and
 // must stay inside that folder once ".." and links are resolved: a design file from elsewhere
 // must not reach a user's other files. The file is later written through the folder itself
@@ -541,6 +561,7 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
         RenderJob job;
         std::string relative; // the output within the batch's folder
         std::optional<std::string> failure;
+        std::vector<LayoutWarning> warnings; // found as the entry is drawn
     };
     std::vector<Entry> entries(design.entries.size());
     std::map<std::string, std::size_t> firstWriter; // output's identity -> entry
@@ -627,11 +648,42 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
             fail(i, error.reason);
         }
     };
+    std::mutex layoutsMutex;
+    std::map<std::string, std::vector<LayoutWarning>> layouts;
+    const auto CheckLayoutOnce = [&](const RenderJob& job) {
+        std::string ignored;
+        const OutputGeometry g = GeometryFor(job, &ignored).value_or(OutputGeometry{});
+        const std::string key = QJsonDocument(DesignOf(job.settings, job.extras))
+                                    .toJson(QJsonDocument::Compact)
+                                    .toStdString() +
+                                " " + std::to_string(g.scale) + " " + std::to_string(g.side) + " " +
+                                std::to_string(g.offset);
+        {
+            const std::lock_guard<std::mutex> lock(layoutsMutex);
+            if (const auto it = layouts.find(key); it != layouts.end()) {
+                return it->second;
+            }
+        }
+        std::vector<LayoutWarning> warnings = CheckLayout(job);
+        const std::lock_guard<std::mutex> lock(layoutsMutex);
+        layouts.emplace(key, warnings);
+        return warnings;
+    };
     std::atomic<std::size_t> next = 0;
     std::atomic<std::size_t> done = 0;
     const auto work = [&] {
         for (std::size_t i = next++; i < entries.size(); i = next++) {
             Entry& e = entries[i];
+            // The layout is checked here, on every core, as each entry is drawn; entries that
+            // differ only in their output are checked once.
+            if (!e.failure) {
+                e.warnings = CheckLayoutOnce(e.job);
+                if (cl.strict && !e.warnings.empty()) {
+                    const std::lock_guard<std::mutex> lock(failuresMutex);
+                    e.failure = cl.design + ": entry " + std::to_string(i + 1) +
+                                ": --strict: " + Describe(e.warnings.front());
+                }
+            }
             if (!e.failure) {
                 std::string ignored;
                 const std::size_t cost =
@@ -660,6 +712,25 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
         t.join();
     }
     commit();
+    // The warnings of the first entries that have any, in order; then how many more.
+    constexpr std::size_t kWarnedEntries = 20;
+    std::size_t warned = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        if (e.warnings.empty() || (cl.strict && e.failure)) {
+            continue;
+        }
+        if (warned++ < kWarnedEntries) {
+            for (const LayoutWarning& w : e.warnings) {
+                err << "sealrender: " << cl.design << ": entry " << i + 1
+                    << ": warning: " << Describe(w) << '\n';
+            }
+        }
+    }
+    if (warned > kWarnedEntries) {
+        err << "sealrender: … and " << warned - kWarnedEntries
+            << " more entries with layout warnings\n";
+    }
     std::vector<std::string> failures;
     for (const Entry& e : entries) {
         if (e.failure) {
@@ -744,6 +815,10 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
     }
     for (const std::string& note : FaceNotes(job)) {
         err << "sealrender: " << note << '\n';
+    }
+    if (auto problem = LayoutWarnings(job, cl.strict, "", err)) {
+        err << "sealrender: " << *problem << '\n';
+        return 2;
     }
     if (job.output == "-" && cl.trace) {
         err << "sealrender: --trace and -o - both write to standard output\n";

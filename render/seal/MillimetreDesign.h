@@ -56,11 +56,12 @@ struct MillimetreDesign {
     double innerRingWidth = 0.3;
     double cornerRadius = 0;
     bool grid = false; // the main text in a grid (always on a rectangle)
-    ArcTextMeasures main{6.0, 4.6, 1.0, 240};
+    ArcTextMeasures main{6.0, 4.6, 1.0, 0}; // span 0: 20 degrees a character, 150 to 270
     double starDiameter = 14;
-    LineMeasures subText1{4.6, std::nullopt, std::nullopt, 0, 5.5, std::nullopt};
-    LineMeasures subText2{3.0, std::nullopt, std::nullopt, 0, std::nullopt, -11.0};
-    ArcTextMeasures bottom{2.5, std::nullopt, 1.0, 90};
+    // The two lines under the star, as the classic seal sets them.
+    LineMeasures subText1{4.0, std::nullopt, std::nullopt, 0, 9.5, std::nullopt};
+    LineMeasures subText2{2.6, std::nullopt, std::nullopt, 0, 6.2, std::nullopt};
+    ArcTextMeasures bottom{2.5, std::nullopt, 1.0, 0}; // span 0: 7 degrees a character
     std::optional<double> bottomTop; // a line across instead of the arc
 };
 

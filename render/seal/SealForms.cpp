@@ -32,7 +32,7 @@ MillimetreDesign RoundWithStar(double diameter, double border, double star, doub
                   star * 0.5 + 1.0,
                   std::nullopt};
     d.subText2 = {2.6, std::nullopt, std::nullopt, 0, std::nullopt, -(star * 0.5 + 2.5)};
-    d.bottom = {2.2, std::nullopt, 0.8, 60};
+    d.bottom = {2.2, std::nullopt, 0.8, 0}; // 7 degrees a character (ResolveMillimetres)
     return d;
 }
 

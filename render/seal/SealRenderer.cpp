@@ -73,6 +73,45 @@ void CSealRenderer::DrawSealOn(CDC& dc) {
     m_passObjects.clear();
 }
 
+void CSealRenderer::DrawElementOn(CDC& dc, Element element) {
+    const HGDIOBJ originalPen = dc.CurrentObject(GdiKind::Pen);
+    const HGDIOBJ originalBrush = dc.CurrentObject(GdiKind::Brush);
+    const HGDIOBJ originalFont = dc.CurrentObject(GdiKind::Font);
+    switch (element) {
+    case Element::Border:
+        DrawOutline(&dc, 0, m_extras.borderWidth);
+        break;
+    case Element::InnerRing:
+        if (m_extras.innerRing > 0) {
+            DrawInnerRing(&dc);
+        }
+        break;
+    case Element::MainText:
+        DrawMainText(&dc);
+        break;
+    case Element::SubText1:
+        DrawSubText1(&dc);
+        break;
+    case Element::SubText2:
+        DrawSubText2(&dc);
+        break;
+    case Element::BottomText:
+        if (!m_extras.bottomText.IsEmpty()) {
+            DrawBottomText(&dc);
+        }
+        break;
+    case Element::Star:
+        if (m_bShowStar) {
+            DrawStar(&dc);
+        }
+        break;
+    }
+    dc.SelectObject(originalPen);
+    dc.SelectObject(originalBrush);
+    dc.SelectObject(originalFont);
+    m_passObjects.clear();
+}
+
 void CSealRenderer::DrawFrame(CDC* pDC) {
     LOGPEN pen{PS_NULL, {5, 5}, GetSealColor(m_nColor)};
     CPen& background = NewPassObject<CPen>();

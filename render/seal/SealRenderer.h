@@ -38,6 +38,11 @@ class CSealRenderer : public SealSettings {
     // transparent output); everything the pass creates is released before it returns.
     void DrawSealOn(CDC& dc);
 
+    // One element of the seal alone, on a context the caller made, released as a pass is
+    // (the layout check draws each element apart to find where they meet).
+    enum class Element { Border, InnerRing, MainText, SubText1, SubText2, BottomText, Star };
+    void DrawElementOn(CDC& dc, Element element);
+
     COLORREF GetSealColor(const int& color) const;
     void DrawFrame(CDC* pDC);
     void SetMainFont(LOGFONT* pLogFont);

@@ -1,0 +1,39 @@
+#pragma once
+// Whether a seal's elements collide: ink of one element on another (text on the border or
+// the inner ring, text on text, the star on text), characters of one text on each other, or
+// ink beyond the edge of the image the job writes. Each element is drawn alone, as every
+// output draws it, and their inks are compared; nothing here knows how an element is laid out.
+// A clean design (the gallery, the forms) gives no warning.
+
+#include "RenderJob.h"
+
+#include <QString>
+#include <string>
+#include <vector>
+
+enum class SealPart {
+    Border,
+    InnerRing,
+    MainText,
+    SubText1,
+    SubText2,
+    BottomText,
+    Star,
+    ImageEdge
+};
+
+struct LayoutWarning {
+    SealPart part;
+    SealPart other; // part itself: its characters run into each other
+    friend bool operator==(const LayoutWarning&, const LayoutWarning&) = default;
+};
+
+// The collisions of a job as it would be written (its geometry decides the image's edge). Empty
+// when the job cannot be drawn at all (its checks say why).
+std::vector<LayoutWarning> CheckLayout(const RenderJob& job);
+
+// "the main text runs into the border"; "the main text's characters run into each other";
+// "the lower text is cut off by the image's edge".
+std::string Describe(const LayoutWarning& warning);
+// The same in the desktop program's words: "印章正文压住了边框".
+QString DescribeInChinese(const LayoutWarning& warning);
