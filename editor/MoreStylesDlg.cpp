@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -135,9 +136,23 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
     columns->addLayout(arcAndRings);
     columns->addSpacing(16);
     columns->addLayout(shapeAndInk);
+    layoutNote = new QLabel(this);
+    layoutNote->setWordWrap(true);
+    layoutNote->setStyleSheet(QStringLiteral("color: #a00000"));
+    layoutNote->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
+    layout->addWidget(layoutNote);
     layout->addWidget(buttons);
+}
+
+void CMoreStylesDlg::ShowLayoutWarnings(const QStringList& warnings) {
+    layoutNote->setText(
+        warnings.isEmpty()
+            ? QString()
+            : QStringLiteral("布局提示：%1。").arg(warnings.join(QStringLiteral("；"))));
+    layoutNote->setAccessibleName(layoutNote->text());
+    layoutNote->setVisible(!warnings.isEmpty());
 }
 
 // Which colour rules, shown on its buttons: a chosen colour as a swatch on 选择颜色…, or

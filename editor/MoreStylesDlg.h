@@ -10,6 +10,7 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -40,6 +41,10 @@ class CMoreStylesDlg : public QDialog {
     QSpinBox* mainTextSpan;
     QSpinBox* wear;
     QSpinBox* wearSeed;
+    // Where the seal's elements collide, in words, as the seal dialog finds them after a
+    // change (hidden when nothing does): a note to read, never a prompt in the way of typing.
+    QLabel* layoutNote;
+    void ShowLayoutWarnings(const QStringList& warnings);
 
   private:
     QSpinBox* Number(int SealExtras::*member, int min, int max);

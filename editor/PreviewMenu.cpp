@@ -395,7 +395,11 @@ void CSealDlg::OnMoreStyles() {
             RefreshSeal();
         },
         this);
+    CheckLayoutNow();
+    styles.ShowLayoutWarnings(m_layoutWarnings);
+    m_openStyles = &styles;
     styles.exec();
+    m_openStyles = nullptr;
 }
 
 // One rule for the colour, seen in both windows: while a colour chosen in 更多样式… rules, none

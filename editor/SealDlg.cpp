@@ -1,11 +1,14 @@
 #include "SealDlg.h"
 
+#include "LayoutCheck.h"
+#include "MoreStylesDlg.h"
 #include "SettingsRules.h"
 #include "platform/DataExchange.h"
 #include "platform/Services.h"
 
 #include <QEvent>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <ostream>
 
@@ -147,6 +150,33 @@ void CSealDlg::RefreshSeal() {
         ShowPreviewForScreen();
     }
     DescribePreview();
+    // The layout is checked once typing pauses: drawing every element apart takes a few
+    // milliseconds, more than a keystroke should wait for.
+    if (!m_layoutTimer) {
+        m_layoutTimer = new QTimer(this);
+        m_layoutTimer->setSingleShot(true);
+        m_layoutTimer->setInterval(150);
+        connect(m_layoutTimer, &QTimer::timeout, this, &CSealDlg::CheckLayoutNow);
+    }
+    m_layoutTimer->start();
+}
+
+void CSealDlg::CheckLayoutNow() {
+    QStringList warnings;
+    for (const LayoutWarning& w : CheckLayout(CurrentJob())) {
+        warnings << DescribeInChinese(w);
+    }
+    m_layoutWarnings = warnings;
+    if (m_picture.IsBound()) {
+        m_picture.Control()->setToolTip(
+            warnings.isEmpty()
+                ? QString()
+                : QStringLiteral("布局提示：%1。").arg(warnings.join(QStringLiteral("；"))));
+    }
+    DescribePreview();
+    if (m_openStyles) {
+        m_openStyles->ShowLayoutWarnings(warnings);
+    }
 }
 
 // On a dense screen the exact image would be magnified: the preview shows the seal drawn at
@@ -216,6 +246,9 @@ void CSealDlg::DescribePreview() {
         }
     }
     text += m_bShowStar ? QStringLiteral("，中心有五星") : QStringLiteral("，无五星");
+    if (!m_layoutWarnings.isEmpty()) {
+        text += QStringLiteral("；布局提示：%1").arg(m_layoutWarnings.join(QStringLiteral("；")));
+    }
     m_picture.Control()->setAccessibleDescription(text);
 }
 

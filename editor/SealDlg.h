@@ -90,6 +90,10 @@ class CSealDlg : public CDialog, public CSealRenderer {
     // The seal as the clipboard and a drag carry it: an image and PNG bytes (and a file for
     // file managers when forDrag).
     QMimeData* CreatePreviewMimeData(bool forDrag) const;
+    // Where the seal's elements collide, in Chinese ("印章正文压住了边框"): checked a moment
+    // after the last change, shown on the preview's tool tip and in 更多样式….
+    QStringList LayoutWarnings() const { return m_layoutWarnings; }
+    void CheckLayoutNow();
     // The settings as a render job (no output yet), a form's millimetres resolved.
     RenderJob CurrentJob() const;
     // The same before a form's millimetres are resolved: what a design file holds.
@@ -124,6 +128,9 @@ class CSealDlg : public CDialog, public CSealRenderer {
     // A form's seal drawn to fit a square image of that many pixels, on white.
     QImage FormImage(int side) const;
     const SealForm* m_form = nullptr;
+    QStringList m_layoutWarnings;
+    QTimer* m_layoutTimer = nullptr;
+    class CMoreStylesDlg* m_openStyles = nullptr;
     std::optional<MillimetreDesign> m_millimetres; // the form's lengths, or a design's
     void ReadAndRedraw();
 };

@@ -572,3 +572,32 @@ TEST_F(PreviewMenuTest, AFormIsChosenTypedAndExportedAtItsTrueSize) {
     EXPECT_EQ(Preview(), typed);
     EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.texts.join('\n').toStdString();
 }
+
+// Values that make the seal collide are shown as a note while typing goes on: in 更多样式…
+// and on the preview's tool tip, in Chinese, with no prompt.
+TEST_F(PreviewMenuTest, CollisionsShowAsANoteWhileTypingGoesOn) {
+    WhenOpen<CMoreStylesDlg>([&](CMoreStylesDlg* d) {
+        EXPECT_TRUE(d->layoutNote->isHidden()) << "the classic seal is clean";
+        d->bottomText->setFocus();
+        QTest::keyClicks(d->bottomText, QStringLiteral("3301060012345"));
+        d->bottomTextSize->setFocus();
+        d->bottomTextSize->selectAll();
+        QTest::keyClicks(d->bottomTextSize, QStringLiteral("100"));
+        QTRY_VERIFY_WITH_TIMEOUT(!d->layoutNote->isHidden(), 3000);
+        EXPECT_TRUE(d->layoutNote->text().contains(QStringLiteral("下弧文字压住了印章正文")))
+            << d->layoutNote->text().toStdString();
+        EXPECT_TRUE(d->bottomTextSize->hasFocus()) << "typing is not interrupted";
+        // Back to a size that fits: the note goes.
+        d->bottomTextSize->selectAll();
+        QTest::keyClicks(d->bottomTextSize, QStringLiteral("14"));
+        QTRY_VERIFY_WITH_TIMEOUT(d->layoutNote->isHidden(), 3000);
+        d->bottomTextSize->selectAll();
+        QTest::keyClicks(d->bottomTextSize, QStringLiteral("100"));
+        d->accept();
+    });
+    Action("更多样式…")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg->LayoutWarnings().isEmpty(), 3000);
+    EXPECT_TRUE(Picture()->toolTip().contains(QStringLiteral("下弧文字")));
+    EXPECT_TRUE(Picture()->accessibleDescription().contains(QStringLiteral("布局提示")));
+    EXPECT_TRUE(prompts.texts.isEmpty());
+}
