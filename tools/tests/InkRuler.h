@@ -40,11 +40,22 @@ inline Mask MaskOf(const QImage& source, double dpi) {
     return m;
 }
 
-// Ink of a that b does not have: one element, drawn alone, less the frame drawn alone.
+// Ink of a that b does not have, nor within two pixels of it: one element, drawn alone, less
+// the frame drawn alone (where the two drawings may differ in a pixel of the frame's fringe).
 inline Mask Minus(const Mask& a, const Mask& b) {
     Mask m = a;
-    for (std::size_t i = 0; i < m.ink.size() && i < b.ink.size(); ++i) {
-        m.ink[i] = a.ink[i] && !b.ink[i];
+    for (int y = 0; y < m.height; ++y) {
+        for (int x = 0; x < m.width; ++x) {
+            bool near = false;
+            for (int dy = -2; dy <= 2 && !near; ++dy) {
+                for (int dx = -2; dx <= 2 && !near; ++dx) {
+                    near = b.At(x + dx, y + dy);
+                }
+            }
+            if (near) {
+                m.ink[static_cast<std::size_t>(y) * m.width + x] = 0;
+            }
+        }
     }
     return m;
 }
@@ -208,45 +219,89 @@ inline double ToEllipse(QPointF p, double a, double b) {
 // ellipse of half-axes edgeA x edgeB about centre (mm), ordered by angle.
 inline std::vector<ArcGlyph> ArcGlyphs(const Mask& m, QPointF centre, int count, bool top,
                                        double edgeA, double edgeB) {
-    struct Point {
-        double angle;
-        QPointF at; // mm about the centre, y down
-    };
-    std::vector<Point> points;
     const double k = m.pixelsPerMm;
+    std::vector<ArcGlyph> glyphs;
+    if (count < 1) {
+        return glyphs;
+    }
+    // The characters: the ink's connected pieces, joined until there are as many as characters;
+    // then in order of angle.
+    std::vector<int> label(static_cast<std::size_t>(m.width) * m.height, -1);
+    struct Piece {
+        std::vector<QPointF> at;
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        void Add(QPointF p) {
+            at.push_back(p);
+            x0 = std::min(x0, p.x());
+            x1 = std::max(x1, p.x());
+            y0 = std::min(y0, p.y());
+            y1 = std::max(y1, p.y());
+        }
+    };
+    std::vector<Piece> pieces;
+    std::vector<std::pair<int, int>> stack;
     for (int y = 0; y < m.height; ++y) {
         for (int x = 0; x < m.width; ++x) {
-            if (m.At(x, y)) {
-                const QPointF at((x + 0.5) / k - centre.x(), (y + 0.5) / k - centre.y());
-                const double angle =
-                    top ? std::atan2(at.x(), -at.y()) : std::atan2(-at.x(), at.y());
-                points.push_back({angle * 180 / std::numbers::pi, at});
+            if (!m.At(x, y) || label[static_cast<std::size_t>(y) * m.width + x] >= 0) {
+                continue;
+            }
+            const int id = static_cast<int>(pieces.size());
+            pieces.emplace_back();
+            stack.assign(1, {x, y});
+            label[static_cast<std::size_t>(y) * m.width + x] = id;
+            while (!stack.empty()) {
+                const auto [px, py] = stack.back();
+                stack.pop_back();
+                pieces[static_cast<std::size_t>(id)].Add(
+                    QPointF((px + 0.5) / k - centre.x(), (py + 0.5) / k - centre.y()));
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = px + dx, ny = py + dy;
+                        if (m.At(nx, ny) &&
+                            label[static_cast<std::size_t>(ny) * m.width + nx] < 0) {
+                            label[static_cast<std::size_t>(ny) * m.width + nx] = id;
+                            stack.push_back({nx, ny});
+                        }
+                    }
+                }
             }
         }
     }
-    std::vector<ArcGlyph> glyphs;
-    if (points.empty() || count < 1) {
-        return glyphs;
-    }
-    std::sort(points.begin(), points.end(),
-              [](const Point& a, const Point& b) { return a.angle < b.angle; });
-    // The count - 1 widest gaps in angle part the characters.
-    std::vector<std::pair<double, std::size_t>> gaps;
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        gaps.emplace_back(points[i].angle - points[i - 1].angle, i);
-    }
-    std::sort(gaps.rbegin(), gaps.rend());
-    std::vector<std::size_t> cuts{0};
-    for (int i = 0; i + 1 < count && i < static_cast<int>(gaps.size()); ++i) {
-        cuts.push_back(gaps[static_cast<std::size_t>(i)].second);
-    }
-    std::sort(cuts.begin(), cuts.end());
-    cuts.push_back(points.size());
-    for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
-        std::vector<QPointF> ink;
-        for (std::size_t i = cuts[c]; i < cuts[c + 1]; ++i) {
-            ink.push_back(points[i].at);
+    // Joining two pieces costs the room their common box adds to their own boxes: a stroke
+    // inside a character's box joins it at no cost, two characters only at a character's.
+    const auto area = [](double x0, double y0, double x1, double y1) {
+        return (x1 - x0) * (y1 - y0);
+    };
+    const auto boxGap = [&](const Piece& a, const Piece& b) {
+        return area(std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+                    std::max(a.y1, b.y1)) -
+               area(a.x0, a.y0, a.x1, a.y1) - area(b.x0, b.y0, b.x1, b.y1);
+    };
+    while (static_cast<int>(pieces.size()) > count) {
+        std::size_t bi = 0, bj = 1;
+        double best = 1e18;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            for (std::size_t j = i + 1; j < pieces.size(); ++j) {
+                if (const double g = boxGap(pieces[i], pieces[j]); g < best) {
+                    best = g;
+                    bi = i;
+                    bj = j;
+                }
+            }
         }
+        for (const QPointF& p : pieces[bj].at) {
+            pieces[bi].Add(p);
+        }
+        pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(bj));
+    }
+    const auto angleOf = [&](const Piece& piece) {
+        const QPointF c((piece.x0 + piece.x1) / 2, (piece.y0 + piece.y1) / 2);
+        return top ? std::atan2(c.x(), -c.y()) : std::atan2(-c.x(), c.y());
+    };
+    std::sort(pieces.begin(), pieces.end(),
+              [&](const Piece& a, const Piece& b) { return angleOf(a) < angleOf(b); });
+    for (const Piece& piece : pieces) {
+        const std::vector<QPointF>& ink = piece.at;
         // Pixel centres: widen by half a pixel each way so the hull holds the pixels' area.
         std::vector<QPointF> corners;
         const double h = 0.5 / k;
