@@ -44,6 +44,7 @@ enum class Kind {
     FontFile,    // a font file whose family becomes an element's face
     Unit,
     Form,
+    Cut,
     Millimetres, // a length only a millimetre design has
 };
 
@@ -97,6 +98,7 @@ const Key kKeys[] = {
     {"seal-height", Kind::SealHeight, nullptr, nullptr, rules::Range{1, 90}},
     Extra("corner-radius", &SealExtras::cornerRadius, 0, 90),
     {"text-direction", Kind::Direction},
+    {"cut", Kind::Cut},
     Extra("main-text-span", &SealExtras::mainTextSpan, 0, 360),
     Extra("wear", &SealExtras::wear, 0, 100),
     Extra("wear-seed", &SealExtras::wearSeed, 0, 2147483647),
@@ -353,6 +355,14 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
     case Kind::Millimetres:
         return std::string("is a length in millimetres: give \"unit\": \"mm\" (--unit mm) or a "
                            "form");
+    case Kind::Cut: {
+        const auto t = v.String();
+        if (!t || (*t != "relief" && *t != "intaglio")) {
+            return "takes relief (red on white) or intaglio (white on red)";
+        }
+        job.extras.cut = *t == "intaglio" ? SealCut::Intaglio : SealCut::Relief;
+        return std::nullopt;
+    }
     case Kind::Unit: {
         const auto t = v.String();
         if (!t || (*t != "mm" && *t != "px")) {
@@ -731,6 +741,9 @@ QJsonObject DesignOf(const SealSettings& s, const SealExtras& x) {
     }
     if (x.textDirection != TextDirection::Columns) {
         o.insert("text-direction", "rows");
+    }
+    if (x.cut == SealCut::Intaglio) {
+        o.insert("cut", "intaglio");
     }
     for (const Key& key : kKeys) {
         if (key.kind == Kind::StyleFace && !(x.*key.style).face.IsEmpty()) {

@@ -17,6 +17,7 @@ _sealrender() {
         --format) COMPREPLY=($(compgen -W "bmp png svg pdf" -- "$cur")); return ;;
         --shape) COMPREPLY=($(compgen -W "circle ellipse rectangle" -- "$cur")); return ;;
         --unit) COMPREPLY=($(compgen -W "mm px" -- "$cur")); return ;;
+        --cut) COMPREPLY=($(compgen -W "relief intaglio" -- "$cur")); return ;;
         --form) COMPREPLY=($(compgen -W "发票专用章 公章 公章40 公章38 合同专用章 合同专用章方22
             合同专用章方25 财务专用章 财务专用章方22 财务专用章方25 法定代表人名章方20
             法定代表人名章方25 法定代表人名章圆25 invoice official official-40 official-38
@@ -57,7 +58,7 @@ _sealrender() {
             --sub-text2-font-file --bottom-text-style --bottom-text-weight
             --bottom-text-font-file --form --unit --width --height --sub-text1-top
             --sub-text1-middle --sub-text1-length --sub-text1-spacing --sub-text2-top
-            --sub-text2-middle --sub-text2-length --sub-text2-spacing --bottom-text-top --strict" -- "$cur"))
+            --sub-text2-middle --sub-text2-length --sub-text2-spacing --bottom-text-top --strict --cut" -- "$cur"))
     else
         COMPREPLY=($(compgen -f -- "$cur"))
     fi

@@ -77,6 +77,8 @@ More seal elements (left out, the seal is drawn as the seal maker draws it):
   --text-direction DIR    a rectangle's text in columns (right to left, as on
                           name seals) or rows (default columns)
   --main-text-span N      degrees the main text covers, 0 to 360 (0: spacing)
+  --cut CUT               relief (red on white, default) or intaglio (white on
+                          red: the text and star cut out of a filled face)
   --wear N                0 to 100: ink missing in specks and at the rim
   --wear-seed N           the same seed gives the same wear (default 0)
 

@@ -21,6 +21,9 @@ struct TextStyle {
     friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 enum class TextDirection { Columns, Rows };
+// Red on white (relief, 阳文/朱文), or white on red (intaglio, 阴文/白文): the face inside the
+// frame filled with ink and the text and star cut out of it.
+enum class SealCut { Relief, Intaglio };
 
 // Text along the frame, placed by exact measures rather than the element's inset, spacing and
 // span (the millimetre designs resolve to these). The text follows the frame's inner edge, the
@@ -67,8 +70,9 @@ struct SealExtras {
     TextDirection textDirection = TextDirection::Columns; // rectangle's main text
 
     std::optional<COLORREF> color; // any colour; else the colour index decides
-    int mainTextSpan = 0;          // degrees the main text covers; 0: the char spacing decides
-    int wear = 0;                  // 0 to 100: ink missing in specks and at the rim
+    SealCut cut = SealCut::Relief;
+    int mainTextSpan = 0; // degrees the main text covers; 0: the char spacing decides
+    int wear = 0;         // 0 to 100: ink missing in specks and at the rim
     int wearSeed = 0;
 
     // Each element's own face and weight. Customary weights: the main text and the first

@@ -21,6 +21,9 @@ template <class T> T& CSealRenderer::NewPassObject() {
 }
 
 COLORREF CSealRenderer::GetSealColor(const int& color) const {
+    if (m_paper) {
+        return RGB(255, 255, 255);
+    }
     if (m_extras.color) {
         return *m_extras.color;
     }
@@ -51,18 +54,22 @@ void CSealRenderer::DrawSealOn(CDC& dc) {
     const HGDIOBJ originalFont = dc.CurrentObject(GdiKind::Font);
 
     WearAway(&dc, true);
-    DrawFrame(&dc);
-    if (m_extras.innerRing > 0) {
-        DrawInnerRing(&dc);
-    }
-    DrawMainText(&dc);
-    DrawSubText1(&dc);
-    DrawSubText2(&dc);
-    if (!m_extras.bottomText.IsEmpty()) {
-        DrawBottomText(&dc);
-    }
-    if (m_bShowStar) {
-        DrawStar(&dc);
+    if (m_extras.cut == SealCut::Intaglio) {
+        DrawIntaglio(dc);
+    } else {
+        DrawFrame(&dc);
+        if (m_extras.innerRing > 0) {
+            DrawInnerRing(&dc);
+        }
+        DrawMainText(&dc);
+        DrawSubText1(&dc);
+        DrawSubText2(&dc);
+        if (!m_extras.bottomText.IsEmpty()) {
+            DrawBottomText(&dc);
+        }
+        if (m_bShowStar) {
+            DrawStar(&dc);
+        }
     }
     WearAway(&dc, false);
 
@@ -112,6 +119,38 @@ void CSealRenderer::DrawElementOn(CDC& dc, Element element) {
     m_passObjects.clear();
 }
 
+// White on red: the face filled to the frame, the rest cut out of it. A painter context
+// collects the cut first and paints the face around it (holes in every output, transparent
+// ones in a transparent image); a pixel image paints the face, then the cut in white.
+void CSealRenderer::DrawIntaglio(CDC& dc) {
+    const auto cutParts = [&] {
+        if (m_extras.innerRing > 0) {
+            DrawInnerRing(&dc);
+        }
+        DrawMainText(&dc);
+        DrawSubText1(&dc);
+        DrawSubText2(&dc);
+        if (!m_extras.bottomText.IsEmpty()) {
+            DrawBottomText(&dc);
+        }
+        if (m_bShowStar) {
+            DrawStar(&dc);
+        }
+    };
+    if (dc.IsPainterDC()) {
+        dc.BeginCut();
+        cutParts();
+        dc.EndCut();
+        DrawOutline(&dc, 0, m_extras.borderWidth, true);
+        return;
+    }
+    DrawFrame(&dc); // the paper, and the border
+    DrawOutline(&dc, 0, m_extras.borderWidth, true);
+    m_paper = true;
+    cutParts();
+    m_paper = false;
+}
+
 void CSealRenderer::DrawFrame(CDC* pDC) {
     LOGPEN pen{PS_NULL, {5, 5}, GetSealColor(m_nColor)};
     CPen& background = NewPassObject<CPen>();
@@ -141,8 +180,9 @@ std::vector<POINT> ToPoints(const std::vector<QPointF>& points) {
 
 } // namespace
 
-// The seal's outline, inset pixels inside the ring, with a pen that wide.
-void CSealRenderer::DrawOutline(CDC* pDC, int inset, int penWidth) {
+// The seal's outline, inset pixels inside the ring, with a pen that wide; filled with the ink
+// for a white-on-red face.
+void CSealRenderer::DrawOutline(CDC* pDC, int inset, int penWidth, bool filled) {
     const COLORREF color = GetSealColor(m_nColor);
     const long long a = static_cast<long long>(HalfWidth()) - inset;
     const long long b = static_cast<long long>(HalfHeight()) - inset;
@@ -152,9 +192,10 @@ void CSealRenderer::DrawOutline(CDC* pDC, int inset, int penWidth) {
     ring.CreatePenIndirect(&solid);
     pDC->SelectObject(&ring);
 
-    const LOGBRUSH hollow{BS_NULL, 0, 0};
+    // A hollow brush as it always was (no colour), a filled one in the ink.
+    const LOGBRUSH fill = filled ? LOGBRUSH{BS_SOLID, color, 0} : LOGBRUSH{BS_NULL, 0, 0};
     CBrush& brush = NewPassObject<CBrush>();
-    brush.CreateBrushIndirect(&hollow);
+    brush.CreateBrushIndirect(&fill);
     pDC->SelectObject(&brush);
 
     if (m_extras.shape == SealShape::Rectangle && corner > 0) {

@@ -67,7 +67,9 @@ class CSealRenderer : public SealSettings {
                      int weight, int offset, const std::optional<double>& tracking);
     void DrawTrackedLine(CDC* pDC, const CString& text, int y, double tracking);
     const CString& FaceOf(const TextStyle& style) const; // the element's face, or the seal's
-    void DrawOutline(CDC* pDC, int inset, int penWidth);
+    void DrawOutline(CDC* pDC, int inset, int penWidth, bool filled = false);
+    void DrawIntaglio(CDC& dc);
+    bool m_paper = false; // drawing in the paper's white: the cut-out parts of a pixel image
     void DrawGridText(CDC* pDC);
     void DrawGlyphs(CDC* pDC, const std::vector<struct PlacedGlyph>& glyphs);
     void WearAway(CDC* pDC, bool before);

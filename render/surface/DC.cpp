@@ -237,7 +237,7 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
         // The null-pen fill covers sample points left..right-2: the area from left-0.5 on.
         const QRectF area(left - 0.5, top - 0.5, right - 1.0 - left, bottom - 1.0 - top);
         const QRectF outline(left, top, right - 1.0 - left, bottom - 1.0 - top);
-        if (!m_holes.empty()) {
+        if (Masking()) {
             if (brush.lbStyle != BS_NULL && !background) {
                 QPainterPath fill;
                 fill.addRect(area);
@@ -325,7 +325,7 @@ BOOL CDC::RoundRect(int left, int top, int right, int bottom, int width, int hei
         band.addRoundedRect(box.adjusted(-half, -half, half, half), rx + half, ry + half);
         band.addPath(inside);
         const QTransform transform = ShapeTransform();
-        if (!m_holes.empty()) {
+        if (Masking()) {
             if (brush.lbStyle != BS_NULL) {
                 FillMasked(transform.map(inside), ColorOf(brush.lbColor));
             }
@@ -407,7 +407,7 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
         const double l = left, t = top, r = right, b = bottom;
         const QPointF centre((l + r - 1) / 2, (t + b - 1) / 2);
         const double rx = std::abs(r - l - 1) / 2, ry = std::abs(b - t - 1) / 2;
-        if (!m_holes.empty()) {
+        if (Masking()) {
             QPainterPath shape;
             shape.addEllipse(centre, rx, ry);
             if (brush.lbStyle != BS_NULL) {
@@ -464,7 +464,7 @@ BOOL CDC::Polygon(const POINT* points, int count) {
         shape.setFillRule(rule);
         shape.addPolygon(polygon);
         shape.closeSubpath();
-        if (!m_holes.empty()) {
+        if (Masking()) {
             FillMasked(ShapeTransform().map(shape), ColorOf(brush.lbColor));
             return TRUE;
         }
@@ -518,7 +518,7 @@ BOOL CDC::PolyPolygon(const POINT* points, const int* counts, int contours) {
             path.addPolygon(polygon);
             path.closeSubpath();
         }
-        if (!m_holes.empty()) {
+        if (Masking()) {
             FillMasked(ShapeTransform().map(path), ColorOf(brush.lbColor));
             return TRUE;
         }
@@ -566,7 +566,20 @@ void CDC::StrokeMasked(const QPainterPath& canvas, const LOGPEN& pen, Qt::PenCap
     FillMasked(ShapeTransform().map(stroker.createStroke(canvas)), ColorOf(pen.lopnColor));
 }
 
+void CDC::BeginCut() {
+    m_cutting = PainterMode();
+}
+
+void CDC::EndCut() {
+    m_cutting = false;
+}
+
 void CDC::FillMasked(const QPainterPath& device, const QColor& color) {
+    if (m_cutting) {
+        // Not painted: cut out of everything painted from now on.
+        m_holes.push_back({device, device.boundingRect()});
+        return;
+    }
     QPainter* p = m_target.painter;
     p->setTransform(QTransform());
     p->setRenderHint(QPainter::Antialiasing, true);
@@ -783,7 +796,7 @@ BOOL CDC::TextOut(int x, int y, const char* bytes, int count) {
         QPainterPath path;
         path.setFillRule(Qt::WindingFill); // as glyphs are filled (overlapping strokes stay ink)
         path.addText(QPointF(place.dx, place.baseline), rf.font, string);
-        if (!m_holes.empty()) {
+        if (Masking()) {
             FillMasked(transform.map(path), color);
             return TRUE;
         }

@@ -88,6 +88,11 @@ class CDC {
     // (SVG has no clipping to rely on). A pixel context has no clip and returns FALSE.
     BOOL ExcludeClipShapes(const std::vector<std::vector<QPointF>>& holes);
     bool IsPainterDC() const { return m_target.painter != nullptr; }
+    // Painter contexts only: between BeginCut and EndCut shapes and text are not painted but
+    // cut out of everything painted afterwards, as ExcludeClipShapes cuts (the text of a
+    // white-on-red seal, cut out of its face). A pixel context paints as always.
+    void BeginCut();
+    void EndCut();
     BOOL TextOut(int x, int y, const char* bytes, int count);
     BOOL TextOut(int x, int y, const CString& text);
 
@@ -116,6 +121,8 @@ class CDC {
         QRectF bounds;
     };
     std::vector<Hole> m_holes; // empty: nothing masked
+    bool m_cutting = false;
+    bool Masking() const { return m_cutting || !m_holes.empty(); }
 };
 
 class CClientDC : public CDC {
