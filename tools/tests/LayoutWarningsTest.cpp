@@ -64,8 +64,10 @@ TEST_F(LayoutWarningsTest, TheGalleryAndTheFormsWarnOfNothing) {
     while (examples.hasNext()) {
         const QString design = examples.next();
         SCOPED_TRACE(design.toStdString());
-        const Outcome r =
-            Start({"--design", design, "--strict", "--scale", "2", "-o", Path("seal.png")});
+        // As the gallery draws them: twice the canvas, or a millimetre design at 254 dpi.
+        const bool millimetres = ReadAll(design).contains("\"form\"");
+        const Outcome r = Start({"--design", design, "--strict", millimetres ? "--dpi" : "--scale",
+                                 millimetres ? "254" : "2", "-o", Path("seal.png")});
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
         ++designs;
