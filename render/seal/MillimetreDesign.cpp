@@ -162,16 +162,30 @@ double DistanceToEdge(QPointF p, double a, double b) {
 double ClosestApproach(const CString& text, const LOGFONT& lf, const CurvePlacement& placement,
                        ArcSide side) {
     const std::vector<PlacedGlyph> glyphs = LayoutCurveText(text.Bytes(), placement, side);
+    const double a = placement.edgeA;
+    const double b = placement.edgeB;
     double nearest = 1e18;
+    std::vector<QPointF> points;
     for (const PlacedGlyph& glyph : glyphs) {
         const QPainterPath outline = TextOutline(lf, CString(glyph.bytes));
         const QTransform place = QTransform()
                                      .translate(glyph.x - 100.0, glyph.y - 100.0)
                                      .rotate(-glyph.escapement / 10.0);
-        for (const QPolygonF& polygon : outline.toFillPolygons()) {
+        points.clear();
+        double outermost = 0;
+        for (const QPolygonF& polygon : outline.toSubpathPolygons(place)) {
             for (const QPointF& point : polygon) {
-                nearest = std::min(
-                    nearest, DistanceToEdge(place.map(point), placement.edgeA, placement.edgeB));
+                points.push_back(point);
+                outermost =
+                    std::max(outermost, std::pow(point.x() / a, 2) + std::pow(point.y() / b, 2));
+            }
+        }
+        // Only the outline's outer part can come nearest the edge: the points within a margin
+        // of the outermost one as the ellipse measures them (a tenth covers any depth of text
+        // on a seal), each then measured exactly.
+        for (const QPointF& point : points) {
+            if (std::pow(point.x() / a, 2) + std::pow(point.y() / b, 2) >= outermost - 0.1) {
+                nearest = std::min(nearest, DistanceToEdge(point, a, b));
             }
         }
     }
