@@ -75,6 +75,15 @@ RenderJob CSealDlg::DesignJob() const {
 
 RenderJob CSealDlg::CurrentJob() const {
     RenderJob job = DesignJob();
+    if (!job.millimetres) {
+        return job;
+    }
+    // Resolving measures the faces, and one redraw asks for the job up to three times (the
+    // exact image, a dense screen's, the layout check): once per design is enough.
+    const QByteArray design = QJsonDocument(DesignOfJob(job)).toJson(QJsonDocument::Compact);
+    if (m_resolved && m_resolved->first == design) {
+        return m_resolved->second;
+    }
     if (job.form) {
         // A text the form needs and the user has not typed yet: the seal shows without it.
         for (const auto& [key, what] : job.form->needs) {
@@ -89,6 +98,7 @@ RenderJob CSealDlg::CurrentJob() const {
         }
     }
     ResolveMillimetres(job);
+    m_resolved.emplace(design, job);
     return job;
 }
 
@@ -349,17 +359,8 @@ bool CSealDlg::InstallDesign(const QString& path) {
     RenderJob job; // a design describes a whole seal: what it leaves out takes the defaults
     const QJsonObject& entry = design->entries.front();
     // The form and the unit first: they decide what the other values mean.
-    QStringList keys;
-    for (const char* first : {"form", "unit"}) {
-        if (entry.contains(first)) {
-            keys << first;
-        }
-    }
-    for (auto it = entry.begin(); it != entry.end(); ++it) {
-        if (!IsUnitKey(it.key().toStdString()) && !IsOutputKey(it.key())) {
-            keys << it.key();
-        }
-    }
+    QStringList keys = KeysInApplyOrder(entry);
+    keys.removeIf([](const QString& key) { return IsOutputKey(key); });
     for (const QString& name : keys) {
         const std::string key = name.toStdString();
         if (const auto reason = ApplyJson(job, key, entry.value(name))) {

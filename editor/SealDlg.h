@@ -132,6 +132,8 @@ class CSealDlg : public CDialog, public CSealRenderer {
     QTimer* m_layoutTimer = nullptr;
     class CMoreStylesDlg* m_openStyles = nullptr;
     std::optional<MillimetreDesign> m_millimetres; // the form's lengths, or a design's
+    // The last millimetre design resolved, by its design file's text.
+    mutable std::optional<std::pair<QByteArray, RenderJob>> m_resolved;
     void ReadAndRedraw();
 };
 

@@ -648,6 +648,21 @@ bool IsUnitKey(const std::string& key) {
     return key == "unit" || key == "form";
 }
 
+QStringList KeysInApplyOrder(const QJsonObject& entry) {
+    QStringList keys;
+    for (const char* first : {"form", "unit"}) {
+        if (entry.contains(first)) {
+            keys << first;
+        }
+    }
+    for (auto it = entry.begin(); it != entry.end(); ++it) {
+        if (!IsUnitKey(it.key().toStdString())) {
+            keys << it.key();
+        }
+    }
+    return keys;
+}
+
 std::optional<std::string> ResolveMillimetres(RenderJob& job) {
     if (!job.millimetres) {
         return std::nullopt;

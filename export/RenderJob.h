@@ -11,6 +11,7 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringList>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,6 +42,8 @@ struct RenderJob {
 // The keys that give a job its unit or its form: applied before every other key of a design
 // or a command line, since they decide what the others mean.
 bool IsUnitKey(const std::string& key);
+// A design entry's keys in the order they are applied: the form, the unit, then the rest.
+QStringList KeysInApplyOrder(const QJsonObject& entry);
 
 // Turns a millimetre design's lengths into the settings it draws with and sets its size (the
 // outer width at the job's dpi). Returns the reason when it cannot be drawn: texts the form

@@ -312,18 +312,7 @@ std::optional<std::string> ApplyCommandLine(RenderJob& job, const CommandLine& c
 // The form, then the unit, before the rest.
 std::optional<std::string> ApplyDesign(RenderJob& job, const QJsonObject& entry,
                                        const std::string& where) {
-    std::vector<QString> order;
-    for (const char* first : {"form", "unit"}) {
-        if (entry.contains(first)) {
-            order.push_back(first);
-        }
-    }
-    for (auto it = entry.begin(); it != entry.end(); ++it) {
-        if (!IsUnitKey(it.key().toStdString())) {
-            order.push_back(it.key());
-        }
-    }
-    for (const QString& name : order) {
+    for (const QString& name : KeysInApplyOrder(entry)) {
         const std::string key = name.toStdString();
         if (auto reason = ApplyJson(job, key, entry.value(name))) {
             return where + "key \"" + key + "\": " + *reason;

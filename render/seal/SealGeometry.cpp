@@ -27,21 +27,17 @@ double StepFor(int characters, int spacingDegrees, int spanDegrees) {
 
 namespace {
 
-// Arc length along the ellipse (a cos t, b sin t), tabulated, to find the parameter t at a
-// given distance from t = 0.
-class EllipseArc {
-  public:
-    EllipseArc(double a, double b) : m_a(a), m_b(b), m_lengths(kSamples + 1) {
-        for (int i = 1; i <= kSamples; ++i) {
-            const double t = Param(i - 0.5);
-            m_lengths[i] = m_lengths[i - 1] + std::hypot(a * std::sin(t), b * std::cos(t)) * kDt;
-        }
-    }
-    double Perimeter() const { return m_lengths.back(); }
+// Arc lengths of a closed curve from t = 0, tabulated at even steps of t over [0, 2π], to find
+// the length at a parameter and the parameter at a length (wrapping round the curve).
+struct ArcLengthTable {
+    std::vector<double> lengths; // lengths[i]: from t = 0 to t = i * dt
+    double dt = 0;
+    double Perimeter() const { return lengths.back(); }
     double LengthAt(double t) const { // t within [0, 2π)
-        const double i = t / kDt;
-        const int k = std::clamp(static_cast<int>(i), 0, kSamples - 1);
-        return m_lengths[k] + (m_lengths[k + 1] - m_lengths[k]) * (i - k);
+        const int samples = static_cast<int>(lengths.size()) - 1;
+        const double i = t / dt;
+        const int k = std::clamp(static_cast<int>(i), 0, samples - 1);
+        return lengths[k] + (lengths[k + 1] - lengths[k]) * (i - k);
     }
     double ParamAt(double length) const {
         const double p = Perimeter();
@@ -52,20 +48,36 @@ class EllipseArc {
         if (length < 0) {
             length += p;
         }
-        const auto it = std::lower_bound(m_lengths.begin(), m_lengths.end(), length);
-        const int k = std::clamp(static_cast<int>(it - m_lengths.begin()), 1, kSamples);
-        const double span = m_lengths[k] - m_lengths[k - 1];
-        const double f = span > 0 ? (length - m_lengths[k - 1]) / span : 0;
-        return Param(k - 1 + f);
+        const int samples = static_cast<int>(lengths.size()) - 1;
+        const auto it = std::lower_bound(lengths.begin(), lengths.end(), length);
+        const int k = std::clamp(static_cast<int>(it - lengths.begin()), 1, samples);
+        const double span = lengths[k] - lengths[k - 1];
+        const double f = span > 0 ? (length - lengths[k - 1]) / span : 0;
+        return (k - 1 + f) * dt;
     }
+};
+
+// Arc length along the ellipse (a cos t, b sin t), tabulated, to find the parameter t at a
+// given distance from t = 0.
+class EllipseArc {
+  public:
+    EllipseArc(double a, double b) {
+        m_table.lengths.resize(kSamples + 1);
+        m_table.dt = kDt;
+        for (int i = 1; i <= kSamples; ++i) {
+            const double t = (i - 0.5) * kDt;
+            m_table.lengths[i] =
+                m_table.lengths[i - 1] + std::hypot(a * std::sin(t), b * std::cos(t)) * kDt;
+        }
+    }
+    double Perimeter() const { return m_table.Perimeter(); }
+    double LengthAt(double t) const { return m_table.LengthAt(t); }
+    double ParamAt(double length) const { return m_table.ParamAt(length); }
 
   private:
     static constexpr int kSamples = 4096;
     static constexpr double kDt = 2 * std::numbers::pi / kSamples;
-    static double Param(double i) { return i * kDt; }
-    double m_a;
-    double m_b;
-    std::vector<double> m_lengths;
+    ArcLengthTable m_table;
 };
 
 } // namespace
@@ -111,12 +123,13 @@ namespace {
 class InsetCurve {
   public:
     InsetCurve(double a, double b, double inset) : m_a(a), m_b(b), m_inset(inset) {
-        m_lengths.resize(kSamples + 1);
+        m_table.lengths.resize(kSamples + 1);
+        m_table.dt = kDt;
         QPointF previous = Point(0);
         for (int i = 1; i <= kSamples; ++i) {
             const QPointF p = Point(i * kDt);
-            m_lengths[i] =
-                m_lengths[i - 1] + std::hypot(p.x() - previous.x(), p.y() - previous.y());
+            m_table.lengths[i] =
+                m_table.lengths[i - 1] + std::hypot(p.x() - previous.x(), p.y() - previous.y());
             previous = p;
         }
     }
@@ -133,27 +146,9 @@ class InsetCurve {
         return {m_a * std::cos(t) - n.x() * inset, m_b * std::sin(t) - n.y() * inset};
     }
     QPointF Point(double t) const { return Point(t, m_inset); }
-    double Perimeter() const { return m_lengths.back(); }
-    double LengthAt(double t) const {
-        const double i = t / kDt;
-        const int k = std::clamp(static_cast<int>(i), 0, kSamples - 1);
-        return m_lengths[k] + (m_lengths[k + 1] - m_lengths[k]) * (i - k);
-    }
-    double ParamAt(double length) const {
-        const double p = Perimeter();
-        if (!(p > 0)) {
-            return 0;
-        }
-        length = std::fmod(length, p);
-        if (length < 0) {
-            length += p;
-        }
-        const auto it = std::lower_bound(m_lengths.begin(), m_lengths.end(), length);
-        const int k = std::clamp(static_cast<int>(it - m_lengths.begin()), 1, kSamples);
-        const double span = m_lengths[k] - m_lengths[k - 1];
-        const double f = span > 0 ? (length - m_lengths[k - 1]) / span : 0;
-        return (k - 1 + f) * kDt;
-    }
+    double Perimeter() const { return m_table.Perimeter(); }
+    double LengthAt(double t) const { return m_table.LengthAt(t); }
+    double ParamAt(double length) const { return m_table.ParamAt(length); }
 
   private:
     static constexpr int kSamples = 8192;
@@ -161,7 +156,7 @@ class InsetCurve {
     double m_a;
     double m_b;
     double m_inset;
-    std::vector<double> m_lengths;
+    ArcLengthTable m_table;
 };
 
 std::int32_t RoundToInt(double v) {

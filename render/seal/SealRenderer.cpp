@@ -58,18 +58,7 @@ void CSealRenderer::DrawSealOn(CDC& dc) {
         DrawIntaglio(dc);
     } else {
         DrawFrame(&dc);
-        if (m_extras.innerRing > 0) {
-            DrawInnerRing(&dc);
-        }
-        DrawMainText(&dc);
-        DrawSubText1(&dc);
-        DrawSubText2(&dc);
-        if (!m_extras.bottomText.IsEmpty()) {
-            DrawBottomText(&dc);
-        }
-        if (m_bShowStar) {
-            DrawStar(&dc);
-        }
+        DrawInsideFrame(dc);
     }
     WearAway(&dc, false);
 
@@ -80,10 +69,16 @@ void CSealRenderer::DrawSealOn(CDC& dc) {
     m_passObjects.clear();
 }
 
-void CSealRenderer::DrawElementOn(CDC& dc, Element element) {
-    const HGDIOBJ originalPen = dc.CurrentObject(GdiKind::Pen);
-    const HGDIOBJ originalBrush = dc.CurrentObject(GdiKind::Brush);
-    const HGDIOBJ originalFont = dc.CurrentObject(GdiKind::Font);
+// Everything within the frame, in the pass's order; each element only when it has anything
+// to draw (an inner ring, a lower text, a star).
+void CSealRenderer::DrawInsideFrame(CDC& dc) {
+    for (const Element e : {Element::InnerRing, Element::MainText, Element::SubText1,
+                            Element::SubText2, Element::BottomText, Element::Star}) {
+        DrawElement(dc, e);
+    }
+}
+
+void CSealRenderer::DrawElement(CDC& dc, Element element) {
     switch (element) {
     case Element::Border:
         DrawOutline(&dc, 0, m_extras.borderWidth);
@@ -113,6 +108,13 @@ void CSealRenderer::DrawElementOn(CDC& dc, Element element) {
         }
         break;
     }
+}
+
+void CSealRenderer::DrawElementOn(CDC& dc, Element element) {
+    const HGDIOBJ originalPen = dc.CurrentObject(GdiKind::Pen);
+    const HGDIOBJ originalBrush = dc.CurrentObject(GdiKind::Brush);
+    const HGDIOBJ originalFont = dc.CurrentObject(GdiKind::Font);
+    DrawElement(dc, element);
     dc.SelectObject(originalPen);
     dc.SelectObject(originalBrush);
     dc.SelectObject(originalFont);
@@ -123,23 +125,9 @@ void CSealRenderer::DrawElementOn(CDC& dc, Element element) {
 // collects the cut first and paints the face around it (holes in every output, transparent
 // ones in a transparent image); a pixel image paints the face, then the cut in white.
 void CSealRenderer::DrawIntaglio(CDC& dc) {
-    const auto cutParts = [&] {
-        if (m_extras.innerRing > 0) {
-            DrawInnerRing(&dc);
-        }
-        DrawMainText(&dc);
-        DrawSubText1(&dc);
-        DrawSubText2(&dc);
-        if (!m_extras.bottomText.IsEmpty()) {
-            DrawBottomText(&dc);
-        }
-        if (m_bShowStar) {
-            DrawStar(&dc);
-        }
-    };
     if (dc.IsPainterDC()) {
         dc.BeginCut();
-        cutParts();
+        DrawInsideFrame(dc);
         dc.EndCut();
         DrawOutline(&dc, 0, m_extras.borderWidth, true);
         return;
@@ -147,7 +135,7 @@ void CSealRenderer::DrawIntaglio(CDC& dc) {
     DrawFrame(&dc); // the paper, and the border
     DrawOutline(&dc, 0, m_extras.borderWidth, true);
     m_paper = true;
-    cutParts();
+    DrawInsideFrame(dc);
     m_paper = false;
 }
 

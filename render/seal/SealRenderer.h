@@ -69,6 +69,8 @@ class CSealRenderer : public SealSettings {
     const CString& FaceOf(const TextStyle& style) const; // the element's face, or the seal's
     void DrawOutline(CDC* pDC, int inset, int penWidth, bool filled = false);
     void DrawIntaglio(CDC& dc);
+    void DrawInsideFrame(CDC& dc);
+    void DrawElement(CDC& dc, Element element);
     bool m_paper = false; // drawing in the paper's white: the cut-out parts of a pixel image
     void DrawGridText(CDC* pDC);
     void DrawGlyphs(CDC* pDC, const std::vector<struct PlacedGlyph>& glyphs);
