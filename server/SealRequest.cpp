@@ -1,0 +1,328 @@
+#include "SealRequest.h"
+
+#include "TextFaces.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Keys of the server's own: how the answer is made, not what is drawn.
+enum class ServerKey { Check, Strict, Download };
+const std::pair<const char*, ServerKey> kServerKeys[] = {
+    {"check", ServerKey::Check}, {"strict", ServerKey::Strict}, {"download", ServerKey::Download}};
+
+bool IsFontFileKey(const std::string& key) {
+    return key.size() > 10 && key.compare(key.size() - 10, 10, "-font-file") == 0;
+}
+
+RequestError Bad(std::string message, std::string key = {}, int status = 400) {
+    return RequestError{status, std::move(message), std::move(key)};
+}
+
+// A key no request may give, or nullopt.
+std::optional<RequestError> Refused(const std::string& key, const ServiceOptions& options) {
+    if (key == "output") {
+        return Bad("the server writes no files: the image is the response", key);
+    }
+    if (IsFontFileKey(key) && options.fontFolder.empty()) {
+        return Bad("this server takes no font files (its operator names a folder with --fonts)",
+                   key);
+    }
+    return std::nullopt;
+}
+
+void SetServerKey(SealRequest& request, ServerKey which, bool on) {
+    switch (which) {
+    case ServerKey::Check:
+        request.check = on;
+        break;
+    case ServerKey::Strict:
+        request.strict = on;
+        break;
+    case ServerKey::Download:
+        request.download = on;
+        break;
+    }
+}
+
+const ServerKey* FindServerKey(const std::string& key) {
+    for (const auto& [name, which] : kServerKeys) {
+        if (key == name) {
+            return &which;
+        }
+    }
+    return nullptr;
+}
+
+// A flag's value as a query writes it: "", "1", "true", "yes" or "0", "false", "no".
+std::optional<bool> QueryFlag(const std::string& text) {
+    if (text.empty() || text == "1" || text == "true" || text == "yes") {
+        return true;
+    }
+    if (text == "0" || text == "false" || text == "no") {
+        return false;
+    }
+    return std::nullopt;
+}
+
+// The key a check's message names ("seal-size: 请输入…" names seal-size).
+std::string KeyOfMessage(const std::string& message) {
+    const std::size_t colon = message.find(": ");
+    const std::string head = colon == std::string::npos ? std::string() : message.substr(0, colon);
+    return IsKnownKey(head) ? head : std::string();
+}
+
+// What every request passes once its keys are applied: the faces it names, its millimetres,
+// the dialog's checks, a size the server draws, options that fit the format.
+std::optional<RequestError> Finish(SealRequest& request, const ServiceOptions& options) {
+    RenderJob& job = request.job;
+    if (!job.format) {
+        job.format = "png";
+    }
+    std::string error;
+    const std::optional<OutputFormat> format = FormatFor(job, &error);
+    if (!format) {
+        return Bad(error, "format");
+    }
+    request.format = *format;
+    if (!job.fontFiles.empty()) {
+        if (auto problem = LoadFontFiles(job, options.fontFolder)) {
+            return Bad(*problem, KeyOfMessage(*problem));
+        }
+    }
+    if (auto problem = ResolveMillimetres(job)) {
+        return Bad(*problem, job.form ? "form" : "");
+    }
+    if (auto problem = Validate(job)) {
+        return Bad(*problem, KeyOfMessage(*problem));
+    }
+    if ((job.diameterMm || job.heightMm) && job.origin.count("scale")) {
+        return Bad("the size is set by " + std::string(job.heightMm ? "height-mm" : "diameter-mm") +
+                       " already; give one of them",
+                   "scale");
+    }
+    if (job.extras.sealHeight && job.extras.shape == SealShape::Circle) {
+        return Bad("a circle has no height of its own; give \"shape\": \"ellipse\" or "
+                   "\"rectangle\"",
+                   "seal-height");
+    }
+    const bool bmp = request.format == OutputFormat::Bmp;
+    if (job.transparent && bmp) {
+        return Bad("a transparent image needs PNG or SVG", "transparent");
+    }
+    if (job.bits && !bmp) {
+        return Bad("bits applies to BMP only", "bits");
+    }
+    const std::optional<OutputGeometry> geometry = GeometryFor(job, &error);
+    if (!geometry) {
+        return Bad(error, job.diameterMm ? "diameter-mm" : job.heightMm ? "height-mm" : "scale");
+    }
+    const bool raster = request.format == OutputFormat::Bmp || request.format == OutputFormat::Png;
+    if (raster && geometry->side > options.maxImageSide) {
+        const char* key = job.millimetres  ? "dpi"
+                          : job.diameterMm ? "diameter-mm"
+                          : job.heightMm   ? "height-mm"
+                                           : "scale";
+        return Bad("the image would be " + std::to_string(geometry->side) +
+                       " pixels wide; this server draws at most " +
+                       std::to_string(options.maxImageSide) + " (lower the dpi or the size)",
+                   key, 413);
+    }
+    return std::nullopt;
+}
+
+std::string Canonical(std::vector<std::pair<std::string, std::string>> pairs) {
+    std::sort(pairs.begin(), pairs.end());
+    std::string out;
+    for (const auto& [key, value] : pairs) {
+        out += key;
+        out += '=';
+        out += value;
+        out += '\n';
+    }
+    return out;
+}
+
+std::string TextOfJson(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString().toStdString();
+    case QJsonValue::Bool:
+        return value.toBool() ? "true" : "false";
+    case QJsonValue::Double:
+        return QString::number(value.toDouble(), 'g', 17).toStdString();
+    default:
+        return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
+    }
+}
+
+} // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+        const unsigned char lead = byte(i);
+        int length = 0;
+        char32_t min = 0;
+        char32_t code = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2, min = 0x80, code = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, min = 0x800, code = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, min = 0x10000, code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > bytes.size()) {
+            return false;
+        }
+        for (int k = 1; k < length; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (byte(i + k) & 0x3F);
+        }
+        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+ParsedRequest ParseJsonDesign(const QByteArray& body, const ServiceOptions& options) {
+    if (!IsValidUtf8(std::string_view(body.constData(), static_cast<std::size_t>(body.size())))) {
+        return Bad("the body is not UTF-8 text");
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        return Bad("the body is not JSON: " + parseError.errorString().toStdString() + " at byte " +
+                   std::to_string(parseError.offset));
+    }
+    if (!document.isObject()) {
+        return Bad("the body is not a design: give one JSON object of design keys");
+    }
+    const QJsonObject entry = document.object();
+    SealRequest request;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const QString& name : KeysInApplyOrder(entry)) {
+        const std::string key = name.toStdString();
+        const QJsonValue value = entry.value(name);
+        if (const ServerKey* which = FindServerKey(key)) {
+            if (!value.isBool()) {
+                return Bad("takes true or false", key);
+            }
+            SetServerKey(request, *which, value.toBool());
+            continue;
+        }
+        if (auto refused = Refused(key, options)) {
+            return *refused;
+        }
+        if (auto reason = ApplyJson(request.job, key, value)) {
+            return Bad(*reason, key);
+        }
+        request.job.origin[key] = key;
+        pairs.emplace_back(key, TextOfJson(value));
+    }
+    if (auto problem = Finish(request, options)) {
+        return *problem;
+    }
+    request.canonical = Canonical(std::move(pairs));
+    return request;
+}
+
+ParsedRequest ParseQueryDesign(const std::multimap<std::string, std::string>& params,
+                               const ServiceOptions& options) {
+    SealRequest request;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (auto it = params.begin(); it != params.end(); it = params.upper_bound(it->first)) {
+        if (params.count(it->first) > 1) {
+            return Bad("given more than once", it->first);
+        }
+    }
+    for (const auto& [key, value] : params) {
+        if (!IsValidUtf8(key) || !IsValidUtf8(value)) {
+            return Bad("the query is not UTF-8 text", IsValidUtf8(key) ? key : std::string());
+        }
+    }
+    // A unit or a form first: it decides what the other values mean.
+    for (const bool unitKeys : {true, false}) {
+        for (const auto& [key, value] : params) {
+            if (IsUnitKey(key) != unitKeys) {
+                continue;
+            }
+            if (const ServerKey* which = FindServerKey(key)) {
+                const std::optional<bool> on = QueryFlag(value);
+                if (!on) {
+                    return Bad("takes 1 or 0 (true or false)", key);
+                }
+                SetServerKey(request, *which, *on);
+                continue;
+            }
+            if (auto refused = Refused(key, options)) {
+                return *refused;
+            }
+            std::optional<std::string> reason;
+            std::string normal = value;
+            if (IsKnownKey(key) && !TakesValue(key)) {
+                const std::optional<bool> on = QueryFlag(value);
+                if (!on) {
+                    return Bad("takes 1 or 0 (true or false)", key);
+                }
+                reason = ApplyJson(request.job, key, QJsonValue(*on));
+                normal = *on ? "true" : "false";
+            } else {
+                reason = ApplyOption(request.job, key, value);
+            }
+            if (reason) {
+                return Bad(*reason, key);
+            }
+            request.job.origin[key] = key;
+            pairs.emplace_back(key, normal);
+        }
+    }
+    if (auto problem = Finish(request, options)) {
+        return *problem;
+    }
+    request.canonical = Canonical(std::move(pairs));
+    return request;
+}
+
+const char* MediaTypeOf(OutputFormat format) {
+    switch (format) {
+    case OutputFormat::Bmp:
+        return "image/bmp";
+    case OutputFormat::Png:
+        return "image/png";
+    case OutputFormat::Svg:
+        return "image/svg+xml";
+    case OutputFormat::Pdf:
+        return "application/pdf";
+    }
+    return "application/octet-stream";
+}
+
+const char* ExtensionOf(OutputFormat format) {
+    switch (format) {
+    case OutputFormat::Bmp:
+        return "bmp";
+    case OutputFormat::Png:
+        return "png";
+    case OutputFormat::Svg:
+        return "svg";
+    case OutputFormat::Pdf:
+        return "pdf";
+    }
+    return "bin";
+}

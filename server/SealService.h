@@ -1,0 +1,57 @@
+#pragma once
+// The HTTP service: every route in one place (Route), each answered by a small handler, with
+// the limits of ServiceOptions and the errors decided once: a JSON body {"error": …, "key": …}
+// with the status that says why (400 a bad design, 404, 413 too large, 415 not JSON, 503 too
+// busy, 500 for a fault of ours, never with its details).
+//
+// Routes:
+//   GET  /                      the page (and its script and style), built into the program
+//   POST /api/v1/seal           a design as JSON -> the image
+//   GET  /api/v1/seal?KEY=…     the same by query, cacheable (ETag, If-None-Match)
+//   GET  /api/v1/forms          the forms and the texts each needs
+//   GET  /api/v1/defaults       the design every key left out keeps
+//   GET  /api/v1/openapi.json   this API described
+//   GET  /healthz, GET /metrics
+
+#include "LayoutCheck.h"
+#include "Metrics.h"
+#include "RenderGate.h"
+#include "SealRequest.h"
+#include "ServiceOptions.h"
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+// The image of a request, drawn: its bytes, or the error that kept it from being drawn.
+struct DrawnSeal {
+    std::vector<std::uint8_t> bytes;
+    std::vector<LayoutWarning> warnings; // asked for with "check" or "strict"
+};
+std::variant<DrawnSeal, RequestError> DrawSeal(const SealRequest& request);
+
+class SealService {
+  public:
+    explicit SealService(ServiceOptions options);
+
+    // Sets the server's routes, handlers, limits and timeouts.
+    void Route(httplib::Server& server);
+
+    const ServiceOptions& Options() const { return m_options; }
+
+  private:
+    void AnswerSeal(const ParsedRequest& parsed, const httplib::Request& request,
+                    httplib::Response& response, bool cacheable);
+    void AnswerError(httplib::Response& response, const RequestError& error);
+
+    ServiceOptions m_options;
+    Metrics m_metrics;
+    RenderGate m_gate;
+};

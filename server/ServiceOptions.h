@@ -1,0 +1,34 @@
+#pragma once
+// How a sealserver runs: where it listens and the limits it holds every request to. The limits
+// are decided here once; the handlers only read them.
+
+#include <cstddef>
+#include <string>
+
+struct ServiceOptions {
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    // Font files a design may name ("main-text-font-file"), taken from this folder and never
+    // outside it; empty: a design may name none.
+    std::string fontFolder;
+
+    // A request's body (a design as JSON). Larger: 413.
+    std::size_t maxBodyBytes = 64 * 1024;
+    // The widest BMP or PNG drawn (a 42 mm seal at 1200 dpi is 1984 pixels): about 64 MB
+    // while drawn. SVG and PDF are not held to it.
+    int maxImageSide = 4000;
+    // Images drawn at once (0: one per core) and requests that may wait for one; a request
+    // beyond those, or one that waits longer than renderWaitMs, is answered 503.
+    int renders = 0;
+    int waitingRenders = 64;
+    int renderWaitMs = 10000;
+    // Connections served at once; each holds a thread while its client keeps it. A client that
+    // sends nothing for readTimeoutSec, or keeps a connection idle for keepAliveSec, loses it.
+    int connections = 256;
+    int readTimeoutSec = 5;
+    int writeTimeoutSec = 5;
+    int keepAliveSec = 5;
+    int keepAliveRequests = 1000;
+    // One line a request on standard error.
+    bool logRequests = true;
+};

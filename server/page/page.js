@@ -1,0 +1,484 @@
+// The seal designer's page: every setting of the desktop program as a form, a preview that
+// follows typing, downloads at true size, and designs saved and opened as the same JSON the
+// other tools read. It talks only to this server's API (/api/v1/…).
+'use strict';
+
+const FACES = ['宋体', '隶书', '幼圆', '楷体', '仿宋', '黑体'];
+
+// The fields, grouped as the desktop program groups them. kind: text, number, check, select,
+// colour (the dialog's three and a chosen one), face (a face name with suggestions).
+// pixels: the key measures the 200-pixel canvas, so a design to a form (in millimetres) has
+// no use for it. extra: one of the newer elements, sent only when it differs from its default,
+// so a design that uses none of them draws as the desktop program draws it.
+const GROUPS = [
+  {
+    legend: '印章', fields: [
+      {key: 'main-text', label: '印章正文', kind: 'text', max: 256},
+      {key: 'style', label: '印章字体', kind: 'face'},
+      {key: 'main-width', label: '字符宽度', kind: 'number', min: 0, max: 100, pixels: true},
+      {key: 'seal-size', label: '印章大小', kind: 'number', min: 0, max: 90, pixels: true},
+      {key: 'char-spacing', label: '字间距', kind: 'number', min: 0, max: 50, pixels: true},
+      {key: 'star-size', label: '中心图', kind: 'number', min: 0, max: 80, pixels: true},
+      {key: 'text-inset', label: '环绕', kind: 'number', min: 0, max: 20, pixels: true},
+      {key: 'char-height', label: '字高', kind: 'number', min: 0, max: 50, pixels: true},
+      {key: 'star', label: '显示五星', kind: 'check'},
+      {key: 'color', label: '印章颜色', kind: 'colour'},
+    ],
+  },
+  {
+    legend: '附文', fields: [
+      {key: 'sub-text1', label: '附文1', kind: 'text', max: 256},
+      {key: 'sub-text1-size', label: '附文1 尺寸', kind: 'number', min: 0, max: 100, pixels: true},
+      {key: 'sub-text1-width', label: '附文1 宽度', kind: 'number', min: 0, max: 100, pixels: true},
+      {key: 'sub-text1-offset', label: '附文1 上下移', kind: 'number', min: -100, max: 100, pixels: true},
+      {key: 'sub-text2', label: '附文2', kind: 'text', max: 256},
+      {key: 'sub-text2-size', label: '附文2 尺寸', kind: 'number', min: 0, max: 100, pixels: true},
+      {key: 'sub-text2-width', label: '附文2 宽度', kind: 'number', min: 0, max: 100, pixels: true},
+      {key: 'sub-text2-offset', label: '附文2 上下移', kind: 'number', min: -100, max: 100, pixels: true},
+    ],
+  },
+  {
+    legend: '更多样式', fields: [
+      {key: 'bottom-text', label: '下弧文字', kind: 'text', max: 256, extra: ''},
+      {key: 'bottom-text-size', label: '下弧字高', kind: 'number', min: 1, max: 100, extra: 14, pixels: true},
+      {key: 'bottom-text-width', label: '下弧字宽', kind: 'number', min: 0, max: 100, extra: 0, pixels: true},
+      {key: 'bottom-text-spacing', label: '下弧字间距（度）', kind: 'number', min: 0, max: 60, extra: 7, pixels: true},
+      {key: 'bottom-text-inset', label: '下弧内缩', kind: 'number', min: 0, max: 60, extra: 6, pixels: true},
+      {key: 'bottom-text-span', label: '下弧跨度（度）', kind: 'number', min: 0, max: 360, extra: 0, pixels: true},
+      {key: 'border-width', label: '边框宽度', kind: 'number', min: 1, max: 30, extra: 5, pixels: true},
+      {key: 'inner-ring', label: '内圈间距', kind: 'number', min: 0, max: 80, extra: 0, pixels: true},
+      {key: 'inner-ring-width', label: '内圈宽度', kind: 'number', min: 1, max: 30, extra: 1, pixels: true},
+      {key: 'shape', label: '形状', kind: 'select', extra: 'circle', pixels: true,
+       options: [['circle', '圆形'], ['ellipse', '椭圆'], ['rectangle', '矩形']]},
+      {key: 'seal-height', label: '纵向半轴', kind: 'number', min: 1, max: 90, extra: '', pixels: true},
+      {key: 'corner-radius', label: '圆角半径', kind: 'number', min: 0, max: 90, extra: 0, pixels: true},
+      {key: 'text-direction', label: '文字方向', kind: 'select', extra: 'columns', pixels: true,
+       options: [['columns', '竖排，从右到左'], ['rows', '横排']]},
+      {key: 'main-text-span', label: '正文跨度（度）', kind: 'number', min: 0, max: 360, extra: 0, pixels: true},
+      {key: 'cut', label: '刻法', kind: 'select', extra: 'relief',
+       options: [['relief', '阳文（红字）'], ['intaglio', '阴文（白字）']]},
+      {key: 'wear', label: '磨损', kind: 'number', min: 0, max: 100, extra: 0},
+      {key: 'wear-seed', label: '磨损种子', kind: 'number', min: 0, max: 2147483647, extra: 0},
+    ],
+  },
+  {
+    legend: '各行字体', collapsed: true, fields: [
+      ['main-text', '正文'], ['sub-text1', '附文1'], ['sub-text2', '附文2'], ['bottom-text', '下弧文字'],
+    ].flatMap(([key, name]) => [
+      {key: key + '-style', label: name + '字体', kind: 'face', extra: ''},
+      {key: key + '-weight', label: name + '粗细', kind: 'select', extra: '',
+       options: [['', '默认'], ['normal', '常规'], ['bold', '粗体']]},
+    ]),
+  },
+];
+
+const FIELDS = GROUPS.flatMap(group => group.fields);
+const COLOURS = [['red', '红色'], ['blue', '蓝色'], ['purple', '紫色']];
+
+const page = {
+  defaults: {},      // the classic keys' defaults, from the server
+  forms: [],         // the forms, from the server
+  kept: {},          // keys of an opened design that no field shows: saved and sent as they were
+  previewUrl: null,
+  inFlight: null,    // the preview request being answered
+  timer: 0,
+  sequence: 0,
+};
+
+const $ = id => document.getElementById(id);
+
+function element(tag, attributes = {}, children = []) {
+  const node = document.createElement(tag);
+  for (const [name, value] of Object.entries(attributes)) {
+    if (name === 'text') node.textContent = value;
+    else node.setAttribute(name, value);
+  }
+  for (const child of children) node.append(child);
+  return node;
+}
+
+function fieldId(key) { return 'f-' + key; }
+
+// Builds the form's controls from GROUPS.
+function buildForm() {
+  const form = $('design');
+  const formGroup = element('fieldset', {class: 'group', id: 'form-group'}, [
+    element('legend', {text: '印章式样'}),
+    element('div', {class: 'fields'}, [
+      element('label', {for: 'f-form', text: '式样'}),
+      element('select', {id: 'f-form', name: 'form'}),
+    ]),
+    element('p', {class: 'hint', id: 'form-hint'}),
+  ]);
+  form.append(formGroup);
+  const faces = element('datalist', {id: 'faces'}, FACES.map(face => element('option', {value: face})));
+  form.append(faces);
+
+  for (const group of GROUPS) {
+    const fields = element('div', {class: 'fields'});
+    for (const field of group.fields) {
+      const id = fieldId(field.key);
+      if (field.kind === 'colour') {
+        const radios = element('div', {class: 'colours', role: 'radiogroup', id, 'aria-label': field.label});
+        for (const [value, name] of COLOURS) {
+          const radioId = id + '-' + value;
+          radios.append(element('input', {type: 'radio', name: 'color', id: radioId, value}),
+                        element('label', {for: radioId, class: 'swatch swatch-' + value, text: name}));
+        }
+        const customId = id + '-custom';
+        radios.append(element('input', {type: 'radio', name: 'color', id: customId, value: 'custom'}),
+                      element('label', {for: customId, text: '自选'}),
+                      element('input', {type: 'color', id: id + '-picker', value: '#cc0000', 'aria-label': '自选颜色'}));
+        fields.append(element('span', {class: 'label', text: field.label}), radios);
+        continue;
+      }
+      let control;
+      if (field.kind === 'select') {
+        control = element('select', {id}, field.options.map(([value, name]) => element('option', {value, text: name})));
+      } else if (field.kind === 'check') {
+        control = element('input', {id, type: 'checkbox'});
+      } else if (field.kind === 'number') {
+        control = element('input', {id, type: 'number', inputmode: 'numeric', min: field.min, max: field.max, step: 1});
+      } else if (field.kind === 'face') {
+        control = element('input', {id, type: 'text', list: 'faces', maxlength: 64});
+      } else {
+        control = element('input', {id, type: 'text', maxlength: field.max});
+      }
+      control.dataset.key = field.key;
+      fields.append(element('label', {for: id, text: field.label}), control);
+    }
+    const set = element('fieldset', {class: 'group' + (group.fields.some(f => f.pixels) ? ' has-pixels' : '')}, [
+      element('legend', {text: group.legend}), fields]);
+    if (group.collapsed) {
+      form.append(element('details', {class: 'more'}, [element('summary', {text: group.legend}), set]));
+    } else {
+      form.append(set);
+    }
+  }
+}
+
+function control(key) { return $(fieldId(key)); }
+
+function setField(field, value) {
+  if (field.kind === 'colour') {
+    const named = COLOURS.find(([name]) => name === value) || COLOURS[['0', '1', '2'].indexOf(String(value))];
+    if (named) {
+      $(fieldId('color') + '-' + named[0]).checked = true;
+    } else if (typeof value === 'string' && /^#[0-9a-fA-F]{6}$/.test(value)) {
+      $(fieldId('color') + '-custom').checked = true;
+      $(fieldId('color') + '-picker').value = value.toLowerCase();
+    } else {
+      $(fieldId('color') + '-red').checked = true;
+    }
+    return;
+  }
+  const node = control(field.key);
+  if (field.kind === 'check') node.checked = value === true || value === 1 || value === '1';
+  else node.value = value === undefined || value === null ? '' : String(value);
+}
+
+function readField(field) {
+  if (field.kind === 'colour') {
+    const chosen = document.querySelector('input[name="color"]:checked');
+    if (!chosen) return 'red';
+    return chosen.value === 'custom' ? $(fieldId('color') + '-picker').value : chosen.value;
+  }
+  const node = control(field.key);
+  if (field.kind === 'check') return node.checked;
+  if (field.kind === 'number') return node.value.trim() === '' ? '' : Number(node.value);
+  return node.value;
+}
+
+function defaultOf(field) {
+  return 'extra' in field ? field.extra : page.defaults[field.key];
+}
+
+function chosenForm() {
+  const name = $('f-form').value;
+  return page.forms.find(form => form.name === name) || null;
+}
+
+// The design the fields say, as a design file holds it.
+function currentDesign() {
+  const design = {...page.kept};
+  const form = chosenForm();
+  if (form) design.form = form.name;
+  for (const field of FIELDS) {
+    if (form && field.pixels) continue;
+    const value = readField(field);
+    if ('extra' in field && value === field.extra) continue;
+    if (value === '' && field.kind === 'number') continue;
+    design[field.key] = value;
+  }
+  return design;
+}
+
+// Fields that a form's millimetres replace are disabled while a form is chosen.
+function showForm() {
+  const form = chosenForm();
+  for (const field of FIELDS) {
+    if (field.kind === 'colour') continue;
+    control(field.key).disabled = Boolean(form) && Boolean(field.pixels);
+  }
+  const hint = $('form-hint');
+  if (!form) {
+    hint.textContent = '自定义：各项长度以 200 像素的画布计。';
+  } else {
+    const needs = form.needs.map(n => `${labelOf(n.key)}填${n.holds}`).join('，');
+    const optional = form.optional.map(n => `${labelOf(n.key)}可填${n.holds}`).join('，');
+    hint.textContent = `${form.description}（${form['width-mm']} × ${form['height-mm']} 毫米）。` +
+      [needs, optional].filter(Boolean).join('；') + '。';
+  }
+  $('out-diameter').disabled = Boolean(form) || Boolean(page.kept.unit);
+}
+
+function labelOf(key) {
+  const field = FIELDS.find(f => f.key === key);
+  return field ? field.label : key;
+}
+
+function inMillimetres(design) { return Boolean(design.form || design.unit); }
+
+function say(text, isError = false) {
+  const status = $('status');
+  status.textContent = text;
+  status.classList.toggle('error', isError);
+}
+
+function markInvalid(key) {
+  for (const node of document.querySelectorAll('[aria-invalid="true"]')) node.removeAttribute('aria-invalid');
+  if (!key) return;
+  const node = key === 'color' ? $(fieldId('color')) : control(key);
+  if (node) node.setAttribute('aria-invalid', 'true');
+}
+
+async function errorOf(response) {
+  try {
+    const body = await response.json();
+    return {message: body.error || response.statusText, key: body.key || null};
+  } catch (_) {
+    return {message: `${response.status} ${response.statusText}`, key: null};
+  }
+}
+
+function describeError(error) {
+  const where = error.key ? `「${labelOf(error.key)}」：` : '';
+  return `无法绘制：${where}${error.message}`;
+}
+
+async function requestImage(design, signal) {
+  return fetch('/api/v1/seal', {
+    method: 'POST',
+    headers: {'Content-Type': 'application/json'},
+    body: JSON.stringify(design),
+    signal,
+  });
+}
+
+// Draws the preview; a request still in flight is cancelled, and an answer that comes after a
+// newer request began is dropped.
+async function refreshPreview() {
+  const sequence = ++page.sequence;
+  if (page.inFlight) page.inFlight.abort();
+  const controller = new AbortController();
+  page.inFlight = controller;
+  const design = currentDesign();
+  const request = {...design, format: 'png', check: true};
+  if (inMillimetres(design)) request.dpi = 254; // 10 pixels a millimetre
+  else request.scale = 2;
+  let response;
+  try {
+    response = await requestImage(request, controller.signal);
+  } catch (error) {
+    if (error.name !== 'AbortError') say('无法连接服务器：' + error.message, true);
+    return;
+  }
+  if (sequence !== page.sequence) return;
+  if (!response.ok) {
+    const error = await errorOf(response);
+    if (sequence !== page.sequence) return;
+    say(describeError(error), true);
+    markInvalid(error.key);
+    return;
+  }
+  const blob = await response.blob();
+  if (sequence !== page.sequence) return;
+  if (page.previewUrl) URL.revokeObjectURL(page.previewUrl);
+  page.previewUrl = URL.createObjectURL(blob);
+  const preview = $('preview');
+  preview.src = page.previewUrl;
+  const text = design['main-text'] || '';
+  preview.alt = `印章预览：${text || '（无正文）'}`;
+  preview.dataset.sequence = String(sequence);
+  markInvalid(null);
+  say('');
+  const warnings = decodeURIComponent(response.headers.get('Seal-Warnings-Zh') || '');
+  $('warnings').textContent = warnings ? `布局提示：${warnings}。` : '';
+  preview.title = warnings ? `布局提示：${warnings}。` : '';
+}
+
+function schedulePreview() {
+  clearTimeout(page.timer);
+  page.timer = setTimeout(refreshPreview, 150);
+}
+
+function fileNameOf(design, extension) {
+  const base = (design['main-text'] || '印章').replace(/[\\/:*?"<>|\u0000-\u001f]/g, '').slice(0, 60) || '印章';
+  return `${base}.${extension}`;
+}
+
+function offerDownload(blob, name) {
+  const url = URL.createObjectURL(blob);
+  const link = element('a', {href: url, download: name});
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+// The image at its true size: a design in pixels measures the diameter asked below the
+// preview; one in millimetres its own.
+function trueSizeRequest(format) {
+  const design = currentDesign();
+  const request = {...design, format};
+  if (!inMillimetres(design)) request['diameter-mm'] = Number($('out-diameter').value) || 42;
+  if (format !== 'pdf') request.dpi = Math.round(Number($('out-dpi').value) || 600);
+  if (format !== 'pdf' && $('out-transparent').checked) request.transparent = true;
+  return {design, request};
+}
+
+async function download(format) {
+  const {design, request} = trueSizeRequest(format);
+  say(`正在生成 ${format.toUpperCase()}…`);
+  const response = await requestImage(request);
+  if (!response.ok) {
+    const error = await errorOf(response);
+    say(describeError(error), true);
+    markInvalid(error.key);
+    return;
+  }
+  offerDownload(await response.blob(), fileNameOf(design, format));
+  say(`已下载 ${fileNameOf(design, format)}`);
+}
+
+async function copyImage() {
+  if (!navigator.clipboard || typeof ClipboardItem === 'undefined') {
+    say('此浏览器不允许网页复制图片（需要 https 或本机地址）；请用“下载 PNG”。', true);
+    return;
+  }
+  const {request} = trueSizeRequest('png');
+  try {
+    const blob = requestImage(request).then(async response => {
+      if (!response.ok) throw new Error(describeError(await errorOf(response)));
+      return response.blob();
+    });
+    await navigator.clipboard.write([new ClipboardItem({'image/png': blob})]);
+    say('图片已复制。');
+  } catch (error) {
+    say('复制失败：' + error.message, true);
+  }
+}
+
+function saveDesign() {
+  const design = currentDesign();
+  const text = JSON.stringify(design, null, 4) + '\n';
+  offerDownload(new Blob([text], {type: 'application/json'}), fileNameOf(design, 'json'));
+  say(`已保存 ${fileNameOf(design, 'json')}`);
+}
+
+function resetFields() {
+  for (const field of FIELDS) setField(field, defaultOf(field));
+  $('f-form').value = '';
+  page.kept = {};
+}
+
+// Opens a design file: every key a field shows fills it; the rest are kept as they were, so
+// saving it again loses nothing.
+function openDesign(text, name) {
+  let design;
+  try {
+    design = JSON.parse(text);
+  } catch (error) {
+    say(`无法打开 ${name}：不是 JSON（${error.message}）`, true);
+    return;
+  }
+  let note = '';
+  if (Array.isArray(design)) {
+    if (!design.length || typeof design[0] !== 'object' || design[0] === null) {
+      say(`无法打开 ${name}：其中没有设计`, true);
+      return;
+    }
+    note = `文件中有 ${design.length} 个设计，打开了第一个。`;
+    design = design[0];
+  }
+  if (typeof design !== 'object' || design === null) {
+    say(`无法打开 ${name}：不是设计文件`, true);
+    return;
+  }
+  resetFields();
+  for (const [key, value] of Object.entries(design)) {
+    const field = FIELDS.find(f => f.key === key);
+    if (field) {
+      setField(field, value);
+    } else if (key === 'form') {
+      if (page.forms.some(f => f.name === value)) $('f-form').value = value;
+      else {
+        const byAlias = page.forms.find(f => f.alias === value);
+        if (byAlias) $('f-form').value = byAlias.name;
+        else page.kept.form = value;
+      }
+    } else if (key === 'output') {
+      note += '文件中的输出文件名不适用于网页，已略去。';
+    } else {
+      page.kept[key] = value;
+    }
+  }
+  showForm();
+  say(`已打开 ${name}。${note}`);
+  refreshPreview();
+}
+
+async function load() {
+  buildForm();
+  const [defaults, forms] = await Promise.all([
+    fetch('/api/v1/defaults').then(r => r.json()),
+    fetch('/api/v1/forms').then(r => r.json()),
+  ]);
+  page.defaults = defaults;
+  page.forms = forms.forms;
+  const select = $('f-form');
+  select.append(element('option', {value: '', text: '自定义（像素）'}));
+  for (const form of page.forms) select.append(element('option', {value: form.name, text: form.name}));
+  resetFields();
+  showForm();
+
+  $('design').addEventListener('input', schedulePreview);
+  $('design').addEventListener('change', schedulePreview);
+  $('f-form').addEventListener('change', () => {
+    const form = chosenForm();
+    if (form && form.prints) setField(FIELDS.find(f => f.key === 'sub-text1'), form.prints);
+    showForm();
+  });
+  $('design').addEventListener('submit', event => event.preventDefault());
+  for (const format of ['png', 'svg', 'pdf']) {
+    $('download-' + format).addEventListener('click', () => download(format));
+  }
+  $('copy-image').addEventListener('click', copyImage);
+  $('save-design').addEventListener('click', saveDesign);
+  $('open-design').addEventListener('click', () => $('design-file').click());
+  $('design-file').addEventListener('change', async event => {
+    const file = event.target.files[0];
+    event.target.value = '';
+    if (!file) return;
+    if (file.size > 1 << 20) {
+      say(`无法打开 ${file.name}：文件太大`, true);
+      return;
+    }
+    openDesign(await file.text(), file.name);
+  });
+  refreshPreview();
+}
+
+document.addEventListener('DOMContentLoaded', () => {
+  load().catch(error => say('页面无法启动：' + error.message, true));
+});
