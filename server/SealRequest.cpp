@@ -118,20 +118,24 @@ std::optional<RequestError> Finish(SealRequest& request, const ServiceOptions& o
     if (job.bits && !bmp) {
         return Bad("bits applies to BMP only", "bits");
     }
-    const std::optional<OutputGeometry> geometry = GeometryFor(job, &error);
-    if (!geometry) {
-        return Bad(error, job.diameterMm ? "diameter-mm" : job.heightMm ? "height-mm" : "scale");
-    }
-    const bool raster = request.format == OutputFormat::Bmp || request.format == OutputFormat::Png;
-    if (raster && geometry->side > options.maxImageSide) {
-        const char* key = job.millimetres  ? "dpi"
+    // The size is judged as a vector image would be drawn, which no pixel limit holds, so
+    // that a raster too wide for this server is told apart from a design that cannot be drawn.
+    RenderJob sized = job;
+    sized.format = "svg";
+    const std::optional<OutputGeometry> geometry = GeometryFor(sized, &error);
+    const char* sizeKey = job.millimetres  ? "dpi"
                           : job.diameterMm ? "diameter-mm"
                           : job.heightMm   ? "height-mm"
                                            : "scale";
+    if (!geometry) {
+        return Bad(error, sizeKey);
+    }
+    const bool raster = request.format == OutputFormat::Bmp || request.format == OutputFormat::Png;
+    if (raster && geometry->side > options.maxImageSide) {
         return Bad("the image would be " + std::to_string(geometry->side) +
                        " pixels wide; this server draws at most " +
                        std::to_string(options.maxImageSide) + " (lower the dpi or the size)",
-                   key, 413);
+                   sizeKey, 413);
     }
     return std::nullopt;
 }

@@ -130,12 +130,19 @@ std::variant<DrawnSeal, RequestError> DrawSeal(const SealRequest& request) {
     return drawn;
 }
 
+// The page's files live in a static library: their resource is registered by hand.
+static void RegisterPage() {
+    Q_INIT_RESOURCE(page);
+}
+
 SealService::SealService(ServiceOptions options)
     : m_options(std::move(options)),
       m_gate(m_options.renders > 0
                  ? m_options.renders
                  : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
-             m_options.waitingRenders) {}
+             m_options.waitingRenders) {
+    RegisterPage();
+}
 
 void SealService::AnswerError(httplib::Response& response, const RequestError& error) {
     response.status = error.status;
@@ -218,6 +225,12 @@ void SealService::Route(httplib::Server& server) {
     server.set_keep_alive_timeout(o.keepAliveSec);
     server.set_keep_alive_max_count(o.keepAliveRequests);
     server.set_tcp_nodelay(true);
+    // SO_REUSEADDR alone: a restart binds at once, and a second server on a port in use is
+    // refused instead of sharing it (the library's default also sets SO_REUSEPORT).
+    server.set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 
     server.set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {

@@ -24,7 +24,11 @@ Serves the seal designer's page and its HTTP API (/api/v1/seal, /api/v1/forms,
   --fonts DIR          font files a design may name ("main-text-font-file"),
                        taken from DIR only (default: none taken)
   --renders N          images drawn at once (default: one per core)
+  --queue N            requests that may wait to be drawn (default 64); more
+                       are answered 503 at once
   --connections N      connections served at once (default 256)
+  --timeout SEC        a client silent this long mid-request, or idle between
+                       requests, loses its connection (default 5)
   --max-side N         widest BMP or PNG drawn, in pixels (default 4000)
   --quiet              no line per request on standard error
   -h, --help           this text
@@ -114,6 +118,16 @@ std::string Parse(int argc, char** argv, ServiceOptions& options, bool* help, bo
             if (!next() || !ReadCount(value, 1, 1024, &options.renders)) {
                 return "--renders takes a number from 1 to 1024";
             }
+        } else if (arg == "--queue") {
+            if (!next() || !ReadCount(value, 0, 65536, &options.waitingRenders)) {
+                return "--queue takes a number from 0 to 65536";
+            }
+        } else if (arg == "--timeout") {
+            int seconds = 0;
+            if (!next() || !ReadCount(value, 1, 3600, &seconds)) {
+                return "--timeout takes seconds from 1 to 3600";
+            }
+            options.readTimeoutSec = options.writeTimeoutSec = options.keepAliveSec = seconds;
         } else if (arg == "--connections") {
             if (!next() || !ReadCount(value, 1, 65536, &options.connections)) {
                 return "--connections takes a number from 1 to 65536";

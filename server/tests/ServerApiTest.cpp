@@ -1,0 +1,476 @@
+// The HTTP API of a running sealserver, checked from outside as its clients use it: a real
+// process on a loopback port, real requests.
+
+#include "ServerProcess.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <atomic>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A design in both spellings: the JSON of a POST and the command line of sealrender.
+struct Design {
+    const char* name;
+    const char* json;
+    std::vector<std::string> options;
+    const char* extension;
+    const char* mediaType;
+};
+
+const Design kDesigns[] = {
+    {"classic png",
+     R"({"main-text":"明湖星辰数码工坊"})",
+     {"--main-text", "明湖星辰数码工坊"},
+     "png",
+     "image/png"},
+    {"bmp 8 bits",
+     R"({"format":"bmp","bits":8,"color":"blue"})",
+     {"--bits", "8", "--color", "blue"},
+     "bmp",
+     "image/bmp"},
+    {"svg scaled",
+     R"({"format":"svg","scale":3,"star":false,"sub-text1":"合同专用章"})",
+     {"--scale", "3", "--no-star", "--sub-text1", "合同专用章"},
+     "svg",
+     "image/svg+xml"},
+    {"pdf true size",
+     R"({"format":"pdf","diameter-mm":40,"shape":"ellipse","seal-height":70})",
+     {"--diameter-mm", "40", "--shape", "ellipse", "--seal-height", "70"},
+     "pdf",
+     "application/pdf"},
+    {"transparent png at 600 dpi",
+     R"({"diameter-mm":42,"dpi":600,"transparent":true,"wear":30,"wear-seed":7})",
+     {"--diameter-mm", "42", "--dpi", "600", "--transparent", "--wear", "30", "--wear-seed", "7"},
+     "png",
+     "image/png"},
+    {"invoice form",
+     R"({"form":"invoice","main-text":"明湖星辰数码工坊有限公司","sub-text2":"91350200MA2Y1234X5","dpi":300})",
+     {"--form", "invoice", "--main-text", "明湖星辰数码工坊有限公司", "--sub-text2",
+      "91350200MA2Y1234X5", "--dpi", "300"},
+     "png",
+     "image/png"},
+    {"white on red name seal",
+     R"({"shape":"rectangle","seal-height":90,"main-text":"张三丰印","cut":"intaglio","format":"svg"})",
+     {"--shape", "rectangle", "--seal-height", "90", "--main-text", "张三丰印", "--cut",
+      "intaglio"},
+     "svg",
+     "image/svg+xml"},
+};
+
+std::string ReadAll(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    file.open(QIODevice::ReadOnly);
+    return file.readAll().toStdString();
+}
+
+// A PDF names the moment it was made and the program that made it; everything else must match.
+std::string WithoutDates(std::string pdf) {
+    for (const char* key : {"/CreationDate", "/ModDate", "/Creator"}) {
+        for (std::size_t at = pdf.find(key); at != std::string::npos; at = pdf.find(key, at + 1)) {
+            const std::size_t end = pdf.find(')', at);
+            pdf.replace(at, end - at, key);
+        }
+    }
+    return pdf;
+}
+
+QJsonObject JsonOf(const std::string& body) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+}
+
+class ServerApiTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { s_server = new ServerProcess({"--quiet"}); }
+    static void TearDownTestSuite() {
+        delete s_server;
+        s_server = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(s_server->Started()) << s_server->Errors(); }
+
+    static httplib::Client Client() {
+        httplib::Client client("127.0.0.1", s_server->Port());
+        client.set_read_timeout(60, 0);
+        return client;
+    }
+    static httplib::Result PostJson(const std::string& body) {
+        return Client().Post("/api/v1/seal", body, "application/json");
+    }
+
+    static ServerProcess* s_server;
+};
+
+ServerProcess* ServerApiTest::s_server = nullptr;
+
+TEST_F(ServerApiTest, EveryFormatIsTheImageSealrenderWritesForTheSameDesign) {
+    QTemporaryDir dir;
+    for (const Design& design : kDesigns) {
+        SCOPED_TRACE(design.name);
+        const auto result = PostJson(design.json);
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->status, 200) << result->body;
+        EXPECT_EQ(result->get_header_value("Content-Type"), design.mediaType);
+        EXPECT_EQ(result->get_header_value("Content-Disposition"),
+                  std::string("inline; filename=\"seal.") + design.extension + "\"");
+        EXPECT_EQ(result->get_header_value("Cache-Control"), "no-store");
+
+        const std::string file = dir.filePath(QString("seal.") + design.extension).toStdString();
+        std::vector<std::string> argv{SEALRENDER, "-o", file};
+        argv.insert(argv.end(), design.options.begin(), design.options.end());
+        ASSERT_EQ(RunProgram(argv), 0);
+        const std::string expected = ReadAll(file);
+        ASSERT_FALSE(expected.empty());
+        if (std::string(design.extension) == "pdf") {
+            EXPECT_TRUE(WithoutDates(result->body) == WithoutDates(expected))
+                << "the server's PDF differs from sealrender's";
+        } else {
+            EXPECT_TRUE(result->body == expected) << "the server's image differs from sealrender's";
+        }
+    }
+}
+
+TEST_F(ServerApiTest, GetTakesTheDesignAsQueryParametersAndIsCacheable) {
+    auto client = Client();
+    const httplib::Params params{{"main-text", "明湖星辰"},
+                                 {"star", "0"},
+                                 {"scale", "2"},
+                                 {"transparent", "1"},
+                                 {"download", "1"}};
+    const auto first = client.Get("/api/v1/seal", params, {});
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->status, 200) << first->body;
+    EXPECT_EQ(first->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(first->get_header_value("Content-Disposition"), "attachment; filename=\"seal.png\"");
+    const QImage image = QImage::fromData(QByteArray::fromStdString(first->body));
+    EXPECT_EQ(image.width(), 396);
+    EXPECT_TRUE(image.hasAlphaChannel());
+    const std::string etag = first->get_header_value("ETag");
+    ASSERT_FALSE(etag.empty());
+    EXPECT_NE(first->get_header_value("Cache-Control").find("max-age"), std::string::npos);
+
+    // The same design written in another order is the same image, by its tag.
+    const httplib::Params reordered{{"download", "true"},
+                                    {"transparent", "true"},
+                                    {"scale", "2"},
+                                    {"star", "false"},
+                                    {"main-text", "明湖星辰"}};
+    const auto again = client.Get("/api/v1/seal", reordered, {{"If-None-Match", etag}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 304);
+    EXPECT_TRUE(again->body.empty());
+
+    const auto other =
+        client.Get("/api/v1/seal", {{"main-text", "明湖"}}, {{"If-None-Match", etag}});
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 200);
+    EXPECT_NE(other->get_header_value("ETag"), etag);
+}
+
+struct Refusal {
+    const char* name;
+    const char* method; // "POST" with body, or "GET" with a raw query
+    const char* contentType;
+    std::string payload;
+    int status;
+    const char* key; // "" for none
+};
+
+TEST_F(ServerApiTest, EveryErrorIsJsonWithItsStatusAndKey) {
+    const std::string hugeBody = R"({"main-text":")" + std::string(70 * 1024, 'a') + "\"}";
+    const std::string hugeQuery = "main-text=" + std::string(20000, 'a');
+    const Refusal refusals[] = {
+        {"value out of range", "POST", "application/json", R"({"seal-size":999})", 400,
+         "seal-size"},
+        {"unknown key", "POST", "application/json", R"({"seal-sise":80})", 400, "seal-sise"},
+        {"wrong type", "POST", "application/json", R"({"star-size":"big"})", 400, "star-size"},
+        {"output refused", "POST", "application/json", R"({"output":"/tmp/x.png"})", 400, "output"},
+        {"font file refused", "POST", "application/json",
+         R"({"main-text-font-file":"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"})",
+         400, "main-text-font-file"},
+        {"malformed json", "POST", "application/json", R"({"main-text": "明)", 400, ""},
+        {"not an object", "POST", "application/json", R"([{"main-text":"明"}])", 400, ""},
+        {"invalid utf-8", "POST", "application/json", "{\"main-text\":\"\xE6\x98\"}", 400, ""},
+        {"overlong utf-8", "POST", "application/json", "{\"main-text\":\"\xC0\xAF\"}", 400, ""},
+        {"body too large", "POST", "application/json", hugeBody, 413, ""},
+        {"image too large", "POST", "application/json", R"({"diameter-mm":300,"dpi":1200})", 413,
+         "diameter-mm"},
+        {"text content type", "POST", "text/plain", R"({"main-text":"明"})", 415, ""},
+        {"form content type", "POST", "application/x-www-form-urlencoded", "main-text=x", 415, ""},
+        {"transparent bmp", "POST", "application/json", R"({"format":"bmp","transparent":true})",
+         400, "transparent"},
+        {"strict layout", "POST", "application/json",
+         R"({"bottom-text":"ABC","bottom-text-size":100,"strict":true})", 400, "bottom-text"},
+        {"form without its texts", "POST", "application/json", R"({"form":"invoice"})", 400,
+         "form"},
+        {"pixels in a form", "POST", "application/json",
+         R"({"form":"公章","main-text":"测试","seal-size":3})", 400, "seal-size"},
+        {"query invalid utf-8", "GET", "", "main-text=%E6%98", 400, "main-text"},
+        {"query key twice", "GET", "", "scale=2&scale=3", 400, "scale"},
+        {"query bad flag", "GET", "", "star=maybe", 400, "star"},
+        {"query output", "GET", "", "output=seal.png", 400, "output"},
+        {"query too long", "GET", "", hugeQuery, 414, ""},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        auto client = Client();
+        httplib::Result result =
+            std::string(refusal.method) == "POST"
+                ? client.Post("/api/v1/seal", refusal.payload, refusal.contentType)
+                : client.Get("/api/v1/seal?" + refusal.payload);
+        ASSERT_TRUE(result) << httplib::to_string(result.error());
+        EXPECT_EQ(result->status, refusal.status) << result->body;
+        EXPECT_EQ(result->get_header_value("Content-Type"), "application/json");
+        const QJsonObject body = JsonOf(result->body);
+        EXPECT_FALSE(body.value("error").toString().isEmpty()) << result->body;
+        EXPECT_TRUE(body.contains("key"));
+        if (*refusal.key) {
+            EXPECT_EQ(body.value("key").toString().toStdString(), refusal.key) << result->body;
+        } else {
+            EXPECT_TRUE(body.value("key").isNull()) << result->body;
+        }
+        EXPECT_EQ(result->body.find("Traceback"), std::string::npos);
+    }
+    // The server is still there.
+    const auto health = Client().Get("/healthz");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+}
+
+TEST_F(ServerApiTest, FormsDefaultsPageAndDocumentAreServed) {
+    auto client = Client();
+    const auto forms = client.Get("/api/v1/forms");
+    ASSERT_TRUE(forms);
+    const QJsonArray list = JsonOf(forms->body).value("forms").toArray();
+    ASSERT_EQ(list.size(), 13);
+    const QJsonObject invoice = list.first().toObject();
+    EXPECT_EQ(invoice.value("name").toString(), QStringLiteral("发票专用章"));
+    EXPECT_EQ(invoice.value("width-mm").toDouble(), 40);
+    EXPECT_EQ(invoice.value("height-mm").toDouble(), 30);
+    EXPECT_EQ(invoice.value("needs").toArray().size(), 2);
+
+    const auto defaults = client.Get("/api/v1/defaults");
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(JsonOf(defaults->body).value("seal-size").toInt(), 90);
+
+    const auto page = client.Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(page->body.find("印章设计"), std::string::npos);
+    EXPECT_EQ(page->body.find("http"), std::string::npos)
+        << "the page loads nothing from elsewhere";
+    for (const char* asset : {"/page.js", "/page.css"}) {
+        const auto file = client.Get(asset);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->status, 200);
+        EXPECT_GT(file->body.size(), 1000u);
+    }
+    const auto document = client.Get("/api/v1/openapi.json");
+    ASSERT_TRUE(document);
+    const QJsonObject openapi = JsonOf(document->body);
+    EXPECT_EQ(openapi.value("openapi").toString(), "3.0.3");
+    EXPECT_TRUE(openapi.value("paths").toObject().contains("/api/v1/seal"));
+
+    const auto missing = client.Get("/api/v2/seal");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+    EXPECT_EQ(JsonOf(missing->body).value("error").toString(), "no such resource");
+}
+
+TEST_F(ServerApiTest, ManyConcurrentClientsGetTheirOwnImages) {
+    constexpr int kClients = 32;
+    constexpr int kRequests = 6;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([c, &wrong] {
+            auto client = Client();
+            client.set_keep_alive(true);
+            for (int r = 0; r < kRequests; ++r) {
+                const int size = 40 + (c * kRequests + r) % 50;
+                const auto result = client.Get("/api/v1/seal?seal-size=" + std::to_string(size) +
+                                               "&format=svg&main-text=" + std::to_string(c));
+                if (!result || result->status != 200 ||
+                    result->body.find("<svg") == std::string::npos) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+
+    const auto metrics = Client().Get("/metrics");
+    ASSERT_TRUE(metrics);
+    EXPECT_NE(
+        metrics->body.find("sealserver_requests_total{route=\"/api/v1/seal\",status=\"200\"}"),
+        std::string::npos)
+        << metrics->body;
+    EXPECT_NE(metrics->body.find("sealserver_request_duration_seconds_bucket{le=\"+Inf\"}"),
+              std::string::npos);
+    EXPECT_NE(metrics->body.find("sealserver_images_total{format=\"svg\"}"), std::string::npos);
+}
+
+// A design that takes a while to draw: the largest PNG the server makes.
+constexpr const char* kSlowQuery = "/api/v1/seal?scale=16&wear=60&bottom-text=ABCDEFG";
+
+TEST(ServerRunning, RendersBeyondThePoolAndItsQueueAreTurnedAwayWith503) {
+    ServerProcess server({"--quiet", "--renders", "1", "--queue", "0"});
+    ASSERT_TRUE(server.Started()) << server.Errors();
+    std::atomic<int> ok{0}, busy{0}, other{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 6; ++c) {
+        clients.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", server.Port());
+            client.set_read_timeout(120, 0);
+            const auto result =
+                client.Get(std::string(kSlowQuery) + "&wear-seed=" + std::to_string(c));
+            if (result && result->status == 200) {
+                ++ok;
+            } else if (result && result->status == 503 &&
+                       result->get_header_value("Retry-After") == "1" &&
+                       !JsonOf(result->body).value("error").toString().isEmpty()) {
+                ++busy;
+            } else {
+                ++other;
+            }
+        });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_GE(ok.load(), 1);
+    EXPECT_GE(busy.load(), 1);
+    EXPECT_EQ(other.load(), 0);
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+TEST(ServerRunning, SigtermAnswersTheRequestsInFlightThenStops) {
+    ServerProcess server;
+    ASSERT_TRUE(server.Started()) << server.Errors();
+    std::vector<std::thread> clients;
+    std::atomic<int> whole{0};
+    for (int c = 0; c < 3; ++c) {
+        clients.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", server.Port());
+            client.set_read_timeout(120, 0);
+            const auto result =
+                client.Get(std::string(kSlowQuery) + "&wear-seed=" + std::to_string(c));
+            if (result && result->status == 200 &&
+                !QImage::fromData(QByteArray::fromStdString(result->body)).isNull()) {
+                ++whole;
+            }
+        });
+    }
+    // The requests are being drawn once the log says nothing of them yet but the gauge does.
+    for (int i = 0; i < 200; ++i) {
+        httplib::Client probe("127.0.0.1", server.Port());
+        const auto metrics = probe.Get("/metrics");
+        if (metrics && metrics->body.find("sealserver_renders_in_flight 0") == std::string::npos) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_EQ(whole.load(), 3) << server.Errors();
+    const std::string log = server.Errors();
+    EXPECT_NE(log.find("SIGTERM: finishing the requests in flight"), std::string::npos) << log;
+    EXPECT_NE(log.find("sealserver: stopped"), std::string::npos) << log;
+}
+
+// Opens a connection that sends part of a request and then nothing.
+int StalledConnection(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    const char partial[] = "GET /healthz HTTP/1.1\r\nHost: x\r\n";
+    (void)!::write(fd, partial, sizeof partial - 1);
+    return fd;
+}
+
+TEST(ServerRunning, SlowClientsCannotHoldEveryConnection) {
+    ServerProcess server({"--quiet", "--connections", "4", "--timeout", "1"});
+    ASSERT_TRUE(server.Started()) << server.Errors();
+    std::vector<int> stalled;
+    for (int i = 0; i < 8; ++i) {
+        stalled.push_back(StalledConnection(server.Port()));
+        ASSERT_GE(stalled.back(), 0);
+    }
+    // Every connection thread holds a silent client; each loses it after the timeout, and an
+    // honest request is answered.
+    const auto started = std::chrono::steady_clock::now();
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(30, 0);
+    const auto result = client.Get("/healthz");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_LT(seconds, 10);
+    for (const int fd : stalled) {
+        ::close(fd);
+    }
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+TEST(ServerRunning, FontFilesComeOnlyFromTheOperatorsFolder) {
+    QTemporaryDir fonts;
+    const QString source =
+        QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+    ASSERT_TRUE(QFile::copy(source, fonts.filePath("sans.ttf")));
+    ServerProcess server({"--quiet", "--fonts", fonts.path().toStdString()});
+    ASSERT_TRUE(server.Started()) << server.Errors();
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(60, 0);
+    const auto inside =
+        client.Post("/api/v1/seal", R"({"sub-text2-font-file":"sans.ttf","sub-text2":"ABC"})",
+                    "application/json");
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->status, 200) << inside->body;
+    for (const char* path :
+         {"../sans.ttf", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+          "missing.ttf"}) {
+        SCOPED_TRACE(path);
+        const std::string body = std::string(R"({"sub-text2-font-file":")") + path + "\"}";
+        const auto outside = client.Post("/api/v1/seal", body, "application/json");
+        ASSERT_TRUE(outside);
+        EXPECT_EQ(outside->status, 400);
+        EXPECT_EQ(JsonOf(outside->body).value("key").toString(), "sub-text2-font-file");
+    }
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+TEST(ServerRunning, BadOptionsAndABusyPortAreRefused) {
+    EXPECT_EQ(RunProgram({SEALSERVER, "--listen", "localhost"}), 2);
+    EXPECT_EQ(RunProgram({SEALSERVER, "--renders", "0"}), 2);
+    EXPECT_EQ(RunProgram({SEALSERVER, "--fonts", "/nonexistent/folder"}), 2);
+    ServerProcess first({"--quiet"});
+    ASSERT_TRUE(first.Started());
+    EXPECT_EQ(RunProgram({SEALSERVER, "--listen", "127.0.0.1:" + std::to_string(first.Port())}), 1);
+}
+
+} // namespace
