@@ -105,6 +105,7 @@ QJsonObject FormsDocument() {
             {"width-mm", form.design.width},
             {"height-mm", form.design.height.value_or(form.design.width)},
             {"star", form.star},
+            {"face", QString::fromUtf8(form.face)},
             {"prints", QString::fromUtf8(form.fixedSubText1)},
             {"needs", TextPairs(form.needs)},
             {"optional", TextPairs(form.optional)},

@@ -21,7 +21,17 @@ check() { # description, command...
     fi
 }
 
-check "programs installed" test -x "$prefix/bin/sealmaker" -a -x "$prefix/bin/sealrender"
+check "programs installed" test -x "$prefix/bin/sealmaker" -a -x "$prefix/bin/sealrender" -a -x "$prefix/bin/sealserver"
+
+unit=$prefix/lib/systemd/system/sealserver.service
+check "systemd unit installed" test -f "$unit"
+check "unit starts the installed server" grep -qx "ExecStart=$prefix/bin/sealserver --listen 127.0.0.1:8080" "$unit"
+for setting in DynamicUser=yes NoNewPrivileges=yes ProtectSystem=strict ProtectHome=yes PrivateTmp=yes CapabilityBoundingSet=; do
+    check "unit sets $setting" grep -qx "$setting" "$unit"
+done
+if command -v systemd-analyze >/dev/null; then
+    check "unit verifies (systemd-analyze)" bash -c "test -z \"\$(systemd-analyze verify '$unit' 2>&1)\""
+fi
 
 for page in sealrender sealmaker; do
     file=$share/man/man1/$page.1

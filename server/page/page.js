@@ -203,8 +203,9 @@ function currentDesign() {
   const design = {...page.kept};
   const form = chosenForm();
   if (form) design.form = form.name;
+  const millimetres = inMillimetres(design);
   for (const field of FIELDS) {
-    if (form && field.pixels) continue;
+    if (millimetres && field.pixels) continue;
     const value = readField(field);
     if ('extra' in field && value === field.extra) continue;
     if (value === '' && field.kind === 'number') continue;
@@ -216,17 +217,20 @@ function currentDesign() {
 // Fields that a form's millimetres replace are disabled while a form is chosen.
 function showForm() {
   const form = chosenForm();
+  const millimetres = Boolean(form) || Boolean(page.kept.unit);
   for (const field of FIELDS) {
     if (field.kind === 'colour') continue;
-    control(field.key).disabled = Boolean(form) && Boolean(field.pixels);
+    control(field.key).disabled = millimetres && Boolean(field.pixels);
   }
   const hint = $('form-hint');
-  if (!form) {
+  if (!form && millimetres) {
+    hint.textContent = '毫米设计：各项长度按打开的设计文件，以毫米计。';
+  } else if (!form) {
     hint.textContent = '自定义：各项长度以 200 像素的画布计。';
   } else {
     const needs = form.needs.map(n => `${labelOf(n.key)}填${n.holds}`).join('，');
     const optional = form.optional.map(n => `${labelOf(n.key)}可填${n.holds}`).join('，');
-    hint.textContent = `${form.description}（${form['width-mm']} × ${form['height-mm']} 毫米）。` +
+    hint.textContent = `${form.description}。` +
       [needs, optional].filter(Boolean).join('；') + '。';
   }
   $('out-diameter').disabled = Boolean(form) || Boolean(page.kept.unit);
@@ -311,7 +315,7 @@ async function refreshPreview() {
   preview.alt = `印章预览：${text || '（无正文）'}`;
   preview.dataset.sequence = String(sequence);
   markInvalid(null);
-  say('');
+  if ($('status').classList.contains('error')) say('');
   const warnings = decodeURIComponent(response.headers.get('Seal-Warnings-Zh') || '');
   $('warnings').textContent = warnings ? `布局提示：${warnings}。` : '';
   preview.title = warnings ? `布局提示：${warnings}。` : '';
@@ -416,9 +420,13 @@ function openDesign(text, name) {
     return;
   }
   resetFields();
+  // A design in millimetres keeps its lengths as written: no field here shows millimetres.
+  const millimetres = design.unit !== undefined || design.form !== undefined;
   for (const [key, value] of Object.entries(design)) {
     const field = FIELDS.find(f => f.key === key);
-    if (field) {
+    if (field && millimetres && field.pixels) {
+      page.kept[key] = value;
+    } else if (field) {
       setField(field, value);
     } else if (key === 'form') {
       if (page.forms.some(f => f.name === value)) $('f-form').value = value;
@@ -456,7 +464,18 @@ async function load() {
   $('design').addEventListener('change', schedulePreview);
   $('f-form').addEventListener('change', () => {
     const form = chosenForm();
-    if (form && form.prints) setField(FIELDS.find(f => f.key === 'sub-text1'), form.prints);
+    if (form) {
+      // The form's own face and line, as the desktop program sets them.
+      setField(FIELDS.find(f => f.key === 'style'), form.face);
+      setField(FIELDS.find(f => f.key === 'star'), form.star);
+      if (form.prints) setField(FIELDS.find(f => f.key === 'sub-text1'), form.prints);
+    }
+    if (Object.keys(page.kept).length) {
+      // The lengths of the design opened belong to it, not to the form now chosen.
+      page.kept = {};
+      say(form ? `已改用${form.name}的尺寸；打开的设计中的长度已略去。`
+               : '已改为像素设计；打开的设计中以毫米计的长度已略去。');
+    }
     showForm();
   });
   $('design').addEventListener('submit', event => event.preventDefault());
