@@ -217,6 +217,14 @@ void SealService::AnswerSeal(const ParsedRequest& parsed, const httplib::Request
     response.set_header("Content-Type", MediaTypeOf(seal.format));
 }
 
+void SealService::AcceptBursts() {
+    if (m_listening >= 0) {
+        // On a socket that listens already, listen() sets a new backlog; the kernel caps it at
+        // net.core.somaxconn.
+        ::listen(m_listening, kListenBacklog);
+    }
+}
+
 void SealService::Route(httplib::Server& server) {
     const ServiceOptions& o = m_options;
     server.new_task_queue = [n = o.connections] { return new httplib::ThreadPool(n); };
@@ -228,9 +236,10 @@ void SealService::Route(httplib::Server& server) {
     server.set_tcp_nodelay(true);
     // SO_REUSEADDR alone: a restart binds at once, and a second server on a port in use is
     // refused instead of sharing it (the library's default also sets SO_REUSEPORT).
-    server.set_socket_options([](socket_t socket) {
+    server.set_socket_options([this](socket_t socket) {
         const int yes = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        m_listening = socket;
     });
 
     server.set_pre_routing_handler(

@@ -44,6 +44,12 @@ class SealService {
     // Sets the server's routes, handlers, limits and timeouts.
     void Route(httplib::Server& server);
 
+    // Lets connections that arrive together wait to be accepted. The library listens with a
+    // backlog of 5: 64 clients connecting at once overflow it, and the connections it drops
+    // fail or wait a second for a retransmission. Call after the server is bound.
+    void AcceptBursts();
+    static constexpr int kListenBacklog = 1024;
+
     const ServiceOptions& Options() const { return m_options; }
 
   private:
@@ -54,4 +60,5 @@ class SealService {
     ServiceOptions m_options;
     Metrics m_metrics;
     RenderGate m_gate;
+    int m_listening = -1; // the listening socket, once bound
 };

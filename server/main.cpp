@@ -193,6 +193,7 @@ int main(int argc, char** argv) {
                   << std::strerror(errno) << '\n';
         return 1;
     }
+    service.AcceptBursts();
     const bool v6 = options.host.find(':') != std::string::npos;
     std::cerr << "sealserver: listening on http://" << (v6 ? "[" : "") << options.host
               << (v6 ? "]" : "") << ":" << port << "/" << std::endl;

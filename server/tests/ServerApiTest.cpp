@@ -326,6 +326,37 @@ TEST_F(ServerApiTest, ManyConcurrentClientsGetTheirOwnImages) {
     EXPECT_NE(metrics->body.find("sealserver_images_total{format=\"svg\"}"), std::string::npos);
 }
 
+// Clients that connect at the same moment (a page's images, a batch's workers) are all
+// answered: none of their connections is dropped before it is accepted. (As many as may wait
+// for a render by default: more are told 503.)
+TEST_F(ServerApiTest, ABurstOfConnectionsIsAnsweredWhole) {
+    constexpr int kClients = 64;
+    std::atomic<int> ready{0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([c, &ready, &failed] {
+            auto client = Client();
+            // A dropped connection shows as a wait for the kernel's retransmissions (seconds
+            // to a minute); these 64 small images take well under a second to draw.
+            client.set_read_timeout(10, 0);
+            ++ready;
+            while (ready.load() < kClients) {
+                std::this_thread::yield();
+            }
+            const auto result =
+                client.Get("/api/v1/seal?format=svg&main-text=" + std::to_string(c));
+            if (!result || result->status != 200) {
+                ++failed;
+            }
+        });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_EQ(failed.load(), 0);
+}
+
 // A design that takes a while to draw: the largest PNG the server makes.
 constexpr const char* kSlowQuery = "/api/v1/seal?scale=16&wear=60&bottom-text=ABCDEFG";
 
