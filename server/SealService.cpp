@@ -138,7 +138,7 @@ static void RegisterPage() {
 
 SealService::SealService(ServiceOptions options)
     : m_options(std::move(options)),
-      m_gate(m_options.renders > 0
+      m_pool(m_options.renders > 0
                  ? m_options.renders
                  : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
              m_options.waitingRenders) {
@@ -179,13 +179,13 @@ void SealService::AnswerSeal(const ParsedRequest& parsed, const httplib::Request
     } else {
         response.set_header("Cache-Control", "no-store");
     }
-    RenderGate::Pass pass = m_gate.Enter(std::chrono::milliseconds(m_options.renderWaitMs));
-    if (!pass) {
+    std::variant<DrawnSeal, RequestError> drawn;
+    if (!m_pool.Run([&] { drawn = DrawSeal(seal); },
+                    std::chrono::milliseconds(m_options.renderWaitMs))) {
         m_metrics.Rejected();
         AnswerError(response, {503, "too many seals are being drawn; try again in a moment", ""});
         return;
     }
-    auto drawn = DrawSeal(seal);
     if (const auto* error = std::get_if<RequestError>(&drawn)) {
         AnswerError(response, *error);
         return;
@@ -292,7 +292,7 @@ void SealService::Route(httplib::Server& server) {
         response.set_content(R"({"status":"ok"})", kJson);
     });
     server.Get("/metrics", [this](const httplib::Request&, httplib::Response& response) {
-        response.set_content(m_metrics.Exposition(m_gate.Drawing(), m_gate.Waiting()),
+        response.set_content(m_metrics.Exposition(m_pool.Drawing(), m_pool.Waiting()),
                              "text/plain; version=0.0.4");
     });
 

@@ -15,7 +15,7 @@
 
 #include "LayoutCheck.h"
 #include "Metrics.h"
-#include "RenderGate.h"
+#include "RenderPool.h"
 #include "SealRequest.h"
 #include "ServiceOptions.h"
 
@@ -59,6 +59,6 @@ class SealService {
 
     ServiceOptions m_options;
     Metrics m_metrics;
-    RenderGate m_gate;
+    RenderPool m_pool;
     int m_listening = -1; // the listening socket, once bound
 };

@@ -1,0 +1,54 @@
+#pragma once
+// Draws the images: a fixed set of threads (one per core by default) takes the requests' work
+// in the order it came, and at most `waiting` pieces of work wait for a thread, each no longer
+// than its deadline. Work turned away is answered 503 by the caller; none is queued without
+// bound.
+//
+// Drawing on a few threads of its own, not on the connections' threads, keeps memory flat:
+// the fonts' caches are kept per thread (several megabytes each for a CJK face), so drawing on
+// whichever of hundreds of connection threads took the request would grow them without end.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class RenderPool {
+  public:
+    // threads < 1 is taken as 1, waiting < 0 as 0.
+    RenderPool(int threads, int waiting);
+    // Finishes the work already taken, then stops the threads.
+    ~RenderPool();
+    RenderPool(const RenderPool&) = delete;
+    RenderPool& operator=(const RenderPool&) = delete;
+
+    // Runs work on one of the pool's threads and returns when it is done: true. False, with
+    // work not run, when every thread is busy and `waiting` pieces of work wait already, or
+    // when no thread took it within `wait`. An exception work throws is thrown here.
+    bool Run(const std::function<void()>& work, std::chrono::milliseconds wait);
+
+    int Drawing() const;
+    int Waiting() const;
+    int Threads() const { return static_cast<int>(m_threads.size()); }
+
+  private:
+    struct Task {
+        const std::function<void()>* work;
+        enum class State { Waiting, Running, Done } state = State::Waiting;
+        std::exception_ptr failure;
+        std::condition_variable changed;
+    };
+    void Serve();
+
+    const int m_maxWaiting;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_queued;
+    std::deque<Task*> m_queue;
+    int m_drawing = 0;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};

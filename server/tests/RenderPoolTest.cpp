@@ -1,0 +1,117 @@
+// The pool that draws the images: bounded threads, a bounded queue served in order, deadlines
+// for waiting, failures handed back.
+
+#include "RenderPool.h"
+
+#include <atomic>
+#include <future>
+#include <gtest/gtest.h>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Work that holds its thread until released.
+struct Latch {
+    std::promise<void> promise;
+    std::shared_future<void> released = promise.get_future().share();
+    void Release() { promise.set_value(); }
+};
+
+// Starts Run on a thread of its own; its result arrives in the future.
+std::future<bool> RunAsync(RenderPool& pool, std::function<void()> work,
+                           std::chrono::milliseconds wait = 10s) {
+    return std::async(std::launch::async,
+                      [&pool, work = std::move(work), wait] { return pool.Run(work, wait); });
+}
+
+void WaitUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 2000 && !condition(); ++i) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(condition());
+}
+
+TEST(RenderPool, DrawsOnItsOwnFewThreadsWhoeverAsks) {
+    RenderPool pool(2, 64);
+    std::mutex mutex;
+    std::set<std::thread::id> drawers;
+    std::vector<std::future<bool>> runs;
+    for (int i = 0; i < 32; ++i) {
+        runs.push_back(RunAsync(pool, [&] {
+            const std::lock_guard<std::mutex> lock(mutex);
+            drawers.insert(std::this_thread::get_id());
+        }));
+    }
+    for (auto& run : runs) {
+        EXPECT_TRUE(run.get());
+    }
+    EXPECT_LE(drawers.size(), 2u);
+    EXPECT_EQ(drawers.count(std::this_thread::get_id()), 0u);
+}
+
+TEST(RenderPool, TurnsAwayWorkBeyondItsThreadsAndQueue) {
+    RenderPool pool(1, 1);
+    Latch latch;
+    auto drawing = RunAsync(pool, [&] { latch.released.wait(); });
+    WaitUntil([&] { return pool.Drawing() == 1; });
+    std::atomic<int> ran{0};
+    auto queued = RunAsync(pool, [&] { ++ran; });
+    WaitUntil([&] { return pool.Waiting() == 1; });
+
+    EXPECT_FALSE(pool.Run([&] { ++ran; }, 10s)); // the queue is full: at once, not run
+    latch.Release();
+    EXPECT_TRUE(drawing.get());
+    EXPECT_TRUE(queued.get());
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_EQ(pool.Waiting(), 0);
+}
+
+TEST(RenderPool, WorkNotTakenInTimeIsNeverRun) {
+    RenderPool pool(1, 8);
+    Latch latch;
+    auto drawing = RunAsync(pool, [&] { latch.released.wait(); });
+    WaitUntil([&] { return pool.Drawing() == 1; });
+    std::atomic<bool> ran{false};
+    EXPECT_FALSE(pool.Run([&] { ran = true; }, 20ms));
+    EXPECT_EQ(pool.Waiting(), 0);
+    latch.Release();
+    EXPECT_TRUE(drawing.get());
+    EXPECT_TRUE(pool.Run([] {}, 10s)); // the pool goes on
+    EXPECT_FALSE(ran.load());
+}
+
+TEST(RenderPool, ServesWaitingWorkInTheOrderItCame) {
+    RenderPool pool(1, 16);
+    Latch latch;
+    auto drawing = RunAsync(pool, [&] { latch.released.wait(); });
+    WaitUntil([&] { return pool.Drawing() == 1; });
+    std::mutex mutex;
+    std::vector<int> order;
+    std::vector<std::future<bool>> runs;
+    for (int i = 0; i < 5; ++i) {
+        runs.push_back(RunAsync(pool, [&, i] {
+            const std::lock_guard<std::mutex> lock(mutex);
+            order.push_back(i);
+        }));
+        WaitUntil([&] { return pool.Waiting() == i + 1; });
+    }
+    latch.Release();
+    for (auto& run : runs) {
+        EXPECT_TRUE(run.get());
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    drawing.get();
+}
+
+TEST(RenderPool, AFailureReachesTheCallerAndTheThreadLives) {
+    RenderPool pool(1, 4);
+    EXPECT_THROW(pool.Run([] { throw std::runtime_error("broken"); }, 10s), std::runtime_error);
+    bool ran = false;
+    EXPECT_TRUE(pool.Run([&] { ran = true; }, 10s));
+    EXPECT_TRUE(ran);
+}
+
+} // namespace
