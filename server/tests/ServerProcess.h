@@ -16,6 +16,7 @@ class ServerProcess {
 
     bool Started() const { return m_port > 0; }
     int Port() const { return m_port; }
+    pid_t Pid() const { return m_pid; }
 
     // Sends the signal and waits for the process; its exit status (-1 if a signal ended it).
     int Stop(int signal);
