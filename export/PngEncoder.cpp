@@ -29,9 +29,13 @@ void Chunk(std::vector<std::uint8_t>& out, const char type[4], const std::uint8_
     Put32(out, static_cast<std::uint32_t>(crc));
 }
 
-// The rows of one band as PNG wants them: a filter byte (0, none), then the samples.
+// The rows of one band as PNG wants them: a filter byte (0, none), then the samples, never
+// premultiplied. Premultiplied pixels are divided out here, in integers, rather than by
+// QImage::convertToFormat: its SIMD paths divide with the processor's approximate reciprocal,
+// and the same seal came out a shade different on different machines.
 void Scanlines(const QImage& band, bool alpha, std::vector<std::uint8_t>& raw) {
     const int w = band.width(), h = band.height();
+    const bool premultiplied = band.format() == QImage::Format_ARGB32_Premultiplied;
     const std::size_t channels = alpha ? 4 : 3;
     const std::size_t rowBytes = 1 + channels * static_cast<std::size_t>(w);
     raw.resize(rowBytes * static_cast<std::size_t>(h));
@@ -40,11 +44,12 @@ void Scanlines(const QImage& band, bool alpha, std::vector<std::uint8_t>& raw) {
         std::uint8_t* row = raw.data() + rowBytes * static_cast<std::size_t>(y);
         *row++ = 0;
         for (int x = 0; x < w; ++x) {
-            *row++ = static_cast<std::uint8_t>(qRed(src[x]));
-            *row++ = static_cast<std::uint8_t>(qGreen(src[x]));
-            *row++ = static_cast<std::uint8_t>(qBlue(src[x]));
+            const QRgb pixel = premultiplied ? qUnpremultiply(src[x]) : src[x];
+            *row++ = static_cast<std::uint8_t>(qRed(pixel));
+            *row++ = static_cast<std::uint8_t>(qGreen(pixel));
+            *row++ = static_cast<std::uint8_t>(qBlue(pixel));
             if (alpha) {
-                *row++ = static_cast<std::uint8_t>(qAlpha(src[x]));
+                *row++ = static_cast<std::uint8_t>(qAlpha(pixel));
             }
         }
     }
@@ -57,7 +62,10 @@ std::vector<std::uint8_t> DeflateRows(const QImage& image, bool alpha, int level
     if (deflateInit(&z, level) != Z_OK) {
         return {};
     }
-    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    const QImage::Format format = !alpha ? QImage::Format_RGB32
+                                         : (image.format() == QImage::Format_ARGB32_Premultiplied
+                                                ? QImage::Format_ARGB32_Premultiplied
+                                                : QImage::Format_ARGB32);
     constexpr int kBandRows = 64;
     std::vector<std::uint8_t> out;
     std::vector<std::uint8_t> raw;

@@ -35,6 +35,23 @@ QImage Pattern(int width, int height, QImage::Format format) {
     return image;
 }
 
+// The image with straight alpha, each premultiplied pixel divided out exactly: what the PNG
+// holds on any processor (Qt's own conversion divides by an approximate reciprocal on some).
+QImage StraightAlpha(const QImage& image) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied) {
+        return image.convertToFormat(QImage::Format_ARGB32);
+    }
+    QImage straight(image.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(straight.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            to[x] = qUnpremultiply(from[x]);
+        }
+    }
+    return straight;
+}
+
 struct RoundTrip {
     int width, height;
     QImage::Format format;
@@ -48,9 +65,12 @@ TEST_P(PngRoundTripTest, QtReadsBackEveryPixel) {
     const QImage decoded = Decode(EncodePng(image));
     ASSERT_FALSE(decoded.isNull());
     ASSERT_EQ(decoded.size(), image.size());
-    const QImage::Format compared =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    EXPECT_EQ(decoded.convertToFormat(compared), image.convertToFormat(compared));
+    if (image.hasAlphaChannel()) {
+        EXPECT_EQ(decoded.convertToFormat(QImage::Format_ARGB32), StraightAlpha(image));
+    } else {
+        EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32),
+                  image.convertToFormat(QImage::Format_RGB32));
+    }
     EXPECT_EQ(decoded.hasAlphaChannel(), image.hasAlphaChannel());
 }
 
