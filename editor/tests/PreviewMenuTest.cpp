@@ -227,8 +227,10 @@ TEST_F(PreviewMenuTest, ASlowExportCanBeCancelled) {
     WhenOpen<CExportDlg>([](CExportDlg* d) {
         d->format->setCurrentText("BMP");
         d->byDiameter->setChecked(true);
+        // 7087 pixels square, near the largest a bitmap may be: about a second to draw and
+        // encode, well past the moment the busy dialog shows, on a fast machine too.
         d->millimetres->setValue(150);
-        d->dpi->setValue(600);
+        d->dpi->setValue(1200);
         d->accept();
     });
     bool sawBusyDialog = false;
