@@ -171,7 +171,13 @@ std::vector<LayoutWarning> CheckLayout(const RenderJob& job) {
              Draw(job, Element::MainText, w, &mainOdd))) {
         warnings.push_back({SealPart::MainText, SealPart::MainText});
     }
-    if (!job.extras.bottomText.IsEmpty()) {
+    // A line across is set in one run: its characters meet only when drawn closer than their
+    // advances. (Blanking every other one would move the rest, not show them meeting.)
+    const SealExtras& x = job.extras;
+    const bool straight =
+        x.bottomTextLineTop || (x.shape == SealShape::Rectangle && !x.bottomTextCurve);
+    const bool closer = x.bottomTextTracking && *x.bottomTextTracking < 0;
+    if (!job.extras.bottomText.IsEmpty() && (!straight || closer)) {
         const CString even = EveryOther(job.extras.bottomText, 0);
         const CString odd = EveryOther(job.extras.bottomText, 1);
         if (Meet(Draw(job, Element::BottomText, w, nullptr, &even),

@@ -287,35 +287,25 @@ void ApplyMillimetres(const MillimetreDesign& d, SealSettings& s, SealExtras& x)
     const Face mainFace{x.mainTextStyle.face.IsEmpty() ? &s.m_strStyle : &x.mainTextStyle.face,
                         x.mainTextStyle.weight.value_or(FW_BOLD)};
     if (d.grid || x.shape == SealShape::Rectangle) {
-        const std::size_t n = SplitCharacters(s.m_strMainText.Bytes()).size();
-        double half = std::min(frame.InnerA(), frame.InnerB());
         double halfW = frame.InnerA() - d.main.gap * U;
         double halfH = frame.InnerB() - d.main.gap * U;
         if (x.shape != SealShape::Rectangle) {
             // Inside a round or oval frame: the largest square, gap inside the border.
-            half = (half - d.main.gap * U) / std::numbers::sqrt2;
-            halfW = halfH = half;
+            halfW = halfH =
+                (std::min(frame.InnerA(), frame.InnerB()) - d.main.gap * U) / std::numbers::sqrt2;
         }
-        const int across =
-            std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n)))));
-        const int other = std::max(1, static_cast<int>((n + across - 1) / across));
-        const bool columns = x.textDirection == TextDirection::Columns;
-        const int rows = columns ? across : other;
-        const int cols = columns ? other : across;
         GridPlacement g;
-        g.left = Round(100 - halfW);
-        g.right = Round(100 + halfW);
-        g.top = Round(100 - halfH);
-        g.bottom = Round(100 + halfH);
-        constexpr double kFill = 0.9; // of the cell, when no height is given
-        const FittedFont f =
-            Fit(s.m_strMainText, mainFace,
-                {d.main.height ? *d.main.height * U : std::optional<double>(),
-                 d.main.width ? *d.main.width * U : std::optional<double>(),
-                 kFill * (g.right - g.left) / cols, kFill * (g.bottom - g.top) / rows});
-        g.em = f.em;
-        g.width = f.width;
-        g.inkMiddle = (f.ink.top + f.ink.bottom) / 2;
+        g.left = 100 - halfW;
+        g.right = 100 + halfW;
+        g.top = 100 - halfH;
+        g.bottom = 100 + halfH;
+        g.margin = d.main.gap * U;
+        if (d.main.height) {
+            g.inkHeight = *d.main.height * U;
+        }
+        if (d.main.width) {
+            g.inkWidth = *d.main.width * U;
+        }
         x.mainTextGrid = g;
         x.mainTextCurve.reset();
     } else {
@@ -334,23 +324,56 @@ void ApplyMillimetres(const MillimetreDesign& d, SealSettings& s, SealExtras& x)
         return Face{style.face.IsEmpty() ? &s.m_strStyle : &style.face,
                     style.weight.value_or(weight)};
     };
-    const Line line1 = LineFor(s.m_strSubText1, faceOf(x.subText1Style, FW_BOLD), d.subText1);
+    LineMeasures sub1 = d.subText1;
+    LineMeasures sub2 = d.subText2;
+    std::optional<double> bottomTop = d.bottomTop;
+    if (x.shape == SealShape::Rectangle) {
+        // A grid seal has no room under a star: its lines stand one above the other at the
+        // bottom of the frame, the lowest the text's gap inside the border, a gap between
+        // them, and the grid keeps above them.
+        double floor = (frame.InnerB() - d.main.gap * U) / U; // mm below the centre line
+        const auto stack = [&](const CString& text, const Face& face, double height,
+                               std::optional<double> width) -> std::optional<double> {
+            if (text.IsEmpty()) {
+                return std::nullopt;
+            }
+            const FittedFont f = Fit(text, face,
+                                     {height * U, width ? *width * U : std::optional<double>(),
+                                      std::nullopt, std::nullopt});
+            const double top = floor - f.ink.Height() / U;
+            floor = top - d.main.gap;
+            return top;
+        };
+        if (auto top = stack(x.bottomText, faceOf(x.bottomTextStyle, FW_NORMAL),
+                             d.bottom.height.value_or(2.5), d.bottom.width)) {
+            bottomTop = top;
+        }
+        if (auto top = stack(s.m_strSubText2, faceOf(x.subText2Style, FW_NORMAL), sub2.height,
+                             sub2.width)) {
+            sub2.top = top;
+        }
+        if (auto top =
+                stack(s.m_strSubText1, faceOf(x.subText1Style, FW_BOLD), sub1.height, sub1.width)) {
+            sub1.top = top;
+        }
+    }
+    const Line line1 = LineFor(s.m_strSubText1, faceOf(x.subText1Style, FW_BOLD), sub1);
     s.m_nSubText1Size = line1.size;
     s.m_nSubText1Width = line1.width;
     s.m_nSubText1Offset = line1.anchorY - 120;
     x.subText1Tracking = line1.tracking;
-    const Line line2 = LineFor(s.m_strSubText2, faceOf(x.subText2Style, FW_NORMAL), d.subText2);
+    const Line line2 = LineFor(s.m_strSubText2, faceOf(x.subText2Style, FW_NORMAL), sub2);
     s.m_nSubText2Size = line2.size;
     s.m_nSubText2Width = line2.width;
     s.m_nSubText2Offset = line2.anchorY - 120;
     x.subText2Tracking = line2.tracking;
 
     const Face bottomFace = faceOf(x.bottomTextStyle, FW_NORMAL);
-    if (d.bottomTop) {
+    if (bottomTop) {
         LineMeasures m;
         m.height = d.bottom.height.value_or(2.5);
         m.width = d.bottom.width;
-        m.top = d.bottomTop;
+        m.top = bottomTop;
         const Line line = LineFor(x.bottomText, bottomFace, m);
         x.bottomTextSize = line.size;
         x.bottomTextWidth = line.width;

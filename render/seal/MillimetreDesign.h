@@ -55,14 +55,14 @@ struct MillimetreDesign {
     std::optional<double> innerRingGap;
     double innerRingWidth = 0.3;
     double cornerRadius = 0;
-    bool grid = false; // the main text in a grid (always on a rectangle)
+    bool grid = false;                      // the main text in a grid (always on a rectangle)
     ArcTextMeasures main{6.0, 4.6, 1.0, 0}; // span 0: 20 degrees a character, 150 to 270
     double starDiameter = 14;
     // The two lines under the star, as the classic seal sets them.
     LineMeasures subText1{4.0, std::nullopt, std::nullopt, 0, 9.5, std::nullopt};
     LineMeasures subText2{2.6, std::nullopt, std::nullopt, 0, 6.2, std::nullopt};
     ArcTextMeasures bottom{2.5, std::nullopt, 1.0, 0}; // span 0: 7 degrees a character
-    std::optional<double> bottomTop; // a line across instead of the arc
+    std::optional<double> bottomTop;                   // a line across instead of the arc
 };
 
 // Sets every length of the settings and extras from the design, in 1/100 mm about the canvas

@@ -38,15 +38,21 @@ struct CurvePlacement {
     friend bool operator==(const CurvePlacement&, const CurvePlacement&) = default;
 };
 
-// The main text in a grid by exact measures: the grid's box, and each glyph's font (em and
-// average width, lfHeight = -em) and the depth of its ink's middle below its anchor, so the
-// ink stands in the middle of its cell.
+// The main text in a grid by exact measures: the box its ink fills, the margin a line printed
+// across it keeps from the grid, and the ink asked of each character (empty: as large as its
+// place allows).
 struct GridPlacement {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    int em = 0;
-    int width = 0;
-    double inkMiddle = 0;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    double margin = 0;
+    std::optional<double> inkWidth;
+    std::optional<double> inkHeight;
     friend bool operator==(const GridPlacement&, const GridPlacement&) = default;
+};
+
+// Where a grid's ink may stand.
+struct GridBox {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    double margin = 0;
 };
 
 struct SealExtras {

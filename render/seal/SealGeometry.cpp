@@ -208,35 +208,6 @@ std::vector<PlacedGlyph> LayoutCurveText(std::string_view text, const CurvePlace
     return glyphs;
 }
 
-std::vector<GridCell> LayoutGrid(std::string_view text, int left, int top, int right, int bottom,
-                                 TextDirection direction) {
-    const std::vector<std::string> characters = SplitCharacters(text);
-    std::vector<GridCell> cells;
-    const int n = static_cast<int>(characters.size());
-    if (n == 0) {
-        return cells;
-    }
-    const int across = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
-    const int other = (n + across - 1) / across;
-    const bool columns = direction == TextDirection::Columns;
-    const int rows = columns ? across : other;
-    const int cols = columns ? other : across;
-    // In 64 bits, held to 32 at the end: a box from extreme settings spans more than an int.
-    const long long cellWidth = (static_cast<long long>(right) - left) / cols;
-    const long long cellHeight = (static_cast<long long>(bottom) - top) / rows;
-    const auto bound = [](long long v) {
-        return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
-    };
-    for (int k = 0; k < n; ++k) {
-        const int row = columns ? k % rows : k / cols;
-        const int col = columns ? cols - 1 - k / rows : k % cols; // columns run right to left
-        cells.push_back({characters[static_cast<std::size_t>(k)],
-                         bound(left + col * cellWidth + cellWidth / 2),
-                         bound(top + row * cellHeight), bound(cellWidth), bound(cellHeight)});
-    }
-    return cells;
-}
-
 std::vector<std::vector<QPointF>> WearSpecks(int wear, int seed, double a, double b) {
     std::vector<std::vector<QPointF>> specks;
     wear = std::clamp(wear, 0, 100);

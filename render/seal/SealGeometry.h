@@ -44,20 +44,6 @@ std::vector<PlacedGlyph> LayoutCurveText(std::string_view text, const CurvePlace
 // The share of the perimeter between neighbours: degrees / 360, or the span spread evenly.
 double StepFor(int characters, int spacingDegrees, int spanDegrees);
 
-// The cells of a rectangular seal's text inside (left, top, right, bottom), half-open.
-// Columns: read right to left, each column top to bottom, as many rows as ceil(sqrt(n)):
-//   "张三之印" is two columns of two. Rows: left to right, then top to bottom.
-struct GridCell {
-    std::string bytes;
-    int x; // middle of the cell
-    int top;
-    int width;
-    int height;
-    friend bool operator==(const GridCell&, const GridCell&) = default;
-};
-std::vector<GridCell> LayoutGrid(std::string_view text, int left, int top, int right, int bottom,
-                                 TextDirection direction);
-
 // Specks where the ink did not take: irregular small polygons, denser at the rim (within the
 // seal's outline of half-axes a, b), more and larger with more wear: 12 per point of wear on
 // a seal of half-axes 90 or more, fewer in proportion to the area on a smaller one. The same

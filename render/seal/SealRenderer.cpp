@@ -1,6 +1,7 @@
 #include "SealRenderer.h"
 
 #include "ArcTextLayout.h"
+#include "NameGrid.h"
 #include "SealGeometry.h"
 #include "StarGeometry.h"
 
@@ -239,37 +240,110 @@ void CSealRenderer::DrawGlyphs(CDC* pDC, const std::vector<PlacedGlyph>& glyphs)
     }
 }
 
+// The ink of a line of the seal's own texts drawn with the font at (100, y), TA_CENTER | TA_TOP:
+// its top and bottom.
+static std::pair<double, double> LineInk(const CString& text, const LOGFONT& font, double y) {
+    const QRectF ink = MeasureText(font, text).ink;
+    return {y + ink.top(), y + ink.bottom()};
+}
+
+// The box the grid's ink fills: inside the frame (and an inner ring) by the text's margin, and
+// clear of the lines the seal prints across it, each of which keeps the margin's room.
+GridBox CSealRenderer::GridTextBox() const {
+    const SealExtras& x = m_extras;
+    GridBox box;
+    if (x.mainTextGrid) {
+        box = {x.mainTextGrid->left, x.mainTextGrid->top, x.mainTextGrid->right,
+               x.mainTextGrid->bottom, x.mainTextGrid->margin};
+    } else {
+        const double inset = x.borderWidth / 2.0 +
+                             (x.innerRing > 0 ? x.innerRing + x.innerRingWidth : 0) + m_nTextInset;
+        box = {100 - HalfWidth() + inset, 100 - HalfHeight() + inset, 100 + HalfWidth() - inset,
+               100 + HalfHeight() - inset, static_cast<double>(m_nTextInset)};
+    }
+    std::vector<std::pair<double, double>> lines;
+    const auto line = [&](const CString& text, int size, int width, const TextStyle& style,
+                          int weight, long long y) {
+        if (text.IsEmpty()) {
+            return;
+        }
+        LOGFONT lf{};
+        lf.lfHeight = size;
+        lf.lfWidth = width;
+        lf.lfWeight = style.weight.value_or(weight);
+        lf.lfCharSet = GB2312_CHARSET;
+        SetFaceName(&lf, FaceOf(style));
+        lines.push_back(LineInk(text, lf, static_cast<double>(y)));
+    };
+    line(m_strSubText1, m_nSubText1Size, m_nSubText1Width, x.subText1Style, FW_BOLD,
+         120LL + m_nSubText1Offset);
+    line(m_strSubText2, m_nSubText2Size, m_nSubText2Width, x.subText2Style, FW_NORMAL,
+         120LL + m_nSubText2Offset);
+    if (x.bottomTextLineTop) {
+        line(x.bottomText, x.bottomTextSize, x.bottomTextWidth, x.bottomTextStyle, FW_NORMAL,
+             100LL + *x.bottomTextLineTop);
+    } else if (x.shape == SealShape::Rectangle && !x.bottomTextCurve) {
+        line(x.bottomText, x.bottomTextSize, x.bottomTextWidth, x.bottomTextStyle, FW_NORMAL,
+             100LL + HalfHeight() - x.bottomTextInset - std::abs(x.bottomTextSize));
+    }
+    const double middle = (box.top + box.bottom) / 2;
+    for (const auto& [top, bottom] : lines) {
+        if (bottom <= box.top || top >= box.bottom) {
+            continue; // outside the grid's box: no room to give
+        }
+        if ((top + bottom) / 2 >= middle) {
+            box.bottom = std::min(box.bottom, top - box.margin);
+        } else {
+            box.top = std::max(box.top, bottom + box.margin);
+        }
+    }
+    return box;
+}
+
 void CSealRenderer::DrawGridText(CDC* pDC) {
     SetMainFont(m_pLogFont.get());
     pDC->SetTextColor(GetSealColor(m_nColor));
     pDC->SetTextAlign(TA_CENTER | TA_TOP | TA_NOUPDATECP);
     pDC->SetBkMode(TRANSPARENT);
-    const std::optional<GridPlacement>& exact = m_extras.mainTextGrid;
-    const int inset = m_nTextInset;
-    const std::vector<GridCell> cells =
-        exact ? LayoutGrid(m_strMainText.Bytes(), exact->left, exact->top, exact->right,
-                           exact->bottom, m_extras.textDirection)
-              : LayoutGrid(m_strMainText.Bytes(), Bound(100LL - HalfWidth() + inset),
-                           Bound(100LL - HalfHeight() + inset), Bound(100LL + HalfWidth() - inset),
-                           Bound(100LL + HalfHeight() - inset), m_extras.textDirection);
-    for (const GridCell& cell : cells) {
-        int top = cell.top;
-        if (exact) {
-            // The glyph keeps its measured size; its ink stands in the middle of the cell.
-            m_pLogFont->lfHeight = -exact->em;
-            m_pLogFont->lfWidth = exact->width;
-            top = static_cast<int>(std::lround(cell.top + cell.height / 2.0 - exact->inkMiddle));
-        } else {
-            // Each character fills its cell: the cell's height, half its width on average.
-            m_pLogFont->lfHeight = cell.height;
-            m_pLogFont->lfWidth = cell.width / 2;
+    const std::string& text = m_strMainText.Bytes();
+    if (text.empty()) {
+        return;
+    }
+    const GridBox box = GridTextBox();
+    LOGFONT natural = *m_pLogFont;
+    natural.lfHeight = -1000;
+    natural.lfWidth = 0;
+    const InkSize face = MeasureInkSize(text, natural);
+    NameGridSizes sizes;
+    sizes.aspect = face.width > 0 ? face.height / face.width : 1;
+    if (const std::optional<GridPlacement>& exact = m_extras.mainTextGrid) {
+        sizes.inkWidth = exact->inkWidth;
+        sizes.inkHeight = exact->inkHeight;
+    } else if (m_nCharHeight != 0) {
+        // The characters fill their places in the proportions of the font the character height
+        // and width describe (along the ring, its size too); never flatter than the face's own.
+        const InkSize asked = MeasureInkSize(text, *m_pLogFont);
+        if (asked.width > 0) {
+            sizes.aspect = std::max(sizes.aspect, asked.height / asked.width);
         }
+    }
+    const std::vector<GridGlyph> glyphs =
+        FitGlyphsToBoxes(LayoutNameGrid(text, box.left, box.top, box.right, box.bottom,
+                                        m_extras.textDirection, sizes),
+                         *m_pLogFont);
+    for (const GridGlyph& glyph : glyphs) {
+        if (glyph.em <= 0) {
+            continue;
+        }
+        m_pLogFont->lfHeight = -glyph.em;
+        m_pLogFont->lfWidth = glyph.width;
         m_pLogFont->lfEscapement = 0;
         CFont& font = NewPassObject<CFont>();
         if (font.CreateFontIndirect(m_pLogFont.get())) {
             pDC->SelectObject(&font);
         }
-        pDC->TextOut(cell.x, top, cell.bytes.data(), static_cast<int>(cell.bytes.size()));
+        pDC->TextOut(static_cast<int>(std::lround(glyph.x)), static_cast<int>(std::lround(glyph.y)),
+                     glyph.bytes.data(), static_cast<int>(glyph.bytes.size()));
     }
 }
 

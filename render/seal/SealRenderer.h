@@ -73,6 +73,7 @@ class CSealRenderer : public SealSettings {
     void DrawElement(CDC& dc, Element element);
     bool m_paper = false; // drawing in the paper's white: the cut-out parts of a pixel image
     void DrawGridText(CDC* pDC);
+    GridBox GridTextBox() const;
     void DrawGlyphs(CDC* pDC, const std::vector<struct PlacedGlyph>& glyphs);
     void WearAway(CDC* pDC, bool before);
     int HalfWidth() const { return m_nSealSize; }

@@ -150,13 +150,13 @@ TEST_F(SealElementsTest, ARectangularNameSealReadsInColumnsFromTheRight) {
     r.m_extras.sealHeight = 60;
     r.m_nTextInset = 6;
     r.m_strMainText = CString::FromUtf8("一二");
-    // A one-column seal: "一" above "二", each in its half of the square.
+    // Two characters side by side, tall, "一" in the right column, "二" in the left.
     const QImage image = Draw();
-    const QRect upper = InkBox(image.copy(50, 50, 100, 49));
-    const QRect lower = InkBox(image.copy(50, 101, 100, 49));
-    ASSERT_TRUE(upper.isValid() && lower.isValid());
-    EXPECT_LT(upper.height(), 12); // "一" is one stroke
-    EXPECT_GT(lower.height(), 12); // "二" two
+    const QRect right = InkBox(image.copy(101, 50, 49, 100));
+    const QRect left = InkBox(image.copy(50, 50, 49, 100));
+    ASSERT_TRUE(right.isValid() && left.isValid());
+    EXPECT_LT(right.height(), 20); // "一" is one stroke
+    EXPECT_GT(left.height(), 60);  // "二" two, as tall as the square allows
 }
 
 TEST_F(SealElementsTest, WearIsTheSameForTheSameSeed) {

@@ -1,5 +1,5 @@
 // The newer elements' geometry, apart from drawing: text along circles and ellipses, the grid
-// of a rectangular seal, spans, rounded rectangles and wear.
+// spans, rounded rectangles and wear.
 
 #include "SealGeometry.h"
 #include "CString.h"
@@ -119,44 +119,6 @@ INSTANTIATE_TEST_SUITE_P(Spans, SpanTest,
                                            SpanCase{14, 20, 260, 20 / 360.0},
                                            SpanCase{5, 20, 120, 30 / 360.0},
                                            SpanCase{1, 20, 120, 0.0}));
-
-struct GridCase {
-    const char* text;
-    TextDirection direction;
-    std::vector<std::pair<int, int>> places; // (x, top) of each character in order
-};
-
-class GridTest : public ::testing::TestWithParam<GridCase> {};
-
-TEST_P(GridTest, CellsInReadingOrder) {
-    const auto cells = LayoutGrid(Gb(GetParam().text), 40, 40, 160, 160, GetParam().direction);
-    ASSERT_EQ(cells.size(), GetParam().places.size());
-    for (std::size_t k = 0; k < cells.size(); ++k) {
-        EXPECT_EQ(std::make_pair(cells[k].x, cells[k].top), GetParam().places[k]) << k;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Grids, GridTest,
-    ::testing::Values(
-        // Two columns of two, the right one first: 张三 | 之印.
-        GridCase{"张三之印", TextDirection::Columns, {{130, 40}, {130, 100}, {70, 40}, {70, 100}}},
-        GridCase{"张三之印", TextDirection::Rows, {{70, 40}, {130, 40}, {70, 100}, {130, 100}}},
-        GridCase{"李四", TextDirection::Columns, {{100, 40}, {100, 100}}},
-        GridCase{"王", TextDirection::Columns, {{100, 40}}},
-        // Three characters: a full right column and one on the left.
-        GridCase{"欧阳印", TextDirection::Columns, {{130, 40}, {130, 100}, {70, 40}}},
-        GridCase{"一二三四五六七八九",
-                 TextDirection::Columns,
-                 {{140, 40},
-                  {140, 80},
-                  {140, 120},
-                  {100, 40},
-                  {100, 80},
-                  {100, 120},
-                  {60, 40},
-                  {60, 80},
-                  {60, 120}}}));
 
 TEST(SealGeometry, WearIsTheSameForTheSameSeedAndGrowsWithWear) {
     EXPECT_TRUE(WearSpecks(0, 1, 90, 90).empty());

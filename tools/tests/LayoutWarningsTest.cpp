@@ -34,9 +34,10 @@ TEST_F(LayoutWarningsTest, CollidingDesignsWarnByNameAndStrictRefusesThem) {
         {"a border of 30 in the exact image",
          {"--border-width", "30"},
          {"the main text runs into the border", "the border is cut off by the image's edge"}},
+        // The lines under the star take their own room from the grid; the star does not.
         {"a rectangle with the other settings as they are",
          {"--shape", "rectangle"},
-         {"the star runs into the main text", "sub-text1 runs into the main text"}},
+         {"the star runs into the main text"}},
         {"a form's line where the form has no room for it",
          {"--form", "公章", "--main-text", "明湖星辰数码科技有限公司", "--sub-text2",
           "91330106MA2H12345X"},

@@ -1,0 +1,153 @@
+// Name seals as an engraver lays them out, measured from the ink of a 25 mm square seal at
+// 1200 dpi: which characters share a column, equal gaps between rows and columns, an even
+// margin to the border, no empty place, and characters that keep the face's proportions
+// (or grow taller, in the customary tall places), never flattened.
+//
+// The name is one character repeated, "国", whose ink is a closed box: its rows and columns
+// of ink have no blank line inside, so blank lines separate the characters.
+
+#include "InkRuler.h"
+#include "SealRenderProcess.h"
+
+#include <QImage>
+
+using namespace sealrender_test;
+
+namespace {
+
+constexpr double kDpi = 1200;
+
+class NameSealTest : public SealRenderProcess {
+  protected:
+    ruler::Mask Draw(QStringList args, const QString& name) {
+        args << "--dpi" << QString::number(kDpi) << "-o" << Path(name);
+        const Outcome r = Start(args);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        return ruler::MaskOf(QImage(Path(name)), kDpi);
+    }
+};
+
+// The rows of ink inside a column's band [x0, x1) (mm), top to bottom, as boxes.
+std::vector<ruler::Box> RowsIn(const ruler::Mask& m, const ruler::Box& column) {
+    const int x0 = static_cast<int>(std::lround(column.left * m.pixelsPerMm));
+    const int x1 = static_cast<int>(std::lround(column.right * m.pixelsPerMm));
+    std::vector<ruler::Box> rows;
+    int start = -1;
+    int left = m.width, right = -1;
+    for (int y = 0; y <= m.height; ++y) {
+        bool ink = false;
+        for (int x = x0; y < m.height && x < x1; ++x) {
+            if (m.At(x, y)) {
+                ink = true;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        if (ink && start < 0) {
+            start = y;
+        } else if (!ink && start >= 0) {
+            const double k = m.pixelsPerMm;
+            rows.push_back({left / k, start / k, (right + 1) / k, y / k, false});
+            start = -1;
+            left = m.width;
+            right = -1;
+        }
+    }
+    return rows;
+}
+
+struct NameCase {
+    int count;
+    std::vector<int> columns; // characters per column, right to left, as the custom sets them
+};
+
+TEST_F(NameSealTest, CustomaryLayoutsForTwoToNineCharacters) {
+    const QStringList form{"--form", "法定代表人名章方25"};
+    const ruler::Mask frameOnly = Draw(form + QStringList{"--main-text", " "}, "frame.png");
+    const ruler::Box outer = ruler::Bounds(frameOnly);
+    const QPointF centre = outer.Centre();
+    const double innerLeft = ruler::FirstRunEnd(frameOnly, centre, true);
+    const double innerTop = ruler::FirstRunEnd(frameOnly, centre, false);
+    const double innerRight = 2 * centre.x() - innerLeft;
+    const double innerBottom = 2 * centre.y() - innerTop;
+
+    // The face's own proportions: the character alone along a ring, at its natural width.
+    const ruler::Mask ringOnly =
+        Draw({"--main-text", "", "--sub-text1", "", "--sub-text2", "", "--no-star"}, "ring.png");
+    const ruler::Box face =
+        ruler::Bounds(ruler::Minus(Draw({"--main-text", "国", "--main-width", "0", "--char-height",
+                                         "50", "--sub-text1", "", "--sub-text2", "", "--no-star"},
+                                        "face.png"),
+                                   ringOnly));
+    ASSERT_FALSE(face.empty);
+    const double faceAspect = face.Height() / face.Width();
+
+    const NameCase cases[] = {{2, {1, 1}},    {3, {1, 2}},    {4, {2, 2}},    {5, {1, 2, 2}},
+                              {6, {2, 2, 2}}, {7, {2, 2, 3}}, {8, {2, 3, 3}}, {9, {3, 3, 3}}};
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " characters");
+        const ruler::Mask name = ruler::Minus(
+            Draw(form + QStringList{"--main-text", QString(c.count, QChar(0x56FD))}, "name.png"),
+            frameOnly);
+        const ruler::Box block = ruler::Bounds(name);
+        // Columns left to right on the paper; the custom lists them right to left.
+        std::vector<ruler::Box> columns = ruler::LineCharacters(name);
+        std::reverse(columns.begin(), columns.end());
+        ASSERT_EQ(columns.size(), c.columns.size());
+
+        std::vector<double> gaps;
+        const int longest = *std::max_element(c.columns.begin(), c.columns.end());
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const std::vector<ruler::Box> glyphs = RowsIn(name, columns[i]);
+            ASSERT_EQ(static_cast<int>(glyphs.size()), c.columns[i]) << "column " << i;
+            double shortest = 1e9;
+            for (std::size_t k = 0; k < glyphs.size(); ++k) {
+                const double aspect = glyphs[k].Height() / glyphs[k].Width();
+                EXPECT_GE(aspect, 0.9 * faceAspect) << "never flattened";
+                if (c.columns[i] == longest && longest == static_cast<int>(columns.size())) {
+                    // Square places: the face's own proportions.
+                    EXPECT_NEAR(aspect / faceAspect, 1.0, 0.10) << "column " << i;
+                }
+                if (k > 0) {
+                    gaps.push_back(glyphs[k].top - glyphs[k - 1].bottom);
+                }
+                shortest = std::min(shortest, glyphs[k].Height());
+            }
+            // No empty place: what the column leaves blank is less than one of its characters.
+            const double blank =
+                (glyphs.front().top - block.top) + (block.bottom - glyphs.back().bottom);
+            EXPECT_LT(blank, shortest) << "column " << i;
+            if (i > 0) {
+                gaps.push_back(columns[i - 1].left - columns[i].right);
+            }
+        }
+        ASSERT_FALSE(gaps.empty());
+        const auto [smallest, largest] = std::minmax_element(gaps.begin(), gaps.end());
+        EXPECT_LE(*largest, 1.1 * *smallest) << "row and column gaps alike";
+
+        // The margin to the border's inner edge, even on all four sides.
+        const double margins[] = {block.left - innerLeft, innerRight - block.right,
+                                  block.top - innerTop, innerBottom - block.bottom};
+        const auto [least, most] = std::minmax_element(std::begin(margins), std::end(margins));
+        EXPECT_LT(*most - *least, 0.1) << "margins " << margins[0] << " " << margins[1] << " "
+                                       << margins[2] << " " << margins[3];
+    }
+}
+
+// Lines the seal prints besides the name (a title, a code) take their own room: the grid
+// shrinks above them instead of printing over them.
+TEST_F(NameSealTest, ALineUnderTheNameTakesItsOwnRoom) {
+    const QStringList form{"--form", "法定代表人名章方25", "--main-text", "国国国国"};
+    const ruler::Mask frameOnly =
+        Draw({"--form", "法定代表人名章方25", "--main-text", " "}, "frame.png");
+    const ruler::Mask grid = ruler::Minus(Draw(form, "grid.png"), frameOnly);
+    const ruler::Mask withCode =
+        ruler::Minus(Draw(form + QStringList{"--bottom-text", "1234567"}, "code.png"), frameOnly);
+    const ruler::Box before = ruler::Bounds(grid);
+    const std::vector<ruler::Box> rows = RowsIn(withCode, ruler::Bounds(withCode));
+    ASSERT_EQ(rows.size(), 3u); // two rows of the name, then the code
+    EXPECT_LT(rows[1].bottom, before.bottom - 1.0);
+    EXPECT_GT(rows[2].top - rows[1].bottom, 0.5); // a clear gap above the code
+}
+
+} // namespace
