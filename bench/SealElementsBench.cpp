@@ -1,5 +1,6 @@
-// The newer seal elements against the classic seal: one pass of the invoice oval and of the
-// worn seal from examples/, at scale 1 (pixel rules) and scale 4 (painter).
+// The newer seal elements against the classic seal: one pass of the invoice oval, of the worn
+// seal from examples/ and of a square name seal, at scale 1 (pixel rules) and scale 4
+// (painter).
 #include "SealOutput.h"
 
 #include <QJsonDocument>
@@ -23,6 +24,8 @@ constexpr const char* kInvoice = R"({"shape": "ellipse", "seal-height": 68, "bor
   "main-width": 7, "text-inset": 7, "star": false, "sub-text2": "91330106MA2XXXXX1A",
   "sub-text2-size": 16, "sub-text2-width": 5, "sub-text2-offset": -28,
   "sub-text1": "发票专用章", "sub-text1-size": 22, "sub-text1-width": 9, "sub-text1-offset": 0})";
+constexpr const char* kNameSeal = R"({"shape": "rectangle", "main-text": "张三之印",
+  "sub-text1": "", "sub-text2": "", "star": false})";
 constexpr const char* kWorn = R"({"color": "#1f3f9a", "sub-text1": "校对专用章", "sub-text2": "",
   "wear": 45, "wear-seed": 2026})";
 
@@ -45,8 +48,12 @@ void BM_PassInvoiceOval(benchmark::State& state) {
 void BM_PassWornSeal(benchmark::State& state) {
     Pass(state, kWorn);
 }
+void BM_PassNameSeal(benchmark::State& state) {
+    Pass(state, kNameSeal);
+}
 BENCHMARK(BM_PassClassic)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PassInvoiceOval)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PassWornSeal)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PassNameSeal)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -344,17 +344,30 @@ void ApplyMillimetres(const MillimetreDesign& d, SealSettings& s, SealExtras& x)
             floor = top - d.main.gap;
             return top;
         };
-        if (auto top = stack(x.bottomText, faceOf(x.bottomTextStyle, FW_NORMAL),
-                             d.bottom.height.value_or(2.5), d.bottom.width)) {
-            bottomTop = top;
+        // Lines the design places itself keep their places.
+        const MillimetreDesign defaults;
+        const auto placedByDefault = [](const LineMeasures& m, const LineMeasures& standard) {
+            return m.top == standard.top && m.middle == standard.middle;
+        };
+        if (!d.bottomTop) {
+            if (auto top = stack(x.bottomText, faceOf(x.bottomTextStyle, FW_NORMAL),
+                                 d.bottom.height.value_or(2.5), d.bottom.width)) {
+                bottomTop = top;
+            }
         }
-        if (auto top = stack(s.m_strSubText2, faceOf(x.subText2Style, FW_NORMAL), sub2.height,
-                             sub2.width)) {
-            sub2.top = top;
+        if (placedByDefault(sub2, defaults.subText2)) {
+            if (auto top = stack(s.m_strSubText2, faceOf(x.subText2Style, FW_NORMAL), sub2.height,
+                                 sub2.width)) {
+                sub2.top = top;
+                sub2.middle.reset();
+            }
         }
-        if (auto top =
-                stack(s.m_strSubText1, faceOf(x.subText1Style, FW_BOLD), sub1.height, sub1.width)) {
-            sub1.top = top;
+        if (placedByDefault(sub1, defaults.subText1)) {
+            if (auto top = stack(s.m_strSubText1, faceOf(x.subText1Style, FW_BOLD), sub1.height,
+                                 sub1.width)) {
+                sub1.top = top;
+                sub1.middle.reset();
+            }
         }
     }
     const Line line1 = LineFor(s.m_strSubText1, faceOf(x.subText1Style, FW_BOLD), sub1);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -22,6 +23,25 @@ std::vector<int> EvenLines(int count) {
         ++held[static_cast<std::size_t>(i)];
     }
     return held;
+}
+
+// The ink of each of the text's characters in the font, remembered per thread for the last
+// few dozen: a preview draws the same name pass after pass, and outlines are slow to measure.
+const std::vector<TextMeasure>& CharacterInks(std::string_view text, const LOGFONT& font) {
+    thread_local std::map<std::string, std::vector<TextMeasure>> remembered;
+    std::string key(reinterpret_cast<const char*>(&font), sizeof font);
+    key.append(text);
+    if (const auto it = remembered.find(key); it != remembered.end()) {
+        return it->second;
+    }
+    if (remembered.size() >= 64) {
+        remembered.clear();
+    }
+    std::vector<TextMeasure> inks;
+    for (const std::string& c : SplitCharacters(text)) {
+        inks.push_back(MeasureText(font, CString(c.data(), static_cast<int>(c.size()))));
+    }
+    return remembered.emplace(std::move(key), std::move(inks)).first->second;
 }
 
 } // namespace
@@ -123,10 +143,9 @@ std::vector<InkBox> LayoutNameGrid(std::string_view text, double left, double to
 
 InkSize MeasureInkSize(std::string_view text, const LOGFONT& font) {
     InkSize size;
-    for (const std::string& c : SplitCharacters(text)) {
-        const QRectF ink = MeasureText(font, CString(c.data(), static_cast<int>(c.size()))).ink;
-        size.width = std::max(size.width, ink.width());
-        size.height = std::max(size.height, ink.height());
+    for (const TextMeasure& m : CharacterInks(text, font)) {
+        size.width = std::max(size.width, m.ink.width());
+        size.height = std::max(size.height, m.ink.height());
     }
     return size;
 }
@@ -143,13 +162,15 @@ std::vector<GridGlyph> FitGlyphsToBoxes(const std::vector<InkBox>& boxes, const 
     reference.lfOrientation = 0;
     // The whole text's ink at the reference size, so that its characters keep their sizes
     // relative to each other: the tallest fills a place's height, the widest its width.
-    std::vector<TextMeasure> measures;
-    double tallest = 0, widest = 0;
+    std::string text;
     for (const InkBox& box : boxes) {
-        measures.push_back(
-            MeasureText(reference, CString(box.bytes.data(), static_cast<int>(box.bytes.size()))));
-        tallest = std::max(tallest, measures.back().ink.height());
-        widest = std::max(widest, measures.back().ink.width());
+        text += box.bytes;
+    }
+    const std::vector<TextMeasure>& measures = CharacterInks(text, reference);
+    double tallest = 0, widest = 0;
+    for (const TextMeasure& m : measures) {
+        tallest = std::max(tallest, m.ink.height());
+        widest = std::max(widest, m.ink.width());
     }
     LOGFONT probe = reference;
     probe.lfWidth = kProbeWidth;

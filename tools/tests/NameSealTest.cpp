@@ -140,14 +140,17 @@ TEST_F(NameSealTest, ALineUnderTheNameTakesItsOwnRoom) {
     const QStringList form{"--form", "法定代表人名章方25", "--main-text", "国国国国"};
     const ruler::Mask frameOnly =
         Draw({"--form", "法定代表人名章方25", "--main-text", " "}, "frame.png");
-    const ruler::Mask grid = ruler::Minus(Draw(form, "grid.png"), frameOnly);
-    const ruler::Mask withCode =
-        ruler::Minus(Draw(form + QStringList{"--bottom-text", "1234567"}, "code.png"), frameOnly);
-    const ruler::Box before = ruler::Bounds(grid);
-    const std::vector<ruler::Box> rows = RowsIn(withCode, ruler::Bounds(withCode));
-    ASSERT_EQ(rows.size(), 3u); // two rows of the name, then the code
-    EXPECT_LT(rows[1].bottom, before.bottom - 1.0);
-    EXPECT_GT(rows[2].top - rows[1].bottom, 0.5); // a clear gap above the code
+    const ruler::Box before = ruler::Bounds(ruler::Minus(Draw(form, "grid.png"), frameOnly));
+    const QStringList lines[] = {{"--bottom-text", "1234567"}, {"--sub-text1", "法定代表人"}};
+    for (const QStringList& line : lines) {
+        SCOPED_TRACE(line.join(' ').toStdString());
+        const ruler::Mask withLine = ruler::Minus(Draw(form + line, "line.png"), frameOnly);
+        const std::vector<ruler::Box> rows = RowsIn(withLine, ruler::Bounds(withLine));
+        ASSERT_EQ(rows.size(), 3u); // two rows of the name, then the line
+        EXPECT_LT(rows[1].bottom, before.bottom - 1.0);
+        EXPECT_GT(rows[2].top - rows[1].bottom, 0.5);   // a clear gap above the line
+        EXPECT_NEAR(rows[0].top - before.top, 0, 0.05); // the grid keeps its top margin
+    }
 }
 
 } // namespace
