@@ -113,12 +113,15 @@ try {
   });
 
   const previewSequence = () => page.$eval('#preview', img => Number(img.dataset.sequence || 0));
-  // Waits for a preview newer than `after` to be shown, and returns its sequence.
+  // The next preview after the one numbered `after`, once it answers the newest request (an
+  // answer to an older one may still be shown on a busy machine).
   async function nextPreview(after) {
-    await page.waitForFunction(
-      n => Number(document.getElementById('preview').dataset.sequence || 0) > n &&
-           document.getElementById('preview').complete &&
-           document.getElementById('preview').naturalWidth > 0, after, {timeout: 30000});
+    await page.waitForFunction(n => {
+      const preview = document.getElementById('preview');
+      const sequence = Number(preview.dataset.sequence || 0);
+      return sequence > n && sequence === page.sequence && preview.complete &&
+             preview.naturalWidth > 0;
+    }, after, {timeout: 30000});
     return previewSequence();
   }
   async function download(buttonId) {
@@ -145,6 +148,7 @@ try {
   await page.keyboard.type('云帆科技有限公司', {delay: 20});
   shown = await nextPreview(shown);
   await page.waitForFunction(() => document.getElementById('preview').alt.includes('云帆科技有限公司'));
+  shown = await previewSequence();
   assert.notEqual(await page.$eval('#preview', img => img.src), before, 'a new preview');
 
   // A value the dialog refuses is said, by field, and the field is marked.
