@@ -208,9 +208,20 @@ CurvePlacement ArcPlacement(const Frame& frame, const ArcTextMeasures& m, const 
         p.anchorInset = m.gap * U + ink.bottom;
         p.middleInset = p.anchorInset - middle;
     }
+    // Equal gaps between the characters' ink, wherever the border curves.
+    std::vector<std::vector<QPointF>> inks;
+    for (const std::string& c : SplitCharacters(text.Bytes())) {
+        std::vector<QPointF> points;
+        for (const QPolygonF& polygon :
+             TextOutline(lf, CString(c.data(), static_cast<int>(c.size()))).toSubpathPolygons()) {
+            points.insert(points.end(), polygon.begin(), polygon.end());
+        }
+        inks.push_back(ConvexHull(std::move(points)));
+    }
     // The corners of a wide character reach nearer a curved border than its middle does: move
     // the text in until its nearest ink keeps the gap, as a ruler finds it.
     for (int i = 0; i < 4; ++i) {
+        p.offsets = EvenInkOffsets(p, side, inks);
         const double nearest = ClosestApproach(text, lf, p, side);
         if (nearest > 1e17) {
             break;
@@ -222,6 +233,7 @@ CurvePlacement ArcPlacement(const Frame& frame, const ArcTextMeasures& m, const 
         p.anchorInset += shortBy;
         p.middleInset += shortBy;
     }
+    p.offsets = EvenInkOffsets(p, side, inks);
     return p;
 }
 

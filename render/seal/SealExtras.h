@@ -9,6 +9,7 @@
 #include "Gdi.h"
 
 #include <optional>
+#include <vector>
 
 enum class SealShape { Circle, Ellipse, Rectangle };
 
@@ -35,6 +36,9 @@ struct CurvePlacement {
     double anchorInset = 0; // from the edge inwards to each glyph's anchor (its top edge's middle)
     double middleInset = 0; // to the middle of the glyphs' ink: the curve they are spaced along
     double spanDegrees = 0; // the angle at the centre between the first and last glyphs' middles
+    // Where each glyph's middle stands: its distance along that curve from the top (or bottom)
+    // point, left to right. Empty, or not one a character: spread at equal distances.
+    std::vector<double> offsets;
     friend bool operator==(const CurvePlacement&, const CurvePlacement&) = default;
 };
 

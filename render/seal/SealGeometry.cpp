@@ -3,6 +3,7 @@
 #include "ArcTextLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <numbers>
@@ -165,47 +166,249 @@ std::int32_t RoundToInt(double v) {
 
 } // namespace
 
+namespace {
+
+// The curve a placement's glyphs stand along, and where each glyph goes on it.
+class CurveSlots {
+  public:
+    CurveSlots(const CurvePlacement& p, ArcSide side)
+        : m_p(p), m_top(side == ArcSide::Top),
+          m_middles(std::abs(p.edgeA), std::abs(p.edgeB), p.middleInset) {
+        const double pi = std::numbers::pi;
+        m_middle = m_middles.LengthAt(m_top ? 1.5 * pi : 0.5 * pi);
+        // The distance along the curve from the middle point at which the angle from the
+        // centre reaches half the span, found by halving: that angle grows with the distance.
+        const double half = std::clamp(p.spanDegrees, 0.0, 359.0) / 2 * pi / 180;
+        double lo = 0;
+        double hi = m_middles.Perimeter() / 2;
+        for (int i = 0; i < 60; ++i) {
+            const double mid = (lo + hi) / 2;
+            const QPointF q = m_middles.Point(m_middles.ParamAt(m_middle + mid));
+            const double angle = std::atan2(std::abs(q.x()), m_top ? -q.y() : q.y());
+            (angle < half ? lo : hi) = mid;
+        }
+        m_halfSpan = lo;
+    }
+    double HalfSpan() const { return m_halfSpan; }
+
+    // A glyph whose middle stands `offset` along the curve from the middle point (left to
+    // right): its anchor and its turn (radians, counter-clockwise).
+    struct Slot {
+        QPointF anchor;
+        double turn = 0;
+    };
+    Slot At(double offset) const {
+        // Left to right: along the top that is with t, along the bottom against it.
+        const double t = m_middles.ParamAt(m_top ? m_middle + offset : m_middle - offset);
+        const QPointF normal = m_middles.Normal(t);
+        // A glyph turned counter-clockwise by e has its top along (-sin e, -cos e).
+        const double e =
+            m_top ? std::atan2(-normal.x(), -normal.y()) : std::atan2(normal.x(), normal.y());
+        return {m_middles.Point(t, m_p.anchorInset), e};
+    }
+
+  private:
+    const CurvePlacement& m_p;
+    bool m_top;
+    InsetCurve m_middles;
+    double m_middle = 0;
+    double m_halfSpan = 0;
+};
+
+// An upright outline about a glyph's anchor, turned and moved to its slot.
+using Polygon = std::vector<QPointF>;
+void Place(const Polygon& upright, const CurveSlots::Slot& slot, Polygon& placed) {
+    const double c = std::cos(slot.turn);
+    const double s = std::sin(slot.turn);
+    placed.resize(upright.size());
+    for (std::size_t i = 0; i < upright.size(); ++i) {
+        const QPointF& p = upright[i];
+        placed[i] = slot.anchor + QPointF(p.x() * c + p.y() * s, -p.x() * s + p.y() * c);
+    }
+}
+
+double PointToSegment(QPointF p, QPointF a, QPointF b) {
+    const QPointF ab = b - a;
+    const double length2 = QPointF::dotProduct(ab, ab);
+    const double u =
+        length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+    const QPointF d = p - (a + u * ab);
+    return std::hypot(d.x(), d.y());
+}
+
+// The gap between two convex polygons: the shortest distance between them apart, or less
+// than zero by how deep they overlap (along the axis that separates them least).
+double Gap(const Polygon& a, const Polygon& b) {
+    double separation = -1e18;
+    for (const Polygon* poly : {&a, &b}) {
+        const std::size_t n = poly->size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const QPointF edge = (*poly)[(i + 1) % n] - (*poly)[i];
+            const double length = std::hypot(edge.x(), edge.y());
+            if (length <= 0) {
+                continue;
+            }
+            const QPointF axis(-edge.y() / length, edge.x() / length);
+            double a0 = 1e18, a1 = -1e18, b0 = 1e18, b1 = -1e18;
+            for (const QPointF& p : a) {
+                const double d = QPointF::dotProduct(p, axis);
+                a0 = std::min(a0, d);
+                a1 = std::max(a1, d);
+            }
+            for (const QPointF& p : b) {
+                const double d = QPointF::dotProduct(p, axis);
+                b0 = std::min(b0, d);
+                b1 = std::max(b1, d);
+            }
+            separation = std::max(separation, std::max(b0 - a1, a0 - b1));
+        }
+    }
+    if (separation < 0) {
+        return separation;
+    }
+    double nearest = 1e18;
+    for (const auto& [from, to] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+        const std::size_t n = to->size();
+        for (const QPointF& p : *from) {
+            for (std::size_t j = 0; j < n; ++j) {
+                nearest = std::min(nearest, PointToSegment(p, (*to)[j], (*to)[(j + 1) % n]));
+            }
+        }
+    }
+    return nearest;
+}
+
+// Where an increasing f reaches `target` between lo and hi (f(lo) <= target <= f(hi)), by
+// false position with the Illinois step: a few dozen evaluations at most.
+template <typename F> double Solve(F f, double lo, double hi, double target, double tolerance) {
+    double flo = f(lo) - target;
+    double fhi = f(hi) - target;
+    int side = 0;
+    for (int i = 0; i < 60 && hi - lo > tolerance; ++i) {
+        const double x = (flo != fhi) ? (lo * fhi - hi * flo) / (fhi - flo) : (lo + hi) / 2;
+        const double fx = f(x) - target;
+        if (fx < 0) {
+            lo = x;
+            flo = fx;
+            if (side == -1) {
+                fhi /= 2;
+            }
+            side = -1;
+        } else {
+            hi = x;
+            fhi = fx;
+            if (side == 1) {
+                flo /= 2;
+            }
+            side = 1;
+        }
+        if (std::abs(fx) < tolerance / 100) {
+            return x;
+        }
+    }
+    return (lo + hi) / 2;
+}
+
+} // namespace
+
 std::vector<PlacedGlyph> LayoutCurveText(std::string_view text, const CurvePlacement& placement,
                                          ArcSide side) {
     const std::vector<std::string> characters = SplitCharacters(text);
     std::vector<PlacedGlyph> glyphs;
     const int n = static_cast<int>(characters.size());
-    const double a = std::abs(placement.edgeA);
-    const double b = std::abs(placement.edgeB);
-    if (n == 0 || !(a > 0) || !(b > 0)) {
+    if (n == 0 || !(std::abs(placement.edgeA) > 0) || !(std::abs(placement.edgeB) > 0)) {
         return glyphs;
     }
-    const double pi = std::numbers::pi;
-    const InsetCurve middles(a, b, placement.middleInset);
-    const bool top = side == ArcSide::Top;
-    const double middleT = top ? 1.5 * pi : 0.5 * pi;
-    const double middle = middles.LengthAt(middleT);
-    // The distance along the curve from the middle point at which the angle from the centre
-    // reaches half the span, found by halving: that angle grows with the distance.
-    const double half = std::clamp(placement.spanDegrees, 0.0, 359.0) / 2 * pi / 180;
-    double lo = 0;
-    double hi = middles.Perimeter() / 2;
-    for (int i = 0; i < 60; ++i) {
-        const double mid = (lo + hi) / 2;
-        const QPointF p = middles.Point(middles.ParamAt(middle + mid));
-        const double angle = std::atan2(std::abs(p.x()), top ? -p.y() : p.y());
-        (angle < half ? lo : hi) = mid;
-    }
-    const double pitch = n > 1 ? 2 * lo / (n - 1) : 0;
+    const CurveSlots slots(placement, side);
+    const bool given = placement.offsets.size() == characters.size();
+    const double pitch = n > 1 ? 2 * slots.HalfSpan() / (n - 1) : 0;
     for (int k = 0; k < n; ++k) {
-        const double offset = (k - (n - 1) / 2.0) * pitch;
-        // Left to right: along the top that is with t, along the bottom against it.
-        const double t = middles.ParamAt(top ? middle + offset : middle - offset);
-        const QPointF anchor = middles.Point(t, placement.anchorInset);
-        const QPointF normal = middles.Normal(t);
-        // A glyph turned counter-clockwise by e has its top along (-sin e, -cos e).
-        const double e =
-            top ? std::atan2(-normal.x(), -normal.y()) : std::atan2(normal.x(), normal.y());
-        glyphs.push_back({characters[static_cast<std::size_t>(k)], RoundToInt(100 + anchor.x()),
-                          RoundToInt(100 + anchor.y()),
-                          static_cast<std::int32_t>(std::lround(e * 1800 / pi))});
+        const double offset =
+            given ? placement.offsets[static_cast<std::size_t>(k)] : (k - (n - 1) / 2.0) * pitch;
+        const CurveSlots::Slot slot = slots.At(offset);
+        glyphs.push_back(
+            {characters[static_cast<std::size_t>(k)], RoundToInt(100 + slot.anchor.x()),
+             RoundToInt(100 + slot.anchor.y()),
+             static_cast<std::int32_t>(std::lround(slot.turn * 1800 / std::numbers::pi))});
     }
     return glyphs;
+}
+
+std::vector<QPointF> ConvexHull(std::vector<QPointF> p) {
+    if (p.size() < 3) {
+        return p;
+    }
+    std::sort(p.begin(), p.end(), [](QPointF a, QPointF b) {
+        return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
+    });
+    const auto cross = [](QPointF o, QPointF a, QPointF b) {
+        return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+    };
+    std::vector<QPointF> hull(2 * p.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) { // the lower chain
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], p[i]) <= 0) {
+            --k;
+        }
+        hull[k++] = p[i];
+    }
+    for (std::size_t i = p.size() - 1, t = k + 1; i > 0; --i) { // the upper chain
+        while (k >= t && cross(hull[k - 2], hull[k - 1], p[i - 1]) <= 0) {
+            --k;
+        }
+        hull[k++] = p[i - 1];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+std::vector<double> EvenInkOffsets(const CurvePlacement& placement, ArcSide side,
+                                   const std::vector<std::vector<QPointF>>& inks) {
+    const std::size_t n = inks.size();
+    if (n < 2 || !(std::abs(placement.edgeA) > 0) || !(std::abs(placement.edgeB) > 0)) {
+        return {};
+    }
+    const CurveSlots slots(placement, side);
+    const double first = -slots.HalfSpan();
+    const double last = slots.HalfSpan();
+    double widest = 0;
+    for (const Polygon& ink : inks) {
+        if (ink.size() < 3) {
+            return {}; // a blank has no ink to keep apart: equal distances keep its room
+        }
+        for (const QPointF& p : ink) {
+            widest = std::max({widest, std::abs(p.x()), std::abs(p.y())});
+        }
+    }
+    widest *= 2;
+    const double tolerance = widest * 1e-5;
+    // From the first character, each next one where its ink stands `gap` from the last one's;
+    // the offsets for that gap.
+    std::vector<double> offsets(n);
+    Polygon from, to;
+    const auto march = [&](double gap) {
+        offsets[0] = first;
+        for (std::size_t k = 0; k + 1 < n; ++k) {
+            Place(inks[k], slots.At(offsets[k]), from);
+            // The gap grows with the step, from overlapping to well apart.
+            const auto gapAt = [&](double offset) {
+                Place(inks[k + 1], slots.At(offset), to);
+                return Gap(from, to);
+            };
+            offsets[k + 1] = Solve(gapAt, offsets[k], offsets[k] + 2 * widest + std::max(gap, 0.0),
+                                   gap, tolerance);
+        }
+        return offsets[n - 1];
+    };
+    // The gap whose last character lands where equal distances put it: the last one moves on
+    // as the gap grows.
+    const double lo = -widest / 4;
+    const double hi = (last - first) / static_cast<double>(n - 1); // less than the pitch
+    if (march(lo) > last) {
+        return {}; // too short a span for the characters to stand apart at all
+    }
+    march(Solve(march, lo, hi, last, tolerance));
+    return offsets;
 }
 
 std::vector<std::vector<QPointF>> WearSpecks(int wear, int seed, double a, double b) {

@@ -33,13 +33,26 @@ enum class ArcSide { Top, Bottom };
 std::vector<PlacedGlyph> LayoutEllipseText(std::string_view text, double a, double b, double step,
                                            ArcSide side);
 
-// Text along the frame by exact measures (CurvePlacement): the glyphs' middles at equal
-// distances along the curve where their ink's middle runs, centred on the top (or bottom)
-// point, the first and last spanDegrees apart as seen from the centre; each anchor
-// anchorInset inside the edge along its normal, the glyph turned to that normal as
-// LayoutEllipseText turns it. Coordinates are rounded to the nearest unit.
+// Text along the frame by exact measures (CurvePlacement): the glyphs' middles at the
+// placement's offsets (or else at equal distances) along the curve where their ink's middle
+// runs, centred on the top (or bottom) point, the first and last spanDegrees apart as seen from
+// the centre; each anchor anchorInset inside the edge along its normal, the glyph turned to
+// that normal as LayoutEllipseText turns it. Coordinates are rounded to the nearest unit.
 std::vector<PlacedGlyph> LayoutCurveText(std::string_view text, const CurvePlacement& placement,
                                          ArcSide side);
+
+// The offsets that leave equal gaps between neighbouring characters' ink, the first and last
+// where equal distances would put them: where the border curves most, characters turned to it
+// close in at their inner corners, and equal distances would leave them nearer each other
+// there than where it is flat. inks: the convex hull of each character's ink about its anchor,
+// upright (as TextOutline gives it). Empty when the span is too short for the ink to stand
+// apart at all, when a character has no ink, or for fewer than two characters.
+std::vector<double> EvenInkOffsets(const CurvePlacement& placement, ArcSide side,
+                                   const std::vector<std::vector<QPointF>>& inks);
+
+// The convex hull of points, counter-clockwise as the canvas shows it; fewer than three
+// points come back as they are.
+std::vector<QPointF> ConvexHull(std::vector<QPointF> points);
 
 // The share of the perimeter between neighbours: degrees / 360, or the span spread evenly.
 double StepFor(int characters, int spacingDegrees, int spanDegrees);

@@ -172,8 +172,9 @@ inline double TallestCharacter(const Mask& m) {
 struct ArcGlyph {
     double height = 0;
     double width = 0;
-    double angle = 0;   // degrees from straight up (down, for the lower arc) to its middle
-    double edgeGap = 0; // its ink's closest approach to the frame's inner edge
+    double angle = 0;     // degrees from straight up (down, for the lower arc) to its middle
+    double edgeGap = 0;   // its ink's closest approach to the frame's inner edge
+    double gapToNext = 0; // the paper between its ink and the next character's (0 for the last)
 };
 
 namespace detail {
@@ -210,6 +211,25 @@ inline double ToEllipse(QPointF p, double a, double b) {
     for (int i = 0; i < 7200; ++i) {
         const double t = i * 2 * std::numbers::pi / 7200;
         best = std::min(best, std::hypot(a * std::cos(t) - p.x(), b * std::sin(t) - p.y()));
+    }
+    return best;
+}
+// The shortest distance between two convex polygons that do not overlap.
+inline double HullGap(const std::vector<QPointF>& a, const std::vector<QPointF>& b) {
+    const auto toSegment = [](QPointF p, QPointF s, QPointF e) {
+        const QPointF d = e - s;
+        const double l2 = QPointF::dotProduct(d, d);
+        const double u = l2 > 0 ? std::clamp(QPointF::dotProduct(p - s, d) / l2, 0.0, 1.0) : 0;
+        const QPointF q = p - (s + u * d);
+        return std::hypot(q.x(), q.y());
+    };
+    double best = 1e9;
+    for (const auto& [from, to] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+        for (const QPointF& p : *from) {
+            for (std::size_t j = 0; j < to->size(); ++j) {
+                best = std::min(best, toSegment(p, (*to)[j], (*to)[(j + 1) % to->size()]));
+            }
+        }
     }
     return best;
 }
@@ -300,6 +320,7 @@ inline std::vector<ArcGlyph> ArcGlyphs(const Mask& m, QPointF centre, int count,
     };
     std::sort(pieces.begin(), pieces.end(),
               [&](const Piece& a, const Piece& b) { return angleOf(a) < angleOf(b); });
+    std::vector<std::vector<QPointF>> hulls;
     for (const Piece& piece : pieces) {
         const std::vector<QPointF>& ink = piece.at;
         // Pixel centres: widen by half a pixel each way so the hull holds the pixels' area.
@@ -309,7 +330,7 @@ inline std::vector<ArcGlyph> ArcGlyphs(const Mask& m, QPointF centre, int count,
             corners.insert(corners.end(), {p + QPointF(-h, -h), p + QPointF(h, -h),
                                            p + QPointF(-h, h), p + QPointF(h, h)});
         }
-        const std::vector<QPointF> hull = detail::Hull(corners);
+        const std::vector<QPointF>& hull = hulls.emplace_back(detail::Hull(corners));
         // A character stands square to the border: its axis is the inner edge's normal at the
         // point of the edge nearest to it.
         QPointF centroid;
@@ -357,6 +378,9 @@ inline std::vector<ArcGlyph> ArcGlyphs(const Mask& m, QPointF centre, int count,
             best.edgeGap = std::min(best.edgeGap, detail::ToEllipse(p, edgeA, edgeB));
         }
         glyphs.push_back(best);
+    }
+    for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
+        glyphs[i].gapToNext = detail::HullGap(hulls[i], hulls[i + 1]);
     }
     return glyphs;
 }

@@ -164,6 +164,14 @@ TEST_F(SealFormsTest, TheInvoiceSealMeetsTheNotice) {
             Measured(Label("each character's gap"), g.edgeGap, 0.5, kLength);
             Measured(Label("each character's height"), g.height, 4.2, kLength);
         }
+        // The paper between neighbours is the same all the way round, where the oval is flat
+        // and where it curves most.
+        double least = 1e9, most = 0;
+        for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
+            least = std::min(least, glyphs[i].gapToNext);
+            most = std::max(most, glyphs[i].gapToNext);
+        }
+        Measured(Label("largest less smallest gap between neighbours"), most - least, 0, 0.1);
     }
     {
         SCOPED_TRACE("the taxpayer number across the centre: 3.7 x 1.3 mm, 26 mm long");
