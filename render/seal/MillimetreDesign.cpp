@@ -218,10 +218,11 @@ CurvePlacement ArcPlacement(const Frame& frame, const ArcTextMeasures& m, const 
         }
         inks.push_back(ConvexHull(std::move(points)));
     }
+    p.offsets = EvenInkOffsets(p, side, inks);
+    const double spacedAt = p.middleInset;
     // The corners of a wide character reach nearer a curved border than its middle does: move
     // the text in until its nearest ink keeps the gap, as a ruler finds it.
     for (int i = 0; i < 4; ++i) {
-        p.offsets = EvenInkOffsets(p, side, inks);
         const double nearest = ClosestApproach(text, lf, p, side);
         if (nearest > 1e17) {
             break;
@@ -233,7 +234,10 @@ CurvePlacement ArcPlacement(const Frame& frame, const ArcTextMeasures& m, const 
         p.anchorInset += shortBy;
         p.middleInset += shortBy;
     }
-    p.offsets = EvenInkOffsets(p, side, inks);
+    // Moved in or out by more than a hundredth of a millimetre: space the ink again there.
+    if (std::abs(p.middleInset - spacedAt) > 1) {
+        p.offsets = EvenInkOffsets(p, side, inks);
+    }
     return p;
 }
 
