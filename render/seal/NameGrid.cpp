@@ -190,8 +190,8 @@ std::vector<GridGlyph> FitGlyphsToBoxes(const std::vector<InkBox>& boxes, const 
         const double stretch = box.Width() / (widest * scaleY);
         glyph.em = static_cast<int>(std::lround(em));
         if (std::abs(stretch - 1) > 0.005 && averageAtReference > 0) {
-            glyph.width =
-                std::max(1, static_cast<int>(std::lround(averageAtReference * scaleY * stretch)));
+            glyph.width = static_cast<int>(
+                std::lround(std::clamp(averageAtReference * scaleY * stretch, 1.0, 1e9)));
         }
         const double scaleX = scaleY * (glyph.width > 0 ? stretch : 1);
         const QRectF& ink = measures[i].ink;

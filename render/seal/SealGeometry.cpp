@@ -7,7 +7,6 @@
 #include <climits>
 #include <cmath>
 #include <numbers>
-#include <random>
 
 std::vector<std::string> SplitCharacters(std::string_view text) {
     std::vector<std::string> characters;
@@ -409,43 +408,6 @@ std::vector<double> EvenInkOffsets(const CurvePlacement& placement, ArcSide side
     }
     march(Solve(march, lo, hi, last, tolerance));
     return offsets;
-}
-
-std::vector<std::vector<QPointF>> WearSpecks(int wear, int seed, double a, double b) {
-    std::vector<std::vector<QPointF>> specks;
-    wear = std::clamp(wear, 0, 100);
-    if (wear == 0) {
-        return specks;
-    }
-    // A generator whose output the standard fixes: the same seed, the same specks everywhere.
-    std::mt19937 random(static_cast<std::uint32_t>(seed));
-    const auto uniform = [&](double lo, double hi) {
-        return lo + (hi - lo) * (random() / 4294967296.0);
-    };
-    a = std::max(std::abs(a), 1.0);
-    b = std::max(std::abs(b), 1.0);
-    // As many specks for each part of the face as on a full-size seal (half-axes 90): a small
-    // seal gets fewer, not the same number crowded on top of each other, which would only
-    // blot it out and make every cut through them slower than the seal is worth.
-    constexpr double kFullArea = 90.0 * 90.0;
-    const int count = static_cast<int>(std::lround(wear * 12 * std::min(1.0, a * b / kFullArea)));
-    for (int i = 0; i < count; ++i) {
-        const double angle = uniform(0, 2 * std::numbers::pi);
-        // Two in five at the rim, where a stamp takes least ink; the rest anywhere inside.
-        const bool rim = random() % 5 < 2;
-        const double reach = rim ? uniform(0.9, 1.05) : std::sqrt(uniform(0, 1));
-        const QPointF centre(100 + a * reach * std::cos(angle), 100 + b * reach * std::sin(angle));
-        const double size = uniform(0.4, 0.6 + wear / 25.0);
-        const int corners = 5 + static_cast<int>(random() % 3);
-        std::vector<QPointF> speck;
-        for (int c = 0; c < corners; ++c) {
-            const double t = (c + uniform(-0.3, 0.3)) * 2 * std::numbers::pi / corners;
-            const double r = size * uniform(0.5, 1.2);
-            speck.emplace_back(centre.x() + r * std::cos(t), centre.y() + r * std::sin(t));
-        }
-        specks.push_back(std::move(speck));
-    }
-    return specks;
 }
 
 double FrameBox::Reach() const {

@@ -1,8 +1,8 @@
 #pragma once
 // Where the newer seal elements stand, apart from drawing: text along a circle or an ellipse
-// at equal distances, the grid of a rectangular seal, the frame's outer box and the specks of
-// wear. Coordinates are canvas pixels about the centre (100, 100), y downwards; escapements
-// are tenths of a degree counter-clockwise, as the font record takes them.
+// at equal distances or with even gaps between its ink, and the frame's outer box. Coordinates are
+// canvas pixels about the centre (100, 100), y downwards; escapements are tenths of a degree
+// counter-clockwise, as the font record takes them.
 
 #include "SealExtras.h"
 
@@ -56,12 +56,6 @@ std::vector<QPointF> ConvexHull(std::vector<QPointF> points);
 
 // The share of the perimeter between neighbours: degrees / 360, or the span spread evenly.
 double StepFor(int characters, int spacingDegrees, int spanDegrees);
-
-// Specks where the ink did not take: irregular small polygons, denser at the rim (within the
-// seal's outline of half-axes a, b), more and larger with more wear: 12 per point of wear on
-// a seal of half-axes 90 or more, fewer in proportion to the area on a smaller one. The same
-// seed gives the same specks. Empty for wear 0.
-std::vector<std::vector<QPointF>> WearSpecks(int wear, int seed, double a, double b);
 
 // The outer edge of the frame's ink as the antialiased and vector outputs draw it, in canvas
 // units where a pixel is a unit square: a shape's coordinate x covers [x, x + 1), so a circle

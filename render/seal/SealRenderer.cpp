@@ -3,6 +3,7 @@
 #include "ArcTextLayout.h"
 #include "NameGrid.h"
 #include "SealGeometry.h"
+#include "StampWear.h"
 #include "StarGeometry.h"
 
 #include <algorithm>
@@ -256,10 +257,15 @@ GridBox CSealRenderer::GridTextBox() const {
         box = {x.mainTextGrid->left, x.mainTextGrid->top, x.mainTextGrid->right,
                x.mainTextGrid->bottom, x.mainTextGrid->margin};
     } else {
-        const double inset = x.borderWidth / 2.0 +
-                             (x.innerRing > 0 ? x.innerRing + x.innerRingWidth : 0) + m_nTextInset;
-        box = {100 - HalfWidth() + inset, 100 - HalfHeight() + inset, 100 + HalfWidth() - inset,
-               100 + HalfHeight() - inset, static_cast<double>(m_nTextInset)};
+        // In doubles: the settings take any 32-bit value.
+        const double inset =
+            x.borderWidth / 2.0 +
+            (x.innerRing > 0 ? static_cast<double>(x.innerRing) + x.innerRingWidth : 0.0) +
+            m_nTextInset;
+        const double a = HalfWidth();
+        const double b = HalfHeight();
+        box = {100 - a + inset, 100 - b + inset, 100 + a - inset, 100 + b - inset,
+               static_cast<double>(m_nTextInset)};
     }
     std::vector<std::pair<double, double>> lines;
     const auto line = [&](const CString& text, int size, int width, const TextStyle& style,
@@ -284,7 +290,8 @@ GridBox CSealRenderer::GridTextBox() const {
              100LL + *x.bottomTextLineTop);
     } else if (x.shape == SealShape::Rectangle && !x.bottomTextCurve) {
         line(x.bottomText, x.bottomTextSize, x.bottomTextWidth, x.bottomTextStyle, FW_NORMAL,
-             100LL + HalfHeight() - x.bottomTextInset - std::abs(x.bottomTextSize));
+             100LL + HalfHeight() - x.bottomTextInset -
+                 std::abs(static_cast<long long>(x.bottomTextSize)));
     }
     const double middle = (box.top + box.bottom) / 2;
     for (const auto& [top, bottom] : lines) {
@@ -342,8 +349,11 @@ void CSealRenderer::DrawGridText(CDC* pDC) {
         if (font.CreateFontIndirect(m_pLogFont.get())) {
             pDC->SelectObject(&font);
         }
-        pDC->TextOut(static_cast<int>(std::lround(glyph.x)), static_cast<int>(std::lround(glyph.y)),
-                     glyph.bytes.data(), static_cast<int>(glyph.bytes.size()));
+        const auto canvas = [](double v) {
+            return static_cast<int>(std::lround(std::clamp(v, -2e9, 2e9)));
+        };
+        pDC->TextOut(canvas(glyph.x), canvas(glyph.y), glyph.bytes.data(),
+                     static_cast<int>(glyph.bytes.size()));
     }
 }
 
@@ -515,10 +525,22 @@ void CSealRenderer::WearAway(CDC* pDC, bool before) {
     if (m_extras.wear <= 0) {
         return;
     }
-    const auto specks = WearSpecks(m_extras.wear, m_extras.wearSeed, HalfWidth(), HalfHeight());
+    const auto wear =
+        std::make_shared<StampWear>(m_extras.wear, m_extras.wearSeed, HalfWidth(), HalfHeight(),
+                                    m_extras.shape, m_extras.cornerRadius);
+    const auto specks = wear->Specks();
     if (pDC->IsPainterDC()) {
         if (before) {
             pDC->ExcludeClipShapes(specks);
+            // The ink fades towards the side pressed lightly, and every edge is bitten.
+            auto ink = std::make_shared<CDC::InkWear>();
+            ink->from = wear->From();
+            ink->to = wear->To();
+            ink->least = wear->LeastOpacity();
+            ink->bites = [wear](const QPainterPath& shape) { return wear->Bites(shape); };
+            pDC->SetInkWear(std::move(ink));
+        } else {
+            pDC->SetInkWear(nullptr);
         }
         return;
     }

@@ -592,7 +592,24 @@ void CDC::FillMasked(const QPainterPath& device, const QColor& color) {
             cut.addPath(hole.path);
         }
     }
-    p->fillPath(cut.isEmpty() ? device : device.subtracted(cut), color);
+    if (!m_wear) {
+        p->fillPath(cut.isEmpty() ? device : device.subtracted(cut), color);
+        return;
+    }
+    // Worn: the edge bitten where the canvas shape says, the colour fading across the seal.
+    const QTransform toDevice = ShapeTransform();
+    if (m_wear->bites) {
+        for (const auto& bite : m_wear->bites(toDevice.inverted().map(device))) {
+            cut.addPolygon(toDevice.map(QPolygonF(QList<QPointF>(bite.begin(), bite.end()))));
+            cut.closeSubpath();
+        }
+    }
+    QLinearGradient fade(toDevice.map(m_wear->from), toDevice.map(m_wear->to));
+    QColor light = color;
+    light.setAlphaF(static_cast<float>(color.alphaF() * m_wear->least));
+    fade.setColorAt(0, color);
+    fade.setColorAt(1, light);
+    p->fillPath(cut.isEmpty() ? device : device.subtracted(cut), QBrush(fade));
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -88,6 +89,16 @@ class CDC {
     // (SVG has no clipping to rely on). A pixel context has no clip and returns FALSE.
     BOOL ExcludeClipShapes(const std::vector<std::vector<QPointF>>& holes);
     bool IsPainterDC() const { return m_target.painter != nullptr; }
+    // Painter contexts only: ink laid on as a worn stamp leaves it. Every shape painted from
+    // now on is filled in its colour at an opacity falling straight from full at `from` to
+    // `least` at `to` (canvas coordinates; a gradient in SVG and PDF), less the bites `bites`
+    // takes out of its edge (canvas polygons). Null ends it; a pixel context ignores it.
+    struct InkWear {
+        QPointF from, to;
+        double least = 1;
+        std::function<std::vector<std::vector<QPointF>>(const QPainterPath& canvas)> bites;
+    };
+    void SetInkWear(std::shared_ptr<const InkWear> wear) { m_wear = std::move(wear); }
     // Painter contexts only: between BeginCut and EndCut shapes and text are not painted but
     // cut out of everything painted afterwards, as ExcludeClipShapes cuts (the text of a
     // white-on-red seal, cut out of its face). A pixel context paints as always.
@@ -122,7 +133,8 @@ class CDC {
     };
     std::vector<Hole> m_holes; // empty: nothing masked
     bool m_cutting = false;
-    bool Masking() const { return m_cutting || !m_holes.empty(); }
+    std::shared_ptr<const InkWear> m_wear;
+    bool Masking() const { return m_cutting || !m_holes.empty() || (m_wear && PainterMode()); }
 };
 
 class CClientDC : public CDC {

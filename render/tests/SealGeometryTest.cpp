@@ -1,5 +1,5 @@
 // The newer elements' geometry, apart from drawing: text along circles and ellipses, the grid
-// spans, rounded rectangles and wear.
+// spans and rounded rectangles.
 
 #include "SealGeometry.h"
 #include "CString.h"
@@ -120,32 +120,4 @@ INSTANTIATE_TEST_SUITE_P(Spans, SpanTest,
                                            SpanCase{5, 20, 120, 30 / 360.0},
                                            SpanCase{1, 20, 120, 0.0}));
 
-TEST(SealGeometry, WearIsTheSameForTheSameSeedAndGrowsWithWear) {
-    EXPECT_TRUE(WearSpecks(0, 1, 90, 90).empty());
-    const auto a = WearSpecks(30, 7, 90, 90);
-    EXPECT_EQ(a, WearSpecks(30, 7, 90, 90));
-    EXPECT_NE(a, WearSpecks(30, 8, 90, 90));
-    EXPECT_LT(a.size(), WearSpecks(60, 7, 90, 90).size());
-    int atTheRim = 0;
-    for (const auto& speck : a) {
-        const double r = std::hypot(speck.front().x() - 100, speck.front().y() - 100);
-        EXPECT_LT(r, 90 * 1.05 + 5);
-        atTheRim += r > 90 * 0.85;
-    }
-    // Uniform placement would put a quarter at the rim; the rim gets more.
-    EXPECT_GT(atTheRim, static_cast<int>(a.size()) * 35 / 100);
-}
-
-// The specks keep the density of a full-size seal: a tiny seal is not buried under the same
-// twelve hundred (cutting the outline by that many overlapping shapes took minutes).
-TEST(SealGeometry, WearKeepsItsDensityOnSmallSeals) {
-    struct Case {
-        double a, b;
-        std::size_t specks;
-    } const cases[] = {{90, 90, 1200}, {200, 90, 1200}, {45, 90, 600},
-                       {30, 30, 133},  {90, 1, 13},     {1, 1, 0}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(WearSpecks(100, 3, c.a, c.b).size(), c.specks) << c.a << " x " << c.b;
-    }
-}
 } // namespace
