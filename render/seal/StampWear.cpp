@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <random>
 
 namespace {
@@ -85,6 +86,26 @@ double StampWear::LeastOpacity() const {
 }
 
 std::vector<StampWear::Polygon> StampWear::Specks() const {
+    // A preview draws the same worn seal pass after pass: the last one's specks are kept.
+    struct Key {
+        int wear;
+        std::uint32_t seed;
+        double a, b;
+        SealShape shape;
+        int corner;
+        bool operator==(const Key&) const = default;
+    };
+    thread_local std::optional<std::pair<Key, std::vector<Polygon>>> last;
+    const Key key{m_wear, m_seed, m_a, m_b, m_shape, m_corner};
+    if (last && last->first == key) {
+        return last->second;
+    }
+    std::vector<Polygon> specks = MakeSpecks();
+    last.emplace(key, specks);
+    return specks;
+}
+
+std::vector<StampWear::Polygon> StampWear::MakeSpecks() const {
     std::vector<Polygon> specks;
     if (m_wear == 0) {
         return specks;

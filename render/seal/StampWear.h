@@ -38,6 +38,7 @@ class StampWear {
 
   private:
     double Lightness(QPointF canvas) const; // 0 pressed fully .. 1 the lightest
+    std::vector<Polygon> MakeSpecks() const;
     int m_wear;
     std::uint32_t m_seed;
     double m_a, m_b;
