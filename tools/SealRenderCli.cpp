@@ -79,7 +79,8 @@ More seal elements (left out, the seal is drawn as the seal maker draws it):
   --main-text-span N      degrees the main text covers, 0 to 360 (0: spacing)
   --cut CUT               relief (red on white, default) or intaglio (white on
                           red: the text and star cut out of a filled face)
-  --wear N                0 to 100: ink missing in specks and at the rim
+  --wear N                0 to 100: a worn stamp's impression: one side lighter,
+                          specks, bitten edges and rim
   --wear-seed N           the same seed gives the same wear (default 0)
 
 A face and a weight for each text (left out: --style, the main text and the

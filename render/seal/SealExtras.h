@@ -82,7 +82,7 @@ struct SealExtras {
     std::optional<COLORREF> color; // any colour; else the colour index decides
     SealCut cut = SealCut::Relief;
     int mainTextSpan = 0; // degrees the main text covers; 0: the char spacing decides
-    int wear = 0;         // 0 to 100: ink missing in specks and at the rim
+    int wear = 0;         // 0 to 100: as a worn stamp prints (see StampWear.h)
     int wearSeed = 0;
 
     // Each element's own face and weight. Customary weights: the main text and the first
