@@ -105,11 +105,16 @@ SealForm Round(const char* name, const char* alias, const char* description,
             std::move(optional)};
 }
 
+// A person's square seal may carry a title under the name and a code under that, each in its
+// own room at the bottom.
+const Texts kTitleAndCode{{"sub-text1", "职务，如 法定代表人"}, {"bottom-text", "印章编码"}};
+
 // A square (or round) seal with its text in a grid: a company's name followed by the line the
 // form prints, or a person's name.
 SealForm Grid(const char* name, const char* alias, const char* description, SealShape shape,
               MillimetreDesign design, const char* fixedLine) {
     const bool company = *fixedLine != '\0';
+    const bool titled = !company && shape == SealShape::Rectangle;
     return {name,
             alias,
             description,
@@ -125,7 +130,7 @@ SealForm Grid(const char* name, const char* alias, const char* description, Seal
             fixedLine,
             company,
             company ? kCompanyName : kPersonName,
-            {}};
+            titled ? kTitleAndCode : Texts{}};
 }
 
 std::vector<SealForm> MakeTable() {
