@@ -66,12 +66,26 @@ void DrawThroughPainter(const RenderJob& job, const OutputGeometry& g, QPainter&
 
 } // namespace
 
+namespace {
+
+constexpr std::pair<const char*, OutputFormat> kFormats[] = {{"bmp", OutputFormat::Bmp},
+                                                             {"png", OutputFormat::Png},
+                                                             {"svg", OutputFormat::Svg},
+                                                             {"pdf", OutputFormat::Pdf}};
+
+} // namespace
+
+const char* ExtensionOf(OutputFormat format) {
+    for (const auto& [name, f] : kFormats) {
+        if (f == format) {
+            return name;
+        }
+    }
+    return "bin";
+}
+
 std::optional<OutputFormat> FormatFor(const RenderJob& job, std::string* error) {
-    static const std::pair<const char*, OutputFormat> formats[] = {{"bmp", OutputFormat::Bmp},
-                                                                   {"png", OutputFormat::Png},
-                                                                   {"svg", OutputFormat::Svg},
-                                                                   {"pdf", OutputFormat::Pdf}};
-    for (const auto& [name, format] : formats) {
+    for (const auto& [name, format] : kFormats) {
         if (job.format ? *job.format == name
                        : HasExtension(job.output, (std::string(".") + name).c_str())) {
             return format;

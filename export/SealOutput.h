@@ -41,6 +41,8 @@ struct OutputGeometry {
 bool HasExtension(const std::string& path, const char* ext);
 
 enum class OutputFormat { Bmp, Png, Svg, Pdf };
+// A format's name, as --format takes it and a file name ends: "bmp", "png", "svg", "pdf".
+const char* ExtensionOf(OutputFormat format);
 // The format a job writes; an error naming the output when it cannot be told.
 std::optional<OutputFormat> FormatFor(const RenderJob& job, std::string* error);
 

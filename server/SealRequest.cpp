@@ -316,17 +316,3 @@ const char* MediaTypeOf(OutputFormat format) {
     }
     return "application/octet-stream";
 }
-
-const char* ExtensionOf(OutputFormat format) {
-    switch (format) {
-    case OutputFormat::Bmp:
-        return "bmp";
-    case OutputFormat::Png:
-        return "png";
-    case OutputFormat::Svg:
-        return "svg";
-    case OutputFormat::Pdf:
-        return "pdf";
-    }
-    return "bin";
-}

@@ -46,6 +46,5 @@ ParsedRequest ParseQueryDesign(const std::multimap<std::string, std::string>& pa
 // U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
 
-// The Content-Type of a format ("image/png", …) and its file name extension ("png").
+// The Content-Type of a format ("image/png", …); its file name extension is ExtensionOf's.
 const char* MediaTypeOf(OutputFormat format);
-const char* ExtensionOf(OutputFormat format);
