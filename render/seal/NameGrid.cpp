@@ -143,9 +143,16 @@ std::vector<InkBox> LayoutNameGrid(std::string_view text, double left, double to
 
 InkSize MeasureInkSize(std::string_view text, const LOGFONT& font) {
     InkSize size;
+    bool any = false;
     for (const TextMeasure& m : CharacterInks(text, font)) {
+        if (m.ink.isEmpty()) {
+            continue;
+        }
         size.width = std::max(size.width, m.ink.width());
         size.height = std::max(size.height, m.ink.height());
+        size.top = any ? std::min(size.top, m.ink.top()) : m.ink.top();
+        size.bottom = any ? std::max(size.bottom, m.ink.bottom()) : m.ink.bottom();
+        any = true;
     }
     return size;
 }

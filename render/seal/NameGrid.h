@@ -66,9 +66,13 @@ struct GridGlyph {
 // the characters of a place keep their sizes relative to each other.
 std::vector<GridGlyph> FitGlyphsToBoxes(const std::vector<InkBox>& boxes, const LOGFONT& font);
 
-// The face's ink of the text's characters at the font's size: the tallest and the widest.
+// The face's ink of the text's characters at the font's size: the tallest and the widest, and
+// how far the ink of the whole line reaches above and below its anchor (TA_TOP). Measured once
+// per thread for the last few dozen texts and fonts.
 struct InkSize {
     double width = 0;
     double height = 0;
+    double top = 0;
+    double bottom = 0;
 };
 InkSize MeasureInkSize(std::string_view text, const LOGFONT& font);

@@ -241,13 +241,6 @@ void CSealRenderer::DrawGlyphs(CDC* pDC, const std::vector<PlacedGlyph>& glyphs)
     }
 }
 
-// The ink of a line of the seal's own texts drawn with the font at (100, y), TA_CENTER | TA_TOP:
-// its top and bottom.
-static std::pair<double, double> LineInk(const CString& text, const LOGFONT& font, double y) {
-    const QRectF ink = MeasureText(font, text).ink;
-    return {y + ink.top(), y + ink.bottom()};
-}
-
 // The box the grid's ink fills: inside the frame (and an inner ring) by the text's margin, and
 // clear of the lines the seal prints across it, each of which keeps the margin's room.
 GridBox CSealRenderer::GridTextBox() const {
@@ -279,7 +272,13 @@ GridBox CSealRenderer::GridTextBox() const {
         lf.lfWeight = style.weight.value_or(weight);
         lf.lfCharSet = GB2312_CHARSET;
         SetFaceName(&lf, FaceOf(style));
-        lines.push_back(LineInk(text, lf, static_cast<double>(y)));
+        // A line's ink reaches as high and as low as its characters' (measured once, not every
+        // time the preview is drawn).
+        const InkSize ink = MeasureInkSize(text.Bytes(), lf);
+        if (ink.height > 0) {
+            lines.push_back(
+                {static_cast<double>(y) + ink.top, static_cast<double>(y) + ink.bottom});
+        }
     };
     line(m_strSubText1, m_nSubText1Size, m_nSubText1Width, x.subText1Style, FW_BOLD,
          120LL + m_nSubText1Offset);
