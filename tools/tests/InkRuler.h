@@ -121,33 +121,41 @@ inline double FirstRunEnd(const Mask& m, QPointF throughMm, bool alongRow) {
     return 0;
 }
 
-// The characters of a line across the seal, left to right, as the columns of ink they fill
-// (separated by blank columns): each one's ink box.
-inline std::vector<Box> LineCharacters(const Mask& m) {
+// Runs of ink separated by blank lines: walking the columns left to right (or the rows top to
+// bottom), each run of lines holding ink within the band [bandFrom, bandTo) of rows (or
+// columns), as the box of that ink.
+inline std::vector<Box> InkRuns(const Mask& m, bool alongColumns, int bandFrom, int bandTo) {
     std::vector<Box> boxes;
+    const int lines = alongColumns ? m.width : m.height;
     int start = -1;
-    int top = m.height;
-    int bottom = -1;
-    for (int x = 0; x <= m.width; ++x) {
+    int low = 1 << 30, high = -1; // the ink's extent across the lines, within the band
+    for (int i = 0; i <= lines; ++i) {
         bool ink = false;
-        for (int y = 0; x < m.width && y < m.height; ++y) {
-            if (m.At(x, y)) {
+        for (int j = bandFrom; i < lines && j < bandTo; ++j) {
+            if (alongColumns ? m.At(i, j) : m.At(j, i)) {
                 ink = true;
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
+                low = std::min(low, j);
+                high = std::max(high, j);
             }
         }
         if (ink && start < 0) {
-            start = x;
+            start = i;
         } else if (!ink && start >= 0) {
             const double k = m.pixelsPerMm;
-            boxes.push_back({start / k, top / k, x / k, (bottom + 1) / k, false});
+            boxes.push_back(alongColumns ? Box{start / k, low / k, i / k, (high + 1) / k, false}
+                                         : Box{low / k, start / k, (high + 1) / k, i / k, false});
             start = -1;
-            top = m.height;
-            bottom = -1;
+            low = 1 << 30;
+            high = -1;
         }
     }
     return boxes;
+}
+
+// The characters of a line across the seal, left to right, as the columns of ink they fill
+// (separated by blank columns): each one's ink box.
+inline std::vector<Box> LineCharacters(const Mask& m) {
+    return InkRuns(m, true, 0, m.height);
 }
 
 inline std::vector<double> ColumnWidths(const Mask& m) {

@@ -27,33 +27,10 @@ class NameSealTest : public SealRenderProcess {
     }
 };
 
-// The rows of ink inside a column's band [x0, x1) (mm), top to bottom, as boxes.
+// The rows of ink inside a column's band (mm), top to bottom, as boxes.
 std::vector<ruler::Box> RowsIn(const ruler::Mask& m, const ruler::Box& column) {
-    const int x0 = static_cast<int>(std::lround(column.left * m.pixelsPerMm));
-    const int x1 = static_cast<int>(std::lround(column.right * m.pixelsPerMm));
-    std::vector<ruler::Box> rows;
-    int start = -1;
-    int left = m.width, right = -1;
-    for (int y = 0; y <= m.height; ++y) {
-        bool ink = false;
-        for (int x = x0; y < m.height && x < x1; ++x) {
-            if (m.At(x, y)) {
-                ink = true;
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-        }
-        if (ink && start < 0) {
-            start = y;
-        } else if (!ink && start >= 0) {
-            const double k = m.pixelsPerMm;
-            rows.push_back({left / k, start / k, (right + 1) / k, y / k, false});
-            start = -1;
-            left = m.width;
-            right = -1;
-        }
-    }
-    return rows;
+    return ruler::InkRuns(m, false, static_cast<int>(std::lround(column.left * m.pixelsPerMm)),
+                          static_cast<int>(std::lround(column.right * m.pixelsPerMm)));
 }
 
 struct NameCase {
