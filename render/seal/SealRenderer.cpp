@@ -316,9 +316,13 @@ void CSealRenderer::DrawGridText(CDC* pDC) {
         return;
     }
     const GridBox box = GridTextBox();
+    // The face's own proportions, upright: the same font FitGlyphsToBoxes measures at, so the
+    // characters are measured once for both.
     LOGFONT natural = *m_pLogFont;
     natural.lfHeight = -1000;
     natural.lfWidth = 0;
+    natural.lfEscapement = 0;
+    natural.lfOrientation = 0;
     const InkSize face = MeasureInkSize(text, natural);
     NameGridSizes sizes;
     sizes.aspect = face.width > 0 ? face.height / face.width : 1;
