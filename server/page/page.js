@@ -214,13 +214,22 @@ function currentDesign() {
   return design;
 }
 
-// Fields that a form's millimetres replace are disabled while a form is chosen.
+// Whether a form prints a text: the ones it needs or may take, and the line it prints itself.
+function formTakes(form, key) {
+  return key === 'main-text' || (key === 'sub-text1' && Boolean(form.prints)) ||
+    form.needs.some(n => n.key === key) || form.optional.some(n => n.key === key);
+}
+const FORM_TEXTS = ['sub-text1', 'sub-text2', 'bottom-text'];
+
+// Fields that a form's millimetres replace, and texts it does not print, are disabled while a
+// form is chosen.
 function showForm() {
   const form = chosenForm();
   const millimetres = Boolean(form) || Boolean(page.kept.unit);
   for (const field of FIELDS) {
     if (field.kind === 'colour') continue;
-    control(field.key).disabled = millimetres && Boolean(field.pixels);
+    control(field.key).disabled = (millimetres && Boolean(field.pixels)) ||
+      (Boolean(form) && FORM_TEXTS.includes(field.key) && !formTakes(form, field.key));
   }
   const hint = $('form-hint');
   if (!form && millimetres) {
@@ -468,6 +477,9 @@ async function load() {
       // The form's own face and line, as the desktop program sets them.
       setField(FIELDS.find(f => f.key === 'style'), form.face);
       setField(FIELDS.find(f => f.key === 'star'), form.star);
+      // The lines start empty, as in the desktop program: the last seal's inscriptions are
+      // not this form's texts; the form's own line is printed.
+      for (const key of FORM_TEXTS) setField(FIELDS.find(f => f.key === key), '');
       if (form.prints) setField(FIELDS.find(f => f.key === 'sub-text1'), form.prints);
     }
     if (Object.keys(page.kept).length) {
