@@ -10,6 +10,7 @@
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+constexpr double kFullHalfAxis = 90; // a full-size seal on the 200-pixel canvas
 
 // A number in [0, 1) from a point and the seed, the same on every machine.
 double Hash01(std::int64_t x, std::int64_t y, std::uint32_t seed, std::uint32_t salt) {
@@ -67,6 +68,10 @@ double StampWear::Lightness(QPointF p) const {
         patch = std::max(patch, std::exp(-r2));
     }
     return std::clamp(0.7 * side + 0.3 * patch, 0.0, 1.0);
+}
+
+double StampWear::Grain() const {
+    return std::max(1.0, std::min(m_a, m_b) / kFullHalfAxis);
 }
 
 double StampWear::Pressure(QPointF canvas) const {
@@ -170,7 +175,8 @@ std::vector<StampWear::Polygon> StampWear::MakeSpecks() const {
                 break;
             }
         }
-        const double size = uniform(0.4, 0.6 + m_wear / 25.0) * (0.6 + 0.8 * Lightness(centre));
+        const double size =
+            uniform(0.4, 0.6 + m_wear / 25.0) * (0.6 + 0.8 * Lightness(centre)) * Grain();
         specks.push_back(Blob(centre, size, random));
     }
     return specks;
@@ -181,7 +187,7 @@ std::vector<StampWear::Polygon> StampWear::Bites(const QPainterPath& shape) cons
     if (m_wear == 0) {
         return bites;
     }
-    constexpr double kStep = 1.0;      // canvas units between the points that may be bitten
+    const double step = 1.0 * Grain(); // between the points that may be bitten
     constexpr std::size_t kMost = 160; // a shape's bites at most
     const double w = m_wear / 100.0;
     // Only what lies on the seal: a shape far out of the frame (from extreme settings) is
@@ -196,17 +202,17 @@ std::vector<StampWear::Polygon> StampWear::Bites(const QPainterPath& shape) cons
             const QPointF a = outline[i];
             const QPointF b = outline[i + 1];
             const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
-            for (; next < length && bites.size() < kMost; next += kStep) {
+            for (; next < length && bites.size() < kMost; next += step) {
                 const QPointF p = a + (b - a) * (next / length);
-                const auto ix = static_cast<std::int64_t>(std::llround(p.x() * 20));
-                const auto iy = static_cast<std::int64_t>(std::llround(p.y() * 20));
+                const auto ix = static_cast<std::int64_t>(std::llround(p.x() * 20 / Grain()));
+                const auto iy = static_cast<std::int64_t>(std::llround(p.y() * 20 / Grain()));
                 if (Hash01(ix, iy, m_seed, 1) >= w * (0.1 + 0.45 * Lightness(p))) {
                     continue;
                 }
                 std::mt19937 random(
                     static_cast<std::uint32_t>(Hash01(ix, iy, m_seed, 2) * 4294967296.0));
-                bites.push_back(
-                    Blob(p, (0.25 + 0.6 * Hash01(ix, iy, m_seed, 3)) * (0.5 + w), random));
+                bites.push_back(Blob(
+                    p, (0.25 + 0.6 * Hash01(ix, iy, m_seed, 3)) * (0.5 + w) * Grain(), random));
             }
             next -= length;
         }

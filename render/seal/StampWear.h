@@ -38,6 +38,9 @@ class StampWear {
 
   private:
     double Lightness(QPointF canvas) const; // 0 pressed fully .. 1 the lightest
+    // The size of a speck or bite grows with the seal beyond a full-size seal of the canvas:
+    // a design in 1/100 mm has the same grain on paper as one in pixels.
+    double Grain() const;
     std::vector<Polygon> MakeSpecks() const;
     int m_wear;
     std::uint32_t m_seed;

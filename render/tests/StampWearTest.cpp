@@ -41,6 +41,22 @@ TEST(StampWear, KeepsItsDensityOnSmallSeals) {
     }
 }
 
+// A seal drawn in 1/100 mm wears as the same seal drawn in pixels does, grain for grain: the
+// specks scale with the seal, not stay a hundredth of a millimetre.
+TEST(StampWear, ALargerCanvasScalesTheGrainWithTheSeal) {
+    const auto small = StampWear(50, 9, 90, 90, SealShape::Circle).Specks();
+    const auto large = StampWear(50, 9, 2100, 2100, SealShape::Circle).Specks();
+    ASSERT_EQ(small.size(), large.size());
+    const double k = 2100.0 / 90;
+    for (std::size_t i = 0; i < small.size(); ++i) {
+        ASSERT_EQ(small[i].size(), large[i].size());
+        for (std::size_t j = 0; j < small[i].size(); ++j) {
+            EXPECT_NEAR((large[i][j].x() - 100) / k, small[i][j].x() - 100, 1e-6);
+            EXPECT_NEAR((large[i][j].y() - 100) / k, small[i][j].y() - 100, 1e-6);
+        }
+    }
+}
+
 TEST(StampWear, OneSideIsPressedLighterAndTheLightSideLosesMore) {
     const StampWear wear(80, 11, 90, 90, SealShape::Circle);
     const QPointF heavy = wear.From();
