@@ -11,6 +11,7 @@
 #include "SaveFailure.h"
 #include "SealDlg.h"
 #include "SealOutput.h"
+#include "SettingsRules.h"
 #include "TextFaces.h"
 #include "platform/Services.h"
 
@@ -81,8 +82,8 @@ RenderJob CSealDlg::CurrentJob() const {
     // Resolving measures the faces, and one redraw asks for the job up to three times (the
     // exact image, a dense screen's, the layout check): once per design is enough.
     const QByteArray design = QJsonDocument(DesignOfJob(job)).toJson(QJsonDocument::Compact);
-    if (m_resolved && m_resolved->first == design) {
-        return m_resolved->second;
+    if (m_resolved && m_resolved->design == design) {
+        return m_resolved->job;
     }
     if (job.form) {
         // A text the form needs and the user has not typed yet: the seal shows without it.
@@ -97,9 +98,14 @@ RenderJob CSealDlg::CurrentJob() const {
             }
         }
     }
-    ResolveMillimetres(job);
-    m_resolved.emplace(design, job);
+    const std::optional<std::string> problem = ResolveMillimetres(job);
+    m_resolved = Resolved{design, job, problem ? DesignReasonInChinese(*problem, {}) : QString()};
     return job;
+}
+
+QString CSealDlg::ResolveProblem() const {
+    CurrentJob();
+    return m_resolved ? m_resolved->problem : QString();
 }
 
 QImage CSealDlg::FormImage(int side) const {
@@ -370,6 +376,12 @@ bool CSealDlg::InstallDesign(const QString& path) {
     }
     if (const auto reason = Validate(job)) {
         return refuseFor(*reason);
+    }
+    // The dialog's 印章正文 holds 40 bytes; a form or a millimetre design takes as long a name
+    // as its ring holds.
+    if (!job.millimetres && job.settings.m_strMainText.GetLength() > rules::kMainTextMaxBytes) {
+        return refuseFor(job.origin["main-text"] + ": " +
+                         rules::MaxCharsPrompt(rules::kMainTextMaxBytes));
     }
     // Font files a design names come from its folder, as sealrender takes them.
     if (const auto reason = LoadFontFiles(job, QFileInfo(path).absolutePath().toStdString())) {

@@ -87,7 +87,16 @@ void CSealDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_CBString(pDX, 1005, m_strStyle);
     DDX_Text(pDX, 1003, m_strMainWidth);
     DDX_Text(pDX, 1008, m_strMainText);
-    DDV_MaxChars(pDX, m_strMainText, rules::kMainTextMaxBytes);
+    if (m_millimetres) {
+        // A form's ring (or a millimetre design's) takes as long a name as it holds, and the
+        // preview's hint says when a name is longer: the edit holds any text a design may.
+        if (pDX->m_bEditLastControl) {
+            static_cast<CEdit*>(pDX->m_lastControl)
+                ->LimitText(static_cast<int>(kMaxTextCharacters) * 4);
+        }
+    } else {
+        DDV_MaxChars(pDX, m_strMainText, rules::kMainTextMaxBytes);
+    }
     DDX_Text(pDX, 1007, m_nSealSize);
     DDV_MinMaxInt(pDX, m_nSealSize, rules::kSealSize.min, rules::kSealSize.max);
     DDX_Text(pDX, 1010, m_nStarSize);
@@ -163,6 +172,9 @@ void CSealDlg::RefreshSeal() {
 
 void CSealDlg::CheckLayoutNow() {
     QStringList warnings;
+    if (const QString problem = ResolveProblem(); !problem.isEmpty()) {
+        warnings << problem;
+    }
     for (const LayoutWarning& w : CheckLayout(CurrentJob())) {
         warnings << DescribeInChinese(w);
     }

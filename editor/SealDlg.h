@@ -132,8 +132,15 @@ class CSealDlg : public CDialog, public CSealRenderer {
     QTimer* m_layoutTimer = nullptr;
     class CMoreStylesDlg* m_openStyles = nullptr;
     std::optional<MillimetreDesign> m_millimetres; // the form's lengths, or a design's
-    // The last millimetre design resolved, by its design file's text.
-    mutable std::optional<std::pair<QByteArray, RenderJob>> m_resolved;
+    // The last millimetre design resolved, by its design file's text, and why it cannot be
+    // drawn as it stands (a name longer than its ring takes), in Chinese.
+    struct Resolved {
+        QByteArray design;
+        RenderJob job;
+        QString problem;
+    };
+    mutable std::optional<Resolved> m_resolved;
+    QString ResolveProblem() const;
     void ReadAndRedraw();
 };
 

@@ -326,7 +326,28 @@ std::optional<std::string> ApplyMillimetres(RenderJob& job, const MillimetreKey&
         return "takes " + std::string(degrees ? "degrees" : "millimetres") + " from " +
                Millimetres(key.min) + " to " + Millimetres(key.max);
     }
-    key.set(*job.millimetres, *d);
+    MillimetreDesign& design = *job.millimetres;
+    const std::string name = key.name;
+    if (name == "char-height" && !job.origin.count("main-width")) {
+        // A width the design did not give follows the height: a form's characters keep the
+        // form's proportions, any other design's the face's own.
+        if (job.form && design.main.width && design.main.height) {
+            design.main.width = *design.main.width * *d / *design.main.height;
+        } else {
+            design.main.width.reset();
+        }
+    }
+    key.set(design, *d);
+    if (name.starts_with("sub-text1-top") || name.starts_with("sub-text1-middle")) {
+        design.subText1.placed = true;
+    } else if (name.starts_with("sub-text2-top") || name.starts_with("sub-text2-middle")) {
+        design.subText2.placed = true;
+    }
+    if (name == "sub-text1-top" || name == "sub-text2-top") {
+        (name == "sub-text1-top" ? design.subText1 : design.subText2).middle.reset();
+    } else if (name == "sub-text1-middle" || name == "sub-text2-middle") {
+        (name == "sub-text1-middle" ? design.subText1 : design.subText2).top.reset();
+    }
     return std::nullopt;
 }
 
@@ -663,6 +684,12 @@ QStringList KeysInApplyOrder(const QJsonObject& entry) {
     return keys;
 }
 
+std::string NameTooLongMessage(const NameTooLong& tooLong, const SealForm* form) {
+    return "名称有 " + std::to_string(tooLong.characters) + " 个字，" +
+           (form ? std::string(form->name) : std::string("这个印章")) + "最多容纳 " +
+           std::to_string(tooLong.most) + " 个字";
+}
+
 std::optional<std::string> ResolveMillimetres(RenderJob& job) {
     if (!job.millimetres) {
         return std::nullopt;
@@ -698,18 +725,17 @@ std::optional<std::string> ResolveMillimetres(RenderJob& job) {
         return where("height") + ": a circle is as tall as it is wide; give shape ellipse or "
                                  "rectangle for another height";
     }
-    if (!(d.main.span > 0)) {
-        const SpanRule rule = job.form ? job.form->span : SpanRule{};
-        d.main.span = rule.For(static_cast<int>(SplitCharacters(s.m_strMainText.Bytes()).size()));
-    }
     if (!(d.bottom.span > 0)) {
         // A code along the lower arc: so many degrees a character, as seal makers space it.
         const int n = static_cast<int>(SplitCharacters(x.bottomText.Bytes()).size());
         d.bottom.span = std::clamp(7.0 * std::max(n - 1, 0), 0.0, 160.0);
     }
-    ApplyMillimetres(d, s, x);
+    const std::optional<NameTooLong> tooLong = ApplyMillimetres(d, s, x);
     job.diameterMm = d.width;
     job.heightMm.reset();
+    if (tooLong) {
+        return where("main-text") + ": " + NameTooLongMessage(*tooLong, job.form);
+    }
     return std::nullopt;
 }
 
@@ -718,9 +744,6 @@ std::optional<std::string> Validate(const RenderJob& job) {
         const auto it = job.origin.find(key);
         return it == job.origin.end() ? std::string(key) : it->second;
     };
-    if (job.settings.m_strMainText.GetLength() > rules::kMainTextMaxBytes) {
-        return where("main-text") + ": " + rules::MaxCharsPrompt(rules::kMainTextMaxBytes);
-    }
     if (!job.extras.color && (job.settings.m_nColor < 0 || job.settings.m_nColor > 2)) {
         return where("color") + ": " + kColorValues;
     }
@@ -812,8 +835,18 @@ QJsonObject DesignOfJob(const RenderJob& job) {
     if (job.form) {
         o.insert("form", job.form->name);
     }
+    const MillimetreDesign& d = *job.millimetres;
     for (const MillimetreKey& key : kMillimetreKeys) {
-        if (const auto v = key.get(*job.millimetres)) {
+        // A line's place is the design's only when the design gave it: else the form or the
+        // layout decides it again when the file is opened.
+        const std::string_view name = key.name;
+        if ((name == "sub-text1-top" || name == "sub-text1-middle") && !d.subText1.placed) {
+            continue;
+        }
+        if ((name == "sub-text2-top" || name == "sub-text2-middle") && !d.subText2.placed) {
+            continue;
+        }
+        if (const auto v = key.get(d)) {
             o.insert(key.name, std::round(*v * 1000) / 1000);
         }
     }

@@ -47,9 +47,12 @@ QStringList KeysInApplyOrder(const QJsonObject& entry);
 
 // Turns a millimetre design's lengths into the settings it draws with and sets its size (the
 // outer width at the job's dpi). Returns the reason when it cannot be drawn: texts the form
-// needs and were not given, a height on a circle. Nothing to do for a design in pixels.
-// Needs a QGuiApplication (the faces are measured).
+// needs and were not given, a height on a circle, a name longer than its ring takes (the job is
+// then resolved as far as it can be, the name at the size asked). Nothing to do for a design in
+// pixels. Needs a QGuiApplication (the faces are measured).
 std::optional<std::string> ResolveMillimetres(RenderJob& job);
+// "名称有 35 个字，公章最多容纳 32 个字"
+std::string NameTooLongMessage(const NameTooLong& tooLong, const SealForm* form);
 
 // Every text (the face, the main text, the inscriptions, the lower arc) holds at most this many
 // characters, whether the dialog's checks apply or not; an output name at most this many bytes.
@@ -72,8 +75,9 @@ std::vector<std::string> KnownKeys();
 bool IsKnownKey(const std::string& key);
 bool TakesValue(const std::string& key);
 
-// The checks the dialog makes when it reads the settings: ranges and the main text's length.
-// Returns "origin: prompt" for the first that fails.
+// The range checks the dialog makes when it reads the settings. Returns "origin: prompt" for the
+// first that fails. The dialog's own edit holds the main text to 40 bytes; every other way in
+// takes texts of kMaxTextCharacters, and a seal says itself how long a name it takes.
 std::optional<std::string> Validate(const RenderJob& job);
 
 // The settings in effect as a design object (every setting key).

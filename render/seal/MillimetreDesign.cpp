@@ -2,6 +2,7 @@
 
 #include "DC.h"
 #include "FontMapper.h"
+#include "RingName.h"
 #include "SealGeometry.h"
 
 #include <QPainterPath>
@@ -132,113 +133,18 @@ int HalfAxisFor(double outerLength, int pen) {
     return Round((outerLength * U - pen) / 2 + 0.5);
 }
 
-// The distance from a point inside the ellipse of half-axes a, b to its edge: the nearest of
-// a coarse ring of samples, then narrowed down around it.
-double DistanceToEdge(QPointF p, double a, double b) {
-    constexpr int kSamples = 256;
-    const auto distance = [&](double t) {
-        return std::hypot(a * std::cos(t) - p.x(), b * std::sin(t) - p.y());
-    };
-    double bestT = 0;
-    double best = distance(0);
-    for (int i = 1; i < kSamples; ++i) {
-        const double t = i * 2 * std::numbers::pi / kSamples;
-        if (const double d = distance(t); d < best) {
-            best = d;
-            bestT = t;
-        }
-    }
-    double lo = bestT - 2 * std::numbers::pi / kSamples;
-    double hi = bestT + 2 * std::numbers::pi / kSamples;
-    for (int i = 0; i < 40; ++i) {
-        const double m1 = lo + (hi - lo) / 3;
-        const double m2 = hi - (hi - lo) / 3;
-        (distance(m1) < distance(m2) ? hi : lo) = (distance(m1) < distance(m2) ? m2 : m1);
-    }
-    return std::min(best, distance((lo + hi) / 2));
-}
-
-// The nearest any glyph's ink comes to the frame's inner edge, the text laid out as placed.
-double ClosestApproach(const CString& text, const LOGFONT& lf, const CurvePlacement& placement,
-                       ArcSide side) {
-    const std::vector<PlacedGlyph> glyphs = LayoutCurveText(text.Bytes(), placement, side);
-    const double a = placement.edgeA;
-    const double b = placement.edgeB;
-    double nearest = 1e18;
-    std::vector<QPointF> points;
-    for (const PlacedGlyph& glyph : glyphs) {
-        const QPainterPath outline = TextOutline(lf, CString(glyph.bytes));
-        const QTransform place = QTransform()
-                                     .translate(glyph.x - 100.0, glyph.y - 100.0)
-                                     .rotate(-glyph.escapement / 10.0);
-        points.clear();
-        double outermost = 0;
-        for (const QPolygonF& polygon : outline.toSubpathPolygons(place)) {
-            for (const QPointF& point : polygon) {
-                points.push_back(point);
-                outermost =
-                    std::max(outermost, std::pow(point.x() / a, 2) + std::pow(point.y() / b, 2));
-            }
-        }
-        // Only the outline's outer part can come nearest the edge: the points within a margin
-        // of the outermost one as the ellipse measures them (a tenth covers any depth of text
-        // on a seal), each then measured exactly.
-        for (const QPointF& point : points) {
-            if (std::pow(point.x() / a, 2) + std::pow(point.y() / b, 2) >= outermost - 0.1) {
-                nearest = std::min(nearest, DistanceToEdge(point, a, b));
-            }
-        }
-    }
-    return nearest;
-}
-
-CurvePlacement ArcPlacement(const Frame& frame, const ArcTextMeasures& m, const InkMeasures& ink,
-                            ArcSide side, const CString& text, const LOGFONT& lf) {
-    CurvePlacement p;
-    p.edgeA = frame.InnerA();
-    p.edgeB = frame.InnerB();
-    p.spanDegrees = m.span;
-    const double middle = (ink.top + ink.bottom) / 2;
-    if (side == ArcSide::Top) {
-        // The glyphs hang inwards from their anchors: the highest ink top meets the gap.
-        p.anchorInset = m.gap * U - ink.top;
-        p.middleInset = p.anchorInset + middle;
-    } else {
-        // Their tops face the centre: the lowest ink bottom meets the gap.
-        p.anchorInset = m.gap * U + ink.bottom;
-        p.middleInset = p.anchorInset - middle;
-    }
-    // Equal gaps between the characters' ink, wherever the border curves.
-    std::vector<std::vector<QPointF>> inks;
+// Each character's ink, upright about its anchor, as convex polygons.
+std::vector<Polygon> InksOf(const CString& text, const LOGFONT& lf) {
+    std::vector<Polygon> inks;
     for (const std::string& c : SplitCharacters(text.Bytes())) {
-        std::vector<QPointF> points;
+        Polygon points;
         for (const QPolygonF& polygon :
              TextOutline(lf, CString(c.data(), static_cast<int>(c.size()))).toSubpathPolygons()) {
             points.insert(points.end(), polygon.begin(), polygon.end());
         }
         inks.push_back(ConvexHull(std::move(points)));
     }
-    p.offsets = EvenInkOffsets(p, side, inks);
-    const double spacedAt = p.middleInset;
-    // The corners of a wide character reach nearer a curved border than its middle does: move
-    // the text in until its nearest ink keeps the gap, as a ruler finds it.
-    for (int i = 0; i < 4; ++i) {
-        const double nearest = ClosestApproach(text, lf, p, side);
-        if (nearest > 1e17) {
-            break;
-        }
-        const double shortBy = m.gap * U - nearest;
-        if (std::abs(shortBy) < 0.2) {
-            break;
-        }
-        p.anchorInset += shortBy;
-        p.middleInset += shortBy;
-    }
-    // Moved in or out by more than a hundredth of a millimetre: space the ink again there.
-    if (std::abs(p.middleInset - spacedAt) > 1) {
-        p.offsets = EvenInkOffsets(p, side, inks);
-    }
-    return p;
+    return inks;
 }
 
 struct Line {
@@ -246,6 +152,10 @@ struct Line {
     int width = 0;
     int anchorY = 0; // canvas
     std::optional<double> tracking;
+    // Its ink about the seal's centre (empty text: none).
+    double left = 0, right = 0, top = 0, bottom = 0;
+    bool inked = false;
+    Polygon Box() const { return {{left, top}, {right, top}, {right, bottom}, {left, bottom}}; }
 };
 
 Line LineFor(const CString& text, const Face& face, const LineMeasures& m) {
@@ -273,12 +183,103 @@ Line LineFor(const CString& text, const Face& face, const LineMeasures& m) {
     } else if (n > 1 && m.spacing != 0) {
         line.tracking = m.spacing * U;
     }
+    // Its ink across: the characters' advances laid end to end about the centre, as the line
+    // is drawn (in one run, or one by one with the tracking between them).
+    double total = 0;
+    for (const TextMeasure& t : c) {
+        total += t.advance;
+    }
+    total += line.tracking.value_or(0) * (static_cast<double>(n) - 1);
+    double x = -total / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!c[i].ink.isEmpty()) {
+            const double middle = x + c[i].advance / 2;
+            line.left = line.inked ? std::min(line.left, middle + c[i].ink.left())
+                                   : middle + c[i].ink.left();
+            line.right = line.inked ? std::max(line.right, middle + c[i].ink.right())
+                                    : middle + c[i].ink.right();
+            line.inked = true;
+        }
+        x += c[i].advance + line.tracking.value_or(0);
+    }
+    line.top = line.anchorY - 100 + f.ink.top;
+    line.bottom = line.anchorY - 100 + f.ink.bottom;
     return line;
+}
+
+// The star's ink: the pentagon through its points about the centre.
+Polygon StarInk(int radius) {
+    Polygon star;
+    for (int i = 0; i < 5; ++i) {
+        const double a = i * 2 * std::numbers::pi / 5;
+        star.push_back({radius * std::sin(a), -radius * std::cos(a)});
+    }
+    return ConvexHull(std::move(star));
+}
+
+// How close characters and the seal's parts may come, and how far a name narrows and shrinks
+// before it is too long to cut: a ruler finds at least 0.3 mm of paper between neighbours.
+constexpr double kNeighbourPaper = 0.35 * U;
+constexpr double kOtherPaper = 0.5 * U;
+constexpr double kNarrowestShare = 0.5;
+constexpr double kLegibleWidth = 1.5 * U;
+
+// The name along a round or oval ring: the font fitted to the room, and its placement.
+struct RingName {
+    FittedFont font;
+    CurvePlacement placement;
+};
+
+std::optional<NameTooLong> FitNameToRing(const MillimetreDesign& d, const CString& text,
+                                         const Face& face, const Frame& frame,
+                                         std::vector<Polygon> others,
+                                         std::optional<LineUnderStar> line, RingName& out) {
+    FitRequest asked{d.main.height.value_or(kDefaultArcHeight) * U,
+                     d.main.width ? *d.main.width * U : std::optional<double>(), std::nullopt,
+                     std::nullopt};
+    out.font = Fit(text, face, asked);
+    std::vector<Polygon> inks = InksOf(text, FontOf(face, out.font.em, out.font.width));
+    double span = d.main.span;
+    std::optional<NameTooLong> tooLong;
+    if (!(span > 0)) {
+        const int n = static_cast<int>(inks.size());
+        RingRoom room;
+        room.edgeA = frame.InnerA();
+        room.edgeB = frame.InnerB();
+        room.gap = d.main.gap * U;
+        room.naturalSpan = d.nameSpan.For(n);
+        room.widestSpan = std::max(d.nameSpan.most, room.naturalSpan);
+        room.neighbourPaper = kNeighbourPaper;
+        room.otherPaper = kOtherPaper;
+        room.narrowestShare = kNarrowestShare;
+        room.legibleWidth = kLegibleWidth;
+        room.others = std::move(others);
+        room.line = line;
+        const RingFit fit = FitRingName(room, inks);
+        if (!fit.fits && fit.mostCharacters >= 1) {
+            tooLong = NameTooLong{n, fit.mostCharacters};
+        }
+        span = fit.fits ? fit.spanDegrees : room.naturalSpan;
+        if (fit.fits && (fit.widthScale < 1 || fit.heightScale < 1)) {
+            asked.height = out.font.ink.tallest * fit.heightScale;
+            asked.width = out.font.ink.widest * fit.widthScale;
+            out.font = Fit(text, face, asked);
+            inks = InksOf(text, FontOf(face, out.font.em, out.font.width));
+        }
+    }
+    out.placement =
+        PlaceAlongEdge(frame.InnerA(), frame.InnerB(), d.main.gap * U, span, ArcSide::Top, inks);
+    return tooLong;
 }
 
 } // namespace
 
-void ApplyMillimetres(const MillimetreDesign& d, SealSettings& s, SealExtras& x) {
+double SpanRule::For(int characters) const {
+    return std::clamp(perCharacter * std::max(characters, 1), min, max);
+}
+
+std::optional<NameTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSettings& s,
+                                            SealExtras& x) {
     Frame frame;
     frame.pen = std::max(1, Round(d.border * U));
     frame.a = HalfAxisFor(d.width, frame.pen);
@@ -300,9 +301,14 @@ void ApplyMillimetres(const MillimetreDesign& d, SealSettings& s, SealExtras& x)
     }
     s.m_nStarSize = Round(d.starDiameter * U / 2);
 
-    const Face mainFace{x.mainTextStyle.face.IsEmpty() ? &s.m_strStyle : &x.mainTextStyle.face,
-                        x.mainTextStyle.weight.value_or(FW_BOLD)};
-    if (d.grid || x.shape == SealShape::Rectangle) {
+    const auto faceOf = [&](const TextStyle& style, int weight) {
+        return Face{style.face.IsEmpty() ? &s.m_strStyle : &style.face,
+                    style.weight.value_or(weight)};
+    };
+    const Face mainFace = faceOf(x.mainTextStyle, FW_BOLD);
+    const bool grid = d.grid || x.shape == SealShape::Rectangle;
+    std::optional<NameTooLong> tooLong;
+    if (grid) {
         double halfW = frame.InnerA() - d.main.gap * U;
         double halfH = frame.InnerB() - d.main.gap * U;
         if (x.shape != SealShape::Rectangle) {
@@ -324,22 +330,8 @@ void ApplyMillimetres(const MillimetreDesign& d, SealSettings& s, SealExtras& x)
         }
         x.mainTextGrid = g;
         x.mainTextCurve.reset();
-    } else {
-        const FittedFont f = Fit(s.m_strMainText, mainFace,
-                                 {d.main.height.value_or(kDefaultArcHeight) * U,
-                                  d.main.width ? *d.main.width * U : std::optional<double>(),
-                                  std::nullopt, std::nullopt});
-        s.m_nCharHeight = -f.em;
-        s.m_strMainWidth = f.width;
-        x.mainTextCurve = ArcPlacement(frame, d.main, f.ink, ArcSide::Top, s.m_strMainText,
-                                       FontOf(mainFace, f.em, f.width));
-        x.mainTextGrid.reset();
     }
 
-    const auto faceOf = [&](const TextStyle& style, int weight) {
-        return Face{style.face.IsEmpty() ? &s.m_strStyle : &style.face,
-                    style.weight.value_or(weight)};
-    };
     LineMeasures sub1 = d.subText1;
     LineMeasures sub2 = d.subText2;
     std::optional<double> bottomTop = d.bottomTop;
@@ -361,24 +353,20 @@ void ApplyMillimetres(const MillimetreDesign& d, SealSettings& s, SealExtras& x)
             return top;
         };
         // Lines the design places itself keep their places.
-        const MillimetreDesign defaults;
-        const auto placedByDefault = [](const LineMeasures& m, const LineMeasures& standard) {
-            return m.top == standard.top && m.middle == standard.middle;
-        };
         if (!d.bottomTop) {
             if (auto top = stack(x.bottomText, faceOf(x.bottomTextStyle, FW_NORMAL),
                                  d.bottom.height.value_or(2.5), d.bottom.width)) {
                 bottomTop = top;
             }
         }
-        if (placedByDefault(sub2, defaults.subText2)) {
+        if (!sub2.placed) {
             if (auto top = stack(s.m_strSubText2, faceOf(x.subText2Style, FW_NORMAL), sub2.height,
                                  sub2.width)) {
                 sub2.top = top;
                 sub2.middle.reset();
             }
         }
-        if (placedByDefault(sub1, defaults.subText1)) {
+        if (!sub1.placed) {
             if (auto top = stack(s.m_strSubText1, faceOf(x.subText1Style, FW_BOLD), sub1.height,
                                  sub1.width)) {
                 sub1.top = top;
@@ -386,16 +374,22 @@ void ApplyMillimetres(const MillimetreDesign& d, SealSettings& s, SealExtras& x)
             }
         }
     }
-    const Line line1 = LineFor(s.m_strSubText1, faceOf(x.subText1Style, FW_BOLD), sub1);
-    s.m_nSubText1Size = line1.size;
-    s.m_nSubText1Width = line1.width;
-    s.m_nSubText1Offset = line1.anchorY - 120;
-    x.subText1Tracking = line1.tracking;
+    const Face sub1Face = faceOf(x.subText1Style, FW_BOLD);
+    Line line1 = LineFor(s.m_strSubText1, sub1Face, sub1);
     const Line line2 = LineFor(s.m_strSubText2, faceOf(x.subText2Style, FW_NORMAL), sub2);
     s.m_nSubText2Size = line2.size;
     s.m_nSubText2Width = line2.width;
     s.m_nSubText2Offset = line2.anchorY - 120;
     x.subText2Tracking = line2.tracking;
+
+    // The parts the name along the ring keeps clear of.
+    std::vector<Polygon> others;
+    if (s.m_bShowStar && s.m_nStarSize > 0) {
+        others.push_back(StarInk(s.m_nStarSize));
+    }
+    if (line2.inked) {
+        others.push_back(line2.Box());
+    }
 
     const Face bottomFace = faceOf(x.bottomTextStyle, FW_NORMAL);
     if (bottomTop) {
@@ -409,6 +403,9 @@ void ApplyMillimetres(const MillimetreDesign& d, SealSettings& s, SealExtras& x)
         x.bottomTextLineTop = line.anchorY - 100;
         x.bottomTextTracking = line.tracking;
         x.bottomTextCurve.reset();
+        if (line.inked) {
+            others.push_back(line.Box());
+        }
     } else {
         const FittedFont f = Fit(x.bottomText, bottomFace,
                                  {d.bottom.height.value_or(2.5) * U,
@@ -416,9 +413,67 @@ void ApplyMillimetres(const MillimetreDesign& d, SealSettings& s, SealExtras& x)
                                   std::nullopt, std::nullopt});
         x.bottomTextSize = -f.em;
         x.bottomTextWidth = f.width;
-        x.bottomTextCurve = ArcPlacement(frame, d.bottom, f.ink, ArcSide::Bottom, x.bottomText,
-                                         FontOf(bottomFace, f.em, f.width));
+        const std::vector<Polygon> inks = InksOf(x.bottomText, FontOf(bottomFace, f.em, f.width));
+        x.bottomTextCurve = PlaceAlongEdge(frame.InnerA(), frame.InnerB(), d.bottom.gap * U,
+                                           d.bottom.span, ArcSide::Bottom, inks);
         x.bottomTextLineTop.reset();
         x.bottomTextTracking.reset();
+        const CurveTrack track(frame.InnerA(), frame.InnerB(), x.bottomTextCurve->middleInset,
+                               ArcSide::Bottom);
+        const auto poses = track.Poses(*x.bottomTextCurve, static_cast<int>(inks.size()));
+        for (std::size_t k = 0; k < inks.size(); ++k) {
+            if (inks[k].size() >= 3) {
+                others.push_back(PlacePolygon(inks[k], poses[k]));
+            }
+        }
     }
+
+    if (!grid) {
+        // A line under the star that the design does not place stands midway between the star
+        // and the name when the name comes nearer to it than the star does.
+        std::optional<LineUnderStar> under;
+        if (line1.inked && !sub1.placed && s.m_bShowStar && s.m_nStarSize > 0) {
+            LineUnderStar l;
+            l.left = line1.left;
+            l.right = line1.right;
+            l.height = line1.bottom - line1.top;
+            l.customaryTop = line1.top;
+            // The star's lowest points, 36 degrees either side of straight down.
+            l.starBottom = s.m_nStarSize * std::cos(std::numbers::pi / 5);
+            if (l.customaryTop > l.starBottom) {
+                under = l;
+            }
+        }
+        if (line1.inked && !under) {
+            others.push_back(line1.Box());
+        }
+        RingName name;
+        tooLong = FitNameToRing(d, s.m_strMainText, mainFace, frame, others, under, name);
+        s.m_nCharHeight = -name.font.em;
+        s.m_strMainWidth = name.font.width;
+        x.mainTextCurve = name.placement;
+        x.mainTextGrid.reset();
+        if (under) {
+            const std::vector<Polygon> inks =
+                InksOf(s.m_strMainText, FontOf(mainFace, name.font.em, name.font.width));
+            const CurveTrack track(name.placement.edgeA, name.placement.edgeB,
+                                   name.placement.middleInset, ArcSide::Top);
+            const auto poses = track.Poses(name.placement, static_cast<int>(inks.size()));
+            std::vector<Polygon> placed;
+            for (std::size_t k = 0; k < inks.size(); ++k) {
+                if (inks[k].size() >= 3) {
+                    placed.push_back(PlacePolygon(inks[k], poses[k]));
+                }
+            }
+            const double top = BalancedTop(*under, placed);
+            sub1.top = top / U;
+            sub1.middle.reset();
+            line1 = LineFor(s.m_strSubText1, sub1Face, sub1);
+        }
+    }
+    s.m_nSubText1Size = line1.size;
+    s.m_nSubText1Width = line1.width;
+    s.m_nSubText1Offset = line1.anchorY - 120;
+    x.subText1Tracking = line1.tracking;
+    return tooLong;
 }

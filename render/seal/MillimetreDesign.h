@@ -28,6 +28,7 @@
 #include "SealSettings.h"
 
 #include <optional>
+#include <string>
 
 inline constexpr double kUnitsPerMillimetre = 100;
 
@@ -45,7 +46,20 @@ struct LineMeasures {
     double spacing = 0;
     std::optional<double> top;
     std::optional<double> middle; // used when top is empty
+    // The design (not its form or the defaults) gives the line's place: it stays there.
+    bool placed = false;
     friend bool operator==(const LineMeasures&, const LineMeasures&) = default;
+};
+
+// The main text's span when the design gives none: so many degrees a character, held within
+// [min, max] (an invoice seal's name covers 210 to 260 degrees whatever its length). A longer
+// name may take more, up to most, where the rest of the seal leaves room.
+struct SpanRule {
+    double perCharacter = 20;
+    double min = 150;
+    double max = 270;
+    double most = 300;
+    double For(int characters) const;
 };
 
 struct MillimetreDesign {
@@ -56,7 +70,8 @@ struct MillimetreDesign {
     double innerRingWidth = 0.3;
     double cornerRadius = 0;
     bool grid = false;                      // the main text in a grid (always on a rectangle)
-    ArcTextMeasures main{6.0, 4.6, 1.0, 0}; // span 0: 20 degrees a character, 150 to 270
+    ArcTextMeasures main{6.0, 4.6, 1.0, 0}; // span 0: as nameSpan gives it
+    SpanRule nameSpan;
     double starDiameter = 14;
     // The two lines under the star, as the classic seal sets them.
     LineMeasures subText1{4.0, std::nullopt, std::nullopt, 0, 9.5, std::nullopt};
@@ -68,4 +83,14 @@ struct MillimetreDesign {
 // Sets every length of the settings and extras from the design, in 1/100 mm about the canvas
 // centre; the texts, faces, weights, shape and colour stay as they are and decide the fonts
 // whose ink is measured. Needs a QGuiApplication (the faces are measured).
-void ApplyMillimetres(const MillimetreDesign& design, SealSettings& settings, SealExtras& extras);
+//
+// A name along the ring with no span of the design's own is fitted to the room the seal leaves
+// it (RingName.h), and a line under a star that the design does not place stands midway
+// between the star and the name when the name comes near. A name longer than the ring takes is
+// still drawn, at the size asked, and said: how many characters it has and the ring takes.
+struct NameTooLong {
+    int characters = 0;
+    int most = 0;
+};
+std::optional<NameTooLong> ApplyMillimetres(const MillimetreDesign& design, SealSettings& settings,
+                                            SealExtras& extras);

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-double SpanRule::For(int characters) const {
-    return std::clamp(perCharacter * std::max(characters, 1), min, max);
-}
-
 namespace {
 
 TextStyle Style(const char* face, int weight) {
@@ -71,6 +67,10 @@ MillimetreDesign Invoice() {
     d.subText1 = {4.6, 3.0, std::nullopt, 0, 4.2, std::nullopt};
     d.bottom = {2.2, 1.7, 1.0, 0};
     d.bottomTop = 10.0;
+    // The lines' places are the notice's, and so is the name's span, long name or short.
+    d.subText1.placed = true;
+    d.subText2.placed = true;
+    d.nameSpan = {20, 210, 260, 260};
     return d;
 }
 
@@ -92,7 +92,6 @@ SealForm Round(const char* name, const char* alias, const char* description,
             description,
             SealShape::Circle,
             std::move(design),
-            SpanRule{20, 150, 270},
             true,
             kSong,
             Style(kSong, 700),
@@ -120,7 +119,6 @@ SealForm Grid(const char* name, const char* alias, const char* description, Seal
             description,
             shape,
             std::move(design),
-            SpanRule{},
             false,
             kSong,
             Style(kSong, 700),
@@ -140,7 +138,6 @@ std::vector<SealForm> MakeTable() {
                      "发票专用章：椭圆 40 × 30 mm（2011 年税务总局公告）",
                      SealShape::Ellipse,
                      Invoice(),
-                     SpanRule{20, 210, 260},
                      false,
                      kFangSong,
                      Style(kFangSong, 400),

@@ -13,22 +13,12 @@
 #include <string_view>
 #include <vector>
 
-// The main text's span when the design gives none: so many degrees a character, held within
-// the form's range (an invoice seal's name covers 210 to 260 degrees whatever its length).
-struct SpanRule {
-    double perCharacter = 20;
-    double min = 150;
-    double max = 270;
-    double For(int characters) const;
-};
-
 struct SealForm {
     const char* name;  // as the form is called: "发票专用章"
     const char* alias; // ASCII: "invoice"
     const char* description;
     SealShape shape;
     MillimetreDesign design;
-    SpanRule span;
     bool star;
     const char* face;                           // the seal's face, for texts with none of their own
     TextStyle main, subText1, subText2, bottom; // faces (UTF-8 in the table) and weights

@@ -163,88 +163,129 @@ std::int32_t RoundToInt(double v) {
     return static_cast<std::int32_t>(std::clamp<double>(std::round(v), INT32_MIN, INT32_MAX));
 }
 
-} // namespace
-
-namespace {
-
-// The curve a placement's glyphs stand along, and where each glyph goes on it.
-class CurveSlots {
-  public:
-    CurveSlots(const CurvePlacement& p, ArcSide side)
-        : m_p(p), m_top(side == ArcSide::Top),
-          m_middles(std::abs(p.edgeA), std::abs(p.edgeB), p.middleInset) {
-        const double pi = std::numbers::pi;
-        m_middle = m_middles.LengthAt(m_top ? 1.5 * pi : 0.5 * pi);
-        // The distance along the curve from the middle point at which the angle from the
-        // centre reaches half the span, found by halving: that angle grows with the distance.
-        const double half = std::clamp(p.spanDegrees, 0.0, 359.0) / 2 * pi / 180;
-        double lo = 0;
-        double hi = m_middles.Perimeter() / 2;
-        for (int i = 0; i < 60; ++i) {
-            const double mid = (lo + hi) / 2;
-            const QPointF q = m_middles.Point(m_middles.ParamAt(m_middle + mid));
-            const double angle = std::atan2(std::abs(q.x()), m_top ? -q.y() : q.y());
-            (angle < half ? lo : hi) = mid;
-        }
-        m_halfSpan = lo;
-    }
-    double HalfSpan() const { return m_halfSpan; }
-
-    // A glyph whose middle stands `offset` along the curve from the middle point (left to
-    // right): its anchor and its turn (radians, counter-clockwise).
-    struct Slot {
-        QPointF anchor;
-        double turn = 0;
+// The last few curves tabulated on this thread: a preview lays out the same text along the same
+// curve pass after pass, and a fit tries many spans along one curve.
+std::shared_ptr<const InsetCurve> CurveFor(double a, double b, double inset) {
+    struct Entry {
+        double a, b, inset;
+        std::shared_ptr<const InsetCurve> curve;
     };
-    Slot At(double offset) const {
-        // Left to right: along the top that is with t, along the bottom against it.
-        const double t = m_middles.ParamAt(m_top ? m_middle + offset : m_middle - offset);
-        const QPointF normal = m_middles.Normal(t);
-        // A glyph turned counter-clockwise by e has its top along (-sin e, -cos e).
-        const double e =
-            m_top ? std::atan2(-normal.x(), -normal.y()) : std::atan2(normal.x(), normal.y());
-        return {m_middles.Point(t, m_p.anchorInset), e};
+    thread_local std::vector<Entry> recent;
+    for (const Entry& e : recent) {
+        if (e.a == a && e.b == b && e.inset == inset) {
+            return e.curve;
+        }
     }
-
-  private:
-    const CurvePlacement& m_p;
-    bool m_top;
-    InsetCurve m_middles;
-    double m_middle = 0;
-    double m_halfSpan = 0;
-};
-
-// An upright outline about a glyph's anchor, turned and moved to its slot.
-using Polygon = std::vector<QPointF>;
-void Place(const Polygon& upright, const CurveSlots::Slot& slot, Polygon& placed) {
-    const double c = std::cos(slot.turn);
-    const double s = std::sin(slot.turn);
-    placed.resize(upright.size());
-    for (std::size_t i = 0; i < upright.size(); ++i) {
-        const QPointF& p = upright[i];
-        placed[i] = slot.anchor + QPointF(p.x() * c + p.y() * s, -p.x() * s + p.y() * c);
+    if (recent.size() >= 8) {
+        recent.erase(recent.begin());
     }
+    recent.push_back({a, b, inset, std::make_shared<const InsetCurve>(a, b, inset)});
+    return recent.back().curve;
 }
 
-double PointToSegment(QPointF p, QPointF a, QPointF b) {
+// Squared: the caller takes one root of the least.
+double PointToSegment2(QPointF p, QPointF a, QPointF b) {
     const QPointF ab = b - a;
     const double length2 = QPointF::dotProduct(ab, ab);
     const double u =
         length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
     const QPointF d = p - (a + u * ab);
-    return std::hypot(d.x(), d.y());
+    return QPointF::dotProduct(d, d);
 }
 
-// The gap between two convex polygons: the shortest distance between them apart, or less
-// than zero by how deep they overlap (along the axis that separates them least).
-double Gap(const Polygon& a, const Polygon& b) {
+} // namespace
+
+struct CurveTrack::Table : InsetCurve {
+    using InsetCurve::InsetCurve;
+};
+
+CurveTrack::CurveTrack(double edgeA, double edgeB, double middleInset, ArcSide side)
+    : m_edgeA(edgeA), m_edgeB(edgeB), m_middleInset(middleInset), m_top(side == ArcSide::Top) {
+    const double a = std::abs(edgeA);
+    const double b = std::abs(edgeB);
+    if (a == b && a - middleInset > 0) {
+        m_radius = a - middleInset;
+        return;
+    }
+    const auto curve = CurveFor(a, b, middleInset);
+    m_table = std::static_pointer_cast<const Table>(
+        std::shared_ptr<const InsetCurve>(curve, curve.get()));
+    const double pi = std::numbers::pi;
+    m_middle = m_table->LengthAt(m_top ? 1.5 * pi : 0.5 * pi);
+}
+
+double CurveTrack::HalfSpan(double spanDegrees) const {
+    const double pi = std::numbers::pi;
+    const double half = std::clamp(spanDegrees, 0.0, 359.0) / 2 * pi / 180;
+    if (!m_table) {
+        return m_radius * half;
+    }
+    // The angle from the centre grows with the distance from the middle point: halving finds
+    // where it reaches half the span.
+    double lo = 0;
+    double hi = m_table->Perimeter() / 2;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2;
+        const QPointF q = m_table->Point(m_table->ParamAt(m_middle + mid));
+        const double angle = std::atan2(std::abs(q.x()), m_top ? -q.y() : q.y());
+        (angle < half ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+GlyphPose CurveTrack::At(double offset, double anchorInset) const {
+    if (!m_table) {
+        // Clockwise from the top point, or counter-clockwise from the bottom one.
+        const double angle = offset / m_radius;
+        const double reach = std::abs(m_edgeA) - anchorInset;
+        if (m_top) {
+            return {{reach * std::sin(angle), -reach * std::cos(angle)}, -angle};
+        }
+        return {{reach * std::sin(angle), reach * std::cos(angle)}, angle};
+    }
+    // Left to right: along the top that is with t, along the bottom against it.
+    const double t = m_table->ParamAt(m_top ? m_middle + offset : m_middle - offset);
+    const QPointF normal = m_table->Normal(t);
+    // A glyph turned counter-clockwise by e has its top along (-sin e, -cos e).
+    const double e =
+        m_top ? std::atan2(-normal.x(), -normal.y()) : std::atan2(normal.x(), normal.y());
+    return {m_table->Point(t, anchorInset), e};
+}
+
+std::vector<GlyphPose> CurveTrack::Poses(const CurvePlacement& p, int count) const {
+    std::vector<GlyphPose> poses;
+    if (count <= 0) {
+        return poses;
+    }
+    const bool given = p.offsets.size() == static_cast<std::size_t>(count);
+    const double pitch = count > 1 ? 2 * HalfSpan(p.spanDegrees) / (count - 1) : 0;
+    for (int k = 0; k < count; ++k) {
+        const double offset =
+            given ? p.offsets[static_cast<std::size_t>(k)] : (k - (count - 1) / 2.0) * pitch;
+        poses.push_back(At(offset, p.anchorInset));
+    }
+    return poses;
+}
+
+Polygon PlacePolygon(const Polygon& upright, const GlyphPose& pose) {
+    const double c = std::cos(pose.turn);
+    const double s = std::sin(pose.turn);
+    Polygon placed(upright.size());
+    for (std::size_t i = 0; i < upright.size(); ++i) {
+        const QPointF& p = upright[i];
+        placed[i] = pose.anchor + QPointF(p.x() * c + p.y() * s, -p.x() * s + p.y() * c);
+    }
+    return placed;
+}
+
+double ConvexGap(const Polygon& a, const Polygon& b) {
     double separation = -1e18;
     for (const Polygon* poly : {&a, &b}) {
         const std::size_t n = poly->size();
         for (std::size_t i = 0; i < n; ++i) {
             const QPointF edge = (*poly)[(i + 1) % n] - (*poly)[i];
-            const double length = std::hypot(edge.x(), edge.y());
-            if (length <= 0) {
+            const double length = std::sqrt(QPointF::dotProduct(edge, edge));
+            if (!(length > 0)) {
                 continue;
             }
             const QPointF axis(-edge.y() / length, edge.x() / length);
@@ -265,50 +306,49 @@ double Gap(const Polygon& a, const Polygon& b) {
     if (separation < 0) {
         return separation;
     }
-    double nearest = 1e18;
+    double nearest = 1e36;
     for (const auto& [from, to] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
         const std::size_t n = to->size();
         for (const QPointF& p : *from) {
             for (std::size_t j = 0; j < n; ++j) {
-                nearest = std::min(nearest, PointToSegment(p, (*to)[j], (*to)[(j + 1) % n]));
+                nearest = std::min(nearest, PointToSegment2(p, (*to)[j], (*to)[(j + 1) % n]));
             }
         }
     }
-    return nearest;
+    return std::sqrt(nearest);
 }
 
-// Where an increasing f reaches `target` between lo and hi (f(lo) <= target <= f(hi)), by
-// false position with the Illinois step: a few dozen evaluations at most.
-template <typename F> double Solve(F f, double lo, double hi, double target, double tolerance) {
-    double flo = f(lo) - target;
-    double fhi = f(hi) - target;
-    int side = 0;
-    for (int i = 0; i < 60 && hi - lo > tolerance; ++i) {
-        const double x = (flo != fhi) ? (lo * fhi - hi * flo) / (fhi - flo) : (lo + hi) / 2;
-        const double fx = f(x) - target;
-        if (fx < 0) {
-            lo = x;
-            flo = fx;
-            if (side == -1) {
-                fhi /= 2;
-            }
-            side = -1;
-        } else {
-            hi = x;
-            fhi = fx;
-            if (side == 1) {
-                flo /= 2;
-            }
-            side = 1;
-        }
-        if (std::abs(fx) < tolerance / 100) {
-            return x;
-        }
+double DistanceToEllipse(QPointF point, double a, double b) {
+    a = std::abs(a);
+    b = std::abs(b);
+    if (!(a > 0) || !(b > 0)) {
+        return std::hypot(point.x(), point.y());
     }
-    return (lo + hi) / 2;
+    // The evolute step: from a guess on the quarter the point faces, move along the ellipse by
+    // the arc the point subtends at the centre of curvature; a few steps reach the foot of the
+    // normal to within a millionth of the half-axes.
+    const double px = std::abs(point.x());
+    const double py = std::abs(point.y());
+    double tx = std::numbers::sqrt2 / 2;
+    double ty = std::numbers::sqrt2 / 2;
+    for (int i = 0; i < 4; ++i) {
+        const double x = a * tx;
+        const double y = b * ty;
+        const double ex = (a * a - b * b) * tx * tx * tx / a;
+        const double ey = (b * b - a * a) * ty * ty * ty / b;
+        const double r = std::hypot(x - ex, y - ey);
+        const double q = std::hypot(px - ex, py - ey);
+        if (!(q > 0)) {
+            break;
+        }
+        tx = std::clamp(((px - ex) * r / q + ex) / a, 0.0, 1.0);
+        ty = std::clamp(((py - ey) * r / q + ey) / b, 0.0, 1.0);
+        const double t = std::hypot(tx, ty);
+        tx /= t;
+        ty /= t;
+    }
+    return std::hypot(a * tx - px, b * ty - py);
 }
-
-} // namespace
 
 std::vector<PlacedGlyph> LayoutCurveText(std::string_view text, const CurvePlacement& placement,
                                          ArcSide side) {
@@ -318,17 +358,14 @@ std::vector<PlacedGlyph> LayoutCurveText(std::string_view text, const CurvePlace
     if (n == 0 || !(std::abs(placement.edgeA) > 0) || !(std::abs(placement.edgeB) > 0)) {
         return glyphs;
     }
-    const CurveSlots slots(placement, side);
-    const bool given = placement.offsets.size() == characters.size();
-    const double pitch = n > 1 ? 2 * slots.HalfSpan() / (n - 1) : 0;
+    const CurveTrack track(placement.edgeA, placement.edgeB, placement.middleInset, side);
+    const std::vector<GlyphPose> poses = track.Poses(placement, n);
     for (int k = 0; k < n; ++k) {
-        const double offset =
-            given ? placement.offsets[static_cast<std::size_t>(k)] : (k - (n - 1) / 2.0) * pitch;
-        const CurveSlots::Slot slot = slots.At(offset);
+        const GlyphPose& pose = poses[static_cast<std::size_t>(k)];
         glyphs.push_back(
-            {characters[static_cast<std::size_t>(k)], RoundToInt(100 + slot.anchor.x()),
-             RoundToInt(100 + slot.anchor.y()),
-             static_cast<std::int32_t>(std::lround(slot.turn * 1800 / std::numbers::pi))});
+            {characters[static_cast<std::size_t>(k)], RoundToInt(100 + pose.anchor.x()),
+             RoundToInt(100 + pose.anchor.y()),
+             static_cast<std::int32_t>(std::lround(pose.turn * 1800 / std::numbers::pi))});
     }
     return glyphs;
 }
@@ -361,53 +398,47 @@ std::vector<QPointF> ConvexHull(std::vector<QPointF> p) {
     return hull;
 }
 
-std::vector<double> EvenInkOffsets(const CurvePlacement& placement, ArcSide side,
-                                   const std::vector<std::vector<QPointF>>& inks) {
-    const std::size_t n = inks.size();
-    if (n < 2 || !(std::abs(placement.edgeA) > 0) || !(std::abs(placement.edgeB) > 0)) {
+EvenSpacing EvenCellSpacing(const CurveTrack& track, const CurvePlacement& placement,
+                            const Polygon& cell, int count) {
+    if (count < 2 || cell.size() < 3) {
         return {};
     }
-    const CurveSlots slots(placement, side);
-    const double first = -slots.HalfSpan();
-    const double last = slots.HalfSpan();
+    const double first = -track.HalfSpan(placement.spanDegrees);
+    const double last = -first;
     double widest = 0;
-    for (const Polygon& ink : inks) {
-        if (ink.size() < 3) {
-            return {}; // a blank has no ink to keep apart: equal distances keep its room
-        }
-        for (const QPointF& p : ink) {
-            widest = std::max({widest, std::abs(p.x()), std::abs(p.y())});
-        }
+    for (const QPointF& p : cell) {
+        widest = std::max({widest, std::abs(p.x()), std::abs(p.y())});
     }
     widest *= 2;
     const double tolerance = widest * 1e-5;
-    // From the first character, each next one where its ink stands `gap` from the last one's;
-    // the offsets for that gap.
-    std::vector<double> offsets(n);
-    Polygon from, to;
+    // From the first cell, each next one where it stands `gap` from the last one; the offsets
+    // for that gap.
+    std::vector<double> offsets(static_cast<std::size_t>(count));
+    const auto placed = [&](double offset) {
+        return PlacePolygon(cell, track.At(offset, placement.anchorInset));
+    };
     const auto march = [&](double gap) {
         offsets[0] = first;
-        for (std::size_t k = 0; k + 1 < n; ++k) {
-            Place(inks[k], slots.At(offsets[k]), from);
+        Polygon from = placed(first);
+        for (std::size_t k = 0; k + 1 < offsets.size(); ++k) {
             // The gap grows with the step, from overlapping to well apart.
-            const auto gapAt = [&](double offset) {
-                Place(inks[k + 1], slots.At(offset), to);
-                return Gap(from, to);
-            };
-            offsets[k + 1] = Solve(gapAt, offsets[k], offsets[k] + 2 * widest + std::max(gap, 0.0),
-                                   gap, tolerance);
+            const auto gapAt = [&](double offset) { return ConvexGap(from, placed(offset)); };
+            offsets[k + 1] = SolveIncreasing(
+                gapAt, offsets[k], offsets[k] + 2 * widest + std::max(gap, 0.0), gap, tolerance);
+            from = placed(offsets[k + 1]);
         }
-        return offsets[n - 1];
+        return offsets.back();
     };
-    // The gap whose last character lands where equal distances put it: the last one moves on
-    // as the gap grows.
+    // The gap whose last cell lands where equal distances put it: the last one moves on as
+    // the gap grows.
     const double lo = -widest / 4;
-    const double hi = (last - first) / static_cast<double>(n - 1); // less than the pitch
+    const double hi = (last - first) / static_cast<double>(count - 1); // less than the pitch
     if (march(lo) > last) {
-        return {}; // too short a span for the characters to stand apart at all
+        return {}; // too short a span for the cells to stand apart at all
     }
-    march(Solve(march, lo, hi, last, tolerance));
-    return offsets;
+    const double gap = SolveIncreasing(march, lo, hi, last, tolerance);
+    march(gap);
+    return {offsets, gap};
 }
 
 double FrameBox::Reach() const {

@@ -7,6 +7,8 @@
 #include "SealExtras.h"
 
 #include <QPointF>
+#include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,14 +43,99 @@ std::vector<PlacedGlyph> LayoutEllipseText(std::string_view text, double a, doub
 std::vector<PlacedGlyph> LayoutCurveText(std::string_view text, const CurvePlacement& placement,
                                          ArcSide side);
 
-// The offsets that leave equal gaps between neighbouring characters' ink, the first and last
-// where equal distances would put them: where the border curves most, characters turned to it
-// close in at their inner corners, and equal distances would leave them nearer each other
-// there than where it is flat. inks: the convex hull of each character's ink about its anchor,
-// upright (as TextOutline gives it). Empty when the span is too short for the ink to stand
-// apart at all, when a character has no ink, or for fewer than two characters.
-std::vector<double> EvenInkOffsets(const CurvePlacement& placement, ArcSide side,
-                                   const std::vector<std::vector<QPointF>>& inks);
+// A glyph's place along a curve: its anchor about the centre (0, 0) and its turn, radians
+// counter-clockwise.
+struct GlyphPose {
+    QPointF anchor;
+    double turn = 0;
+};
+using Polygon = std::vector<QPointF>;
+// An upright polygon about a glyph's anchor, turned and moved to its pose.
+Polygon PlacePolygon(const Polygon& upright, const GlyphPose& pose);
+
+// The curve a placement's glyphs stand along (the frame's inner edge inset by middleInset),
+// tabulated once; where each of its glyphs stands for a span. Placements that differ only in
+// their span, anchor inset and offsets share one track.
+class CurveTrack {
+  public:
+    CurveTrack(double edgeA, double edgeB, double middleInset, ArcSide side);
+    // The distance along the curve from its middle point to where the angle from the centre
+    // reaches half the span.
+    double HalfSpan(double spanDegrees) const;
+    // A glyph whose middle stands `offset` along the curve from the middle point, left to
+    // right, its anchor anchorInset inside the edge.
+    GlyphPose At(double offset, double anchorInset) const;
+    // Every glyph's pose: at the placement's offsets, or at equal distances over the span.
+    std::vector<GlyphPose> Poses(const CurvePlacement& p, int count) const;
+
+  private:
+    struct Table;
+    std::shared_ptr<const Table> m_table; // an oval's; a circle's track is worked out exactly
+    double m_edgeA, m_edgeB, m_middleInset;
+    bool m_top;
+    double m_middle = 0;
+    double m_radius = 0; // a circle's: where the glyphs' middles run
+};
+
+// The offsets that leave equal gaps between n cells of one size and shape (a convex polygon,
+// upright about the anchor), the first and last where the span puts them: where the border
+// curves most, cells turned to it close in at their inner corners, and equal distances would
+// leave them nearer each other there than where it is flat. On a circle the cells stand at
+// equal angles. Empty when the span is too short for the cells to stand apart at all, when
+// the cell is not a polygon, or for fewer than two cells; gap is the paper left between them.
+struct EvenSpacing {
+    std::vector<double> offsets;
+    double gap = 0;
+};
+EvenSpacing EvenCellSpacing(const CurveTrack& track, const CurvePlacement& placement,
+                            const Polygon& cell, int count);
+
+// The paper between two convex polygons: the shortest distance between them apart, or less
+// than zero by how deep they overlap (along the axis that separates them least).
+double ConvexGap(const Polygon& a, const Polygon& b);
+
+// The distance from a point to the ellipse of half-axes a, b about the origin (a circle when
+// they are equal): a few steps of a projection that converges for every point.
+double DistanceToEllipse(QPointF p, double a, double b);
+
+// Where an increasing f reaches `target` between lo and hi (f(lo) <= target <= f(hi)), by
+// false position with the Illinois step: a few dozen evaluations at most. Outside the bracket
+// it returns the nearer end.
+template <typename F>
+double SolveIncreasing(F f, double lo, double hi, double target, double tolerance) {
+    double flo = f(lo) - target;
+    double fhi = f(hi) - target;
+    if (flo >= 0) {
+        return lo;
+    }
+    if (fhi <= 0) {
+        return hi;
+    }
+    int side = 0;
+    for (int i = 0; i < 60 && hi - lo > tolerance; ++i) {
+        const double x = (flo != fhi) ? (lo * fhi - hi * flo) / (fhi - flo) : (lo + hi) / 2;
+        const double fx = f(x) - target;
+        if (fx < 0) {
+            lo = x;
+            flo = fx;
+            if (side == -1) {
+                fhi /= 2;
+            }
+            side = -1;
+        } else {
+            hi = x;
+            fhi = fx;
+            if (side == 1) {
+                flo /= 2;
+            }
+            side = 1;
+        }
+        if (std::abs(fx) < tolerance / 100) {
+            return x;
+        }
+    }
+    return (lo + hi) / 2;
+}
 
 // The convex hull of points, counter-clockwise as the canvas shows it; fewer than three
 // points come back as they are.

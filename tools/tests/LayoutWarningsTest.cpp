@@ -41,7 +41,7 @@ TEST_F(LayoutWarningsTest, CollidingDesignsWarnByNameAndStrictRefusesThem) {
         {"a form's line where the form has no room for it",
          {"--form", "公章", "--main-text", "明湖星辰数码科技有限公司", "--sub-text2",
           "91330106MA2H12345X"},
-         {"sub-text2 runs into the main text"}},
+         {"sub-text2 runs into the border"}},
     };
     for (const Collision& c : cases) {
         SCOPED_TRACE(c.what);

@@ -77,6 +77,14 @@ TEST(SealRender, TraceEscapesQuotesAndShowsEmptyText) {
     EXPECT_EQ(run.out.find("Polygon"), std::string::npos);
 }
 
+std::string Repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
 struct Refusal {
     std::vector<std::string> args;
     const char* message;
@@ -95,9 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Refusal{{"--seal-size", "95", "--trace"}, "“请填入一个在0和90之间的整数。”"},
                       Refusal{{"--star-size", "81", "--trace"}, "“请填入一个在0和80之间的整数。”"},
                       Refusal{{"--char-spacing", "12a", "--trace"}, "请键入一个整数。"},
-                      Refusal{
-                          {"--main-text", "明湖星辰数码工坊明湖星辰数码工坊明湖星辰数", "--trace"},
-                          "“请填入不多于40个的字符。”"},
+                      Refusal{{"--main-text", Repeated("明", 257), "--trace"},
+                              "--main-text: at most 256 characters (this text has 257)"},
                       Refusal{{"--bogus"}, "unknown option \"--bogus\""},
                       Refusal{{"--seal-size"}, "--seal-size needs a value"},
                       Refusal{{"--color", "green", "--trace"}, "--color: takes"},

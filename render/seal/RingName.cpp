@@ -1,0 +1,362 @@
+#include "RingName.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+constexpr double kHuge = 1e18;
+
+struct Box {
+    double left = kHuge, top = kHuge, right = -kHuge, bottom = -kHuge;
+    bool Empty() const { return right < left; }
+    void Add(QPointF p) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    Polygon Corners() const { return {{left, top}, {right, top}, {right, bottom}, {left, bottom}}; }
+};
+
+Box BoxOf(const std::vector<Polygon>& inks) {
+    Box box;
+    for (const Polygon& ink : inks) {
+        for (const QPointF& p : ink) {
+            box.Add(p);
+        }
+    }
+    return box;
+}
+
+// Ink beyond the edge reads as a negative distance.
+double SignedDistanceToEdge(QPointF p, double a, double b) {
+    const double d = DistanceToEllipse(p, a, b);
+    return (p.x() * p.x()) / (a * a) + (p.y() * p.y()) / (b * b) > 1 ? -d : d;
+}
+
+// The nearest any ink comes to the edge, the inks placed.
+double NearestToEdge(const std::vector<Polygon>& placed, double a, double b) {
+    double nearest = kHuge;
+    for (const Polygon& ink : placed) {
+        for (const QPointF& p : ink) {
+            nearest = std::min(nearest, SignedDistanceToEdge(p, a, b));
+        }
+    }
+    return nearest;
+}
+
+std::vector<Polygon> Placed(const std::vector<Polygon>& inks, const std::vector<GlyphPose>& poses) {
+    std::vector<Polygon> placed;
+    placed.reserve(inks.size());
+    for (std::size_t k = 0; k < inks.size() && k < poses.size(); ++k) {
+        placed.push_back(PlacePolygon(inks[k], poses[k]));
+    }
+    return placed;
+}
+
+// The convex octagon about a convex ink that meets it along the four axes and the two
+// diagonals: eight points stand for a glyph's dozens when a fit tries many spans, and where it
+// is not the ink itself it lies outside it, so gaps it finds are never larger than the ink's.
+Polygon EnclosingOctagon(const Polygon& hull) {
+    if (hull.size() < 3) {
+        return hull;
+    }
+    double x0 = kHuge, x1 = -kHuge, y0 = kHuge, y1 = -kHuge;
+    double s0 = kHuge, s1 = -kHuge, d0 = kHuge, d1 = -kHuge; // x + y and x - y
+    for (const QPointF& p : hull) {
+        x0 = std::min(x0, p.x());
+        x1 = std::max(x1, p.x());
+        y0 = std::min(y0, p.y());
+        y1 = std::max(y1, p.y());
+        s0 = std::min(s0, p.x() + p.y());
+        s1 = std::max(s1, p.x() + p.y());
+        d0 = std::min(d0, p.x() - p.y());
+        d1 = std::max(d1, p.x() - p.y());
+    }
+    // Round the box clockwise on the canvas from the top edge, each corner cut by a diagonal.
+    Polygon octagon{{d1 + y0, y0}, {x1, x1 - d1}, {x1, s1 - x1}, {s1 - y1, y1},
+                    {d0 + y1, y1}, {x0, x0 - d0}, {x0, s0 - x0}, {s0 - y0, y0}};
+    return ConvexHull(std::move(octagon));
+}
+
+Polygon Scaled(const Polygon& p, double sx, double sy) {
+    Polygon out(p.size());
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        out[i] = {p[i].x() * sx, p[i].y() * sy};
+    }
+    return out;
+}
+
+Box BoxOf(const Polygon& p) {
+    Box box;
+    for (const QPointF& q : p) {
+        box.Add(q);
+    }
+    return box;
+}
+
+// The paper between two boxes: no more than between what they hold.
+double BoxGap(const Box& a, const Box& b) {
+    const double dx = std::max({0.0, a.left - b.right, b.left - a.right});
+    const double dy = std::max({0.0, a.top - b.bottom, b.top - a.bottom});
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// The least paper between any of one set of inks and any of another, below `limit`: pairs
+// whose boxes lie further apart than the least found so far are not measured.
+double LeastGap(const std::vector<Polygon>& a, const std::vector<Polygon>& b,
+                double limit = kHuge) {
+    std::vector<Box> boxes;
+    boxes.reserve(b.size());
+    for (const Polygon& p : b) {
+        boxes.push_back(BoxOf(p));
+    }
+    double least = limit;
+    for (const Polygon& p : a) {
+        const Box box = BoxOf(p);
+        for (std::size_t j = 0; j < b.size(); ++j) {
+            if (BoxGap(box, boxes[j]) < least) {
+                least = std::min(least, ConvexGap(p, b[j]));
+            }
+        }
+    }
+    return least;
+}
+
+double GapToAll(const Polygon& ink, const std::vector<Polygon>& others) {
+    return LeastGap({ink}, others);
+}
+
+} // namespace
+
+CurvePlacement PlaceAlongEdge(double edgeA, double edgeB, double gap, double spanDegrees,
+                              ArcSide side, const std::vector<Polygon>& inks) {
+    CurvePlacement p;
+    p.edgeA = edgeA;
+    p.edgeB = edgeB;
+    p.spanDegrees = spanDegrees;
+    const Box cell = BoxOf(inks);
+    if (cell.Empty() || !(std::abs(edgeA) > 0) || !(std::abs(edgeB) > 0)) {
+        return p;
+    }
+    const double middle = (cell.top + cell.bottom) / 2;
+    if (side == ArcSide::Top) {
+        // The glyphs hang inwards from their anchors: the highest ink top meets the gap.
+        p.anchorInset = gap - cell.top;
+        p.middleInset = p.anchorInset + middle;
+    } else {
+        // Their tops face the centre: the lowest ink bottom meets the gap.
+        p.anchorInset = gap + cell.bottom;
+        p.middleInset = p.anchorInset - middle;
+    }
+    const int n = static_cast<int>(inks.size());
+    const bool oval = std::abs(edgeA) != std::abs(edgeB);
+    // The cell every character stands in: all of their inks laid over each other.
+    Polygon all;
+    for (const Polygon& ink : inks) {
+        all.insert(all.end(), ink.begin(), ink.end());
+    }
+    const Polygon shared = ConvexHull(std::move(all));
+    const auto space = [&] {
+        if (oval) {
+            const CurveTrack track(edgeA, edgeB, p.middleInset, side);
+            p.offsets = EvenCellSpacing(track, p, shared, n).offsets;
+        }
+    };
+    space();
+    const double spacedAt = p.middleInset;
+    // The corners of a wide character reach nearer a curved edge than its middle does: move
+    // the text in until its nearest ink keeps the gap, as a ruler finds it.
+    for (int i = 0; i < 4; ++i) {
+        const CurveTrack track(edgeA, edgeB, p.middleInset, side);
+        const double nearest = NearestToEdge(Placed(inks, track.Poses(p, n)), edgeA, edgeB);
+        if (nearest > kHuge / 2) {
+            break;
+        }
+        const double shortBy = gap - nearest;
+        if (std::abs(shortBy) < 0.2) {
+            break;
+        }
+        p.anchorInset += shortBy;
+        p.middleInset += shortBy;
+    }
+    // Moved in or out by more than a hundredth of a millimetre: space the cells again there.
+    if (std::abs(p.middleInset - spacedAt) > 1) {
+        space();
+    }
+    return p;
+}
+
+Polygon LineBox(const LineUnderStar& line, double top) {
+    return {{line.left, top},
+            {line.right, top},
+            {line.right, top + line.height},
+            {line.left, top + line.height}};
+}
+
+double BalancedTop(const LineUnderStar& line, const std::vector<Polygon>& name) {
+    const auto toName = [&](double top) { return GapToAll(LineBox(line, top), name); };
+    const auto toStar = [&](double top) { return top - line.starBottom; };
+    if (toName(line.customaryTop) >= toStar(line.customaryTop)) {
+        return line.customaryTop;
+    }
+    // Rising, the line comes nearer the star and leaves the name: where the two gaps are even.
+    const auto uneven = [&](double top) { return toStar(top) - toName(top); };
+    return SolveIncreasing(uneven, line.starBottom, line.customaryTop, 0,
+                           std::max(line.height, 1.0) * 1e-4);
+}
+
+namespace {
+
+// The name's ink at one size and span, against its neighbours and the seal's other parts.
+class RingTrial {
+  public:
+    RingTrial(const RingRoom& room, const std::vector<Polygon>& octagons)
+        : m_room(room), m_octagons(octagons) {
+        for (const Polygon& other : room.others) {
+            m_others.push_back(EnclosingOctagon(other));
+        }
+    }
+
+    struct Gaps {
+        double neighbour = kHuge;
+        double other = kHuge;
+    };
+    Gaps At(double sx, double sy, double span) const {
+        std::vector<Polygon> inks;
+        inks.reserve(m_octagons.size());
+        for (const Polygon& o : m_octagons) {
+            inks.push_back(Scaled(o, sx, sy));
+        }
+        const CurvePlacement p =
+            PlaceAlongEdge(m_room.edgeA, m_room.edgeB, m_room.gap, span, ArcSide::Top, inks);
+        const CurveTrack track(p.edgeA, p.edgeB, p.middleInset, ArcSide::Top);
+        const std::vector<Polygon> placed =
+            Placed(inks, track.Poses(p, static_cast<int>(inks.size())));
+        Gaps g;
+        for (std::size_t k = 0; k + 1 < placed.size(); ++k) {
+            g.neighbour = std::min(g.neighbour, ConvexGap(placed[k], placed[k + 1]));
+        }
+        if (placed.size() > 2 && span > 180) {
+            // The ends face each other across the bottom.
+            g.neighbour = std::min(g.neighbour, ConvexGap(placed.front(), placed.back()));
+        }
+        g.other = LeastGap(placed, m_others);
+        if (m_room.line) {
+            const double top = BalancedTop(*m_room.line, placed);
+            g.other = std::min(g.other, GapToAll(LineBox(*m_room.line, top), placed));
+            g.other = std::min(g.other, top - m_room.line->starBottom);
+        }
+        return g;
+    }
+
+    // The span a size needs (its neighbours apart) and the most it may take (clear of the
+    // rest); the need beyond the widest span when even that is not enough.
+    struct Spans {
+        double need = 0;
+        double room = 0;
+        bool Fits(double widest) const { return need <= std::min(room, widest); }
+    };
+    Spans SpansAt(double sx, double sy) const {
+        constexpr double kTolerance = 0.02; // degrees
+        const double widest = m_room.widestSpan;
+        Spans s;
+        if (m_octagons.size() < 2) {
+            s.need = 0;
+        } else if (At(sx, sy, widest).neighbour < m_room.neighbourPaper) {
+            s.need = widest + 1;
+        } else {
+            s.need = SolveIncreasing([&](double span) { return At(sx, sy, span).neighbour; }, 0.0,
+                                     widest, m_room.neighbourPaper, kTolerance);
+        }
+        if (At(sx, sy, widest).other >= m_room.otherPaper) {
+            s.room = widest;
+        } else {
+            // The gap to the rest shrinks as the span grows.
+            s.room = SolveIncreasing([&](double span) { return -At(sx, sy, span).other; }, 0.0,
+                                     widest, -m_room.otherPaper, kTolerance);
+        }
+        return s;
+    }
+
+  private:
+    const RingRoom& m_room;
+    const std::vector<Polygon>& m_octagons;
+    std::vector<Polygon> m_others;
+};
+
+// The largest share in [lo, hi] at which fits holds, fits being true at lo and false at hi.
+template <typename F> double LargestThatFits(F fits, double lo, double hi) {
+    for (int i = 0; i < 14 && hi - lo > 1e-3; ++i) {
+        const double mid = (lo + hi) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+} // namespace
+
+RingFit FitRingName(const RingRoom& room, const std::vector<Polygon>& inks) {
+    RingFit fit;
+    std::vector<Polygon> octagons;
+    for (const Polygon& ink : inks) {
+        octagons.push_back(EnclosingOctagon(ink));
+    }
+    const Box cell = BoxOf(octagons);
+    if (cell.Empty()) {
+        fit.fits = true;
+        fit.spanDegrees = std::min(room.naturalSpan, room.widestSpan);
+        return fit;
+    }
+    const double height = cell.bottom - cell.top;
+    const double width = cell.right - cell.left;
+    // The narrowest width, as a share of the width asked, at a share of the height asked:
+    // characters asked narrower than the narrowest share keep their own proportions.
+    const double narrowestAtFullHeight = std::min(1.0, room.narrowestShare * height / width);
+    const auto narrowest = [&](double sy) { return sy * narrowestAtFullHeight; };
+    // Losing height stops where the narrowest characters reach the legible width.
+    const double lowest = std::min(1.0, room.legibleWidth / (width * narrowestAtFullHeight));
+
+    const RingTrial trial(room, octagons);
+    const auto settle = [&](double sx, double sy) {
+        const RingTrial::Spans s = trial.SpansAt(sx, sy);
+        fit.fits = true;
+        fit.widthScale = sx;
+        fit.heightScale = sy;
+        fit.spanDegrees = std::max(s.need, std::min({room.naturalSpan, s.room, room.widestSpan}));
+        return fit;
+    };
+    const auto fitsAt = [&](double sx, double sy) {
+        return trial.SpansAt(sx, sy).Fits(room.widestSpan);
+    };
+    if (fitsAt(1, 1)) {
+        return settle(1, 1);
+    }
+    // Narrower, at full height.
+    if (fitsAt(narrowest(1), 1)) {
+        const double sx =
+            LargestThatFits([&](double s) { return fitsAt(s, 1); }, narrowest(1), 1.0);
+        return settle(sx, 1);
+    }
+    // At the narrowest, lower.
+    if (lowest < 1 && fitsAt(narrowest(lowest), lowest)) {
+        const double sy =
+            LargestThatFits([&](double s) { return fitsAt(narrowest(s), s); }, lowest, 1.0);
+        return settle(narrowest(sy), sy);
+    }
+    // It does not fit: how many cells of this size would, at the smallest size.
+    fit.fits = false;
+    const Polygon smallest = Scaled(EnclosingOctagon(cell.Corners()), narrowest(lowest), lowest);
+    int lo = 0, hi = static_cast<int>(inks.size());
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        const std::vector<Polygon> same(static_cast<std::size_t>(mid), smallest);
+        const RingTrial sameTrial(room, same);
+        (sameTrial.SpansAt(1, 1).Fits(room.widestSpan) ? lo : hi) = mid;
+    }
+    fit.mostCharacters = lo;
+    return fit;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Text along the frame of a round or oval seal, placed as an engraver places it, and a name
+// fitted to the room the rest of the seal leaves it.
+//
+// Every character stands in a cell of one size (the box all of the text's inks fill), the cells
+// at equal angles on a circle and with equal gaps between them on an oval, so the text is
+// symmetric about the vertical axis whatever its characters' shapes. Its nearest ink keeps the
+// gap asked from the frame's inner edge, the corners of a wide character included.
+//
+// A name that does not fit its customary span first takes more of the ring, as far as the
+// seal's other parts leave room; then its characters narrow, down to half their height; then
+// they lose height, down to what can still be cut (RingRoom::legibleWidth wide). Past that the
+// name does not fit, and the fit says how many characters of its kind would.
+//
+// Lengths are canvas units about the seal's centre (0, 0), y downwards; inks are convex
+// polygons, a character's upright about its anchor (the middle of its top edge).
+
+#include "SealGeometry.h"
+
+#include <optional>
+#include <vector>
+
+// A placement along the frame's inner edge (edgeA x edgeB) for text whose characters' inks are
+// given; spanDegrees between the middles of the first and last cells.
+CurvePlacement PlaceAlongEdge(double edgeA, double edgeB, double gap, double spanDegrees,
+                              ArcSide side, const std::vector<Polygon>& inks);
+
+// The line under the star of a round seal: it keeps its customary place unless the name comes
+// nearer to it than the star does; then it rises to stand midway between the two.
+struct LineUnderStar {
+    double left = 0, right = 0; // its ink across
+    double height = 0;          // its ink's height
+    double customaryTop = 0;    // its ink's top where the seal customarily puts it
+    double starBottom = 0;      // the star's lowest ink
+};
+// The line's ink top beside this name (placed inks about the centre).
+double BalancedTop(const LineUnderStar& line, const std::vector<Polygon>& name);
+Polygon LineBox(const LineUnderStar& line, double top);
+
+struct RingRoom {
+    double edgeA = 0, edgeB = 0; // the frame's inner edge
+    double gap = 0;              // from the edge to the name's nearest ink
+    double naturalSpan = 0;      // degrees a name of this length customarily takes
+    double widestSpan = 0;       // the most it may take
+    double neighbourPaper = 0;   // at least this much between neighbouring characters
+    double otherPaper = 0;       // and between the name and every other part
+    double narrowestShare = 0.5; // a character's width to its height, at the narrowest
+    double legibleWidth = 0;     // no character narrower than this
+    std::vector<Polygon> others; // the seal's other parts, placed
+    std::optional<LineUnderStar> line;
+};
+
+struct RingFit {
+    bool fits = false;
+    double widthScale = 1;  // of the width asked
+    double heightScale = 1; // of the height asked
+    double spanDegrees = 0;
+    // When it does not fit: the most characters like these the room takes at the smallest size.
+    int mostCharacters = 0;
+};
+
+// inks: each character at the size asked, upright about its anchor.
+RingFit FitRingName(const RingRoom& room, const std::vector<Polygon>& inks);
