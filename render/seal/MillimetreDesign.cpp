@@ -135,16 +135,7 @@ int HalfAxisFor(double outerLength, int pen) {
 
 // Each character's ink, upright about its anchor, as convex polygons.
 std::vector<Polygon> InksOf(const CString& text, const LOGFONT& lf) {
-    std::vector<Polygon> inks;
-    for (const std::string& c : SplitCharacters(text.Bytes())) {
-        Polygon points;
-        for (const QPolygonF& polygon :
-             TextOutline(lf, CString(c.data(), static_cast<int>(c.size()))).toSubpathPolygons()) {
-            points.insert(points.end(), polygon.begin(), polygon.end());
-        }
-        inks.push_back(ConvexHull(std::move(points)));
-    }
-    return inks;
+    return CharacterInks(text.Bytes(), lf);
 }
 
 struct Line {
@@ -152,13 +143,71 @@ struct Line {
     int width = 0;
     int anchorY = 0; // canvas
     std::optional<double> tracking;
+    std::optional<CellLine> cells;
     // Its ink about the seal's centre (empty text: none).
     double left = 0, right = 0, top = 0, bottom = 0;
     bool inked = false;
     Polygon Box() const { return {{left, top}, {right, top}, {right, bottom}, {left, bottom}}; }
 };
 
+// A line set in cells: the digits' sizes decide the font, whatever letters the line holds.
+std::optional<Line> CellLineFor(const CString& text, const Face& face, const LineMeasures& m) {
+    const std::vector<std::string> characters = SplitCharacters(text.Bytes());
+    const std::size_t n = characters.size();
+    const FittedFont flat =
+        Fit(CString("17"), face, {m.height * U, std::nullopt, std::nullopt, std::nullopt});
+    const LOGFONT natural = FontOf(face, flat.em, 0);
+    const double digitAdvance = MeasureText(natural, CString("0")).advance;
+    if (n == 0 || flat.ink.tallest <= 0 || !(digitAdvance > 0)) {
+        return std::nullopt; // a face without digits: an ordinary line
+    }
+    const double advance = m.width ? *m.width * U : digitAdvance;
+    Line line;
+    line.size = -flat.em;
+    line.width = std::max(1, Round(AverageCharWidth(natural) * advance / digitAdvance));
+    // Each character as the renderer draws it: its advance made the cell's.
+    const LOGFONT base = FontOf(face, flat.em, line.width);
+    const double average = AverageCharWidth(base);
+    std::vector<QRectF> inks;
+    double top = 0, bottom = 0;
+    for (const std::string& c : characters) {
+        const CString character(c.data(), static_cast<int>(c.size()));
+        TextMeasure t = MeasureText(base, character);
+        if (std::abs(t.advance - advance) > 0.01 * advance && t.advance > 0) {
+            t = MeasureText(
+                FontOf(face, flat.em, std::max(1, Round(average * advance / t.advance))),
+                character);
+        }
+        if (!t.ink.isEmpty()) {
+            top = inks.empty() ? t.ink.top() : std::min(top, t.ink.top());
+            bottom = inks.empty() ? t.ink.bottom() : std::max(bottom, t.ink.bottom());
+        }
+        inks.push_back(t.ink);
+    }
+    const double y =
+        m.top ? 100 + *m.top * U - top : 100 + m.middle.value_or(0) * U - (top + bottom) / 2;
+    line.anchorY = Round(y);
+    const double ends = (inks.front().width() + inks.back().width()) / 2;
+    double pitch = advance + m.spacing * U;
+    if (n > 1 && m.length) {
+        pitch = (*m.length * U - ends) / static_cast<double>(n - 1);
+    }
+    line.cells = CellLine{pitch, advance};
+    const double reach = pitch * (static_cast<double>(n) - 1) / 2;
+    line.left = -reach - inks.front().width() / 2;
+    line.right = reach + inks.back().width() / 2;
+    line.top = line.anchorY - 100 + top;
+    line.bottom = line.anchorY - 100 + bottom;
+    line.inked = true;
+    return line;
+}
+
 Line LineFor(const CString& text, const Face& face, const LineMeasures& m) {
+    if (m.cells) {
+        if (std::optional<Line> cells = CellLineFor(text, face, m)) {
+            return *cells;
+        }
+    }
     const FittedFont f = Fit(text, face,
                              {m.height * U, m.width ? *m.width * U : std::optional<double>(),
                               std::nullopt, std::nullopt});
@@ -381,6 +430,7 @@ std::optional<NameTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSetti
     s.m_nSubText2Width = line2.width;
     s.m_nSubText2Offset = line2.anchorY - 120;
     x.subText2Tracking = line2.tracking;
+    x.subText2Cells = line2.cells;
 
     // The parts the name along the ring keeps clear of.
     std::vector<Polygon> others;

@@ -48,6 +48,11 @@ struct LineMeasures {
     std::optional<double> middle; // used when top is empty
     // The design (not its form or the defaults) gives the line's place: it stays there.
     bool placed = false;
+    // Set in cells, as a taxpayer number is: the height measured on the flat-topped digits
+    // (1, 7), every character `width` wide by its advance (the glyph narrowed or widened to
+    // it), its ink centred in a cell of its own, the cells spread over the length (sub-text2
+    // only). Letters thus never change the digits.
+    bool cells = false;
     friend bool operator==(const LineMeasures&, const LineMeasures&) = default;
 };
 

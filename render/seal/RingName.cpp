@@ -1,9 +1,13 @@
 #include "RingName.h"
 
+#include "DC.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
+#include <string>
 
 namespace {
 
@@ -132,41 +136,74 @@ double GapToAll(const Polygon& ink, const std::vector<Polygon>& others) {
 
 } // namespace
 
-CurvePlacement PlaceAlongEdge(double edgeA, double edgeB, double gap, double spanDegrees,
-                              ArcSide side, const std::vector<Polygon>& inks) {
+namespace {
+
+// A placement whose anchors stand anchorInset inside the edge, the cells spaced along it.
+CurvePlacement Spaced(double edgeA, double edgeB, double anchorInset, double spanDegrees,
+                      ArcSide side, const std::vector<Polygon>& inks, const Box& cell) {
     CurvePlacement p;
     p.edgeA = edgeA;
     p.edgeB = edgeB;
     p.spanDegrees = spanDegrees;
+    p.anchorInset = anchorInset;
+    // The glyphs' middles run along the curve they are spaced on: inside the anchors at the
+    // top, where they hang inwards, outside them at the bottom, where their tops face the
+    // centre.
+    const double middle = (cell.top + cell.bottom) / 2;
+    p.middleInset = side == ArcSide::Top ? anchorInset + middle : anchorInset - middle;
+    if (std::abs(edgeA) != std::abs(edgeB)) {
+        // The cell every character stands in: all of their inks laid over each other.
+        Polygon all;
+        for (const Polygon& ink : inks) {
+            all.insert(all.end(), ink.begin(), ink.end());
+        }
+        const CurveTrack track(edgeA, edgeB, p.middleInset, side);
+        p.offsets =
+            EvenCellSpacing(track, p, ConvexHull(std::move(all)), static_cast<int>(inks.size()))
+                .offsets;
+    }
+    return p;
+}
+
+} // namespace
+
+CurvePlacement PlaceAtInset(double edgeA, double edgeB, double anchorInset, double anchorSpan,
+                            ArcSide side, const std::vector<Polygon>& inks) {
     const Box cell = BoxOf(inks);
     if (cell.Empty() || !(std::abs(edgeA) > 0) || !(std::abs(edgeB) > 0)) {
+        CurvePlacement p;
+        p.edgeA = edgeA;
+        p.edgeB = edgeB;
+        p.spanDegrees = anchorSpan;
+        p.anchorInset = p.middleInset = anchorInset;
         return p;
     }
+    // The glyphs' middles on the normals of the first and last anchors: deep inside a flat
+    // oval their angle from the centre differs much from the anchors'.
     const double middle = (cell.top + cell.bottom) / 2;
-    if (side == ArcSide::Top) {
-        // The glyphs hang inwards from their anchors: the highest ink top meets the gap.
-        p.anchorInset = gap - cell.top;
-        p.middleInset = p.anchorInset + middle;
-    } else {
-        // Their tops face the centre: the lowest ink bottom meets the gap.
-        p.anchorInset = gap + cell.bottom;
-        p.middleInset = p.anchorInset - middle;
+    const double middleInset = side == ArcSide::Top ? anchorInset + middle : anchorInset - middle;
+    const double span =
+        MiddleSpanForAnchors(edgeA, edgeB, anchorInset, middleInset, anchorSpan, side);
+    return Spaced(edgeA, edgeB, anchorInset, span, side, inks, cell);
+}
+
+CurvePlacement PlaceAlongEdge(double edgeA, double edgeB, double gap, double spanDegrees,
+                              ArcSide side, const std::vector<Polygon>& inks) {
+    const Box cell = BoxOf(inks);
+    if (cell.Empty() || !(std::abs(edgeA) > 0) || !(std::abs(edgeB) > 0)) {
+        CurvePlacement p;
+        p.edgeA = edgeA;
+        p.edgeB = edgeB;
+        p.spanDegrees = spanDegrees;
+        p.anchorInset = p.middleInset = gap;
+        return p;
     }
+    // At the top the glyphs hang inwards from their anchors: the highest ink top meets the
+    // gap; at the bottom their tops face the centre: the lowest ink bottom meets it.
+    CurvePlacement p =
+        Spaced(edgeA, edgeB, side == ArcSide::Top ? gap - cell.top : gap + cell.bottom, spanDegrees,
+               side, inks, cell);
     const int n = static_cast<int>(inks.size());
-    const bool oval = std::abs(edgeA) != std::abs(edgeB);
-    // The cell every character stands in: all of their inks laid over each other.
-    Polygon all;
-    for (const Polygon& ink : inks) {
-        all.insert(all.end(), ink.begin(), ink.end());
-    }
-    const Polygon shared = ConvexHull(std::move(all));
-    const auto space = [&] {
-        if (oval) {
-            const CurveTrack track(edgeA, edgeB, p.middleInset, side);
-            p.offsets = EvenCellSpacing(track, p, shared, n).offsets;
-        }
-    };
-    space();
     const double spacedAt = p.middleInset;
     // The corners of a wide character reach nearer a curved edge than its middle does: move
     // the text in until its nearest ink keeps the gap, as a ruler finds it.
@@ -185,9 +222,35 @@ CurvePlacement PlaceAlongEdge(double edgeA, double edgeB, double gap, double spa
     }
     // Moved in or out by more than a hundredth of a millimetre: space the cells again there.
     if (std::abs(p.middleInset - spacedAt) > 1) {
-        space();
+        p = Spaced(edgeA, edgeB, p.anchorInset, spanDegrees, side, inks, cell);
     }
     return p;
+}
+
+const std::vector<Polygon>& CharacterInks(std::string_view text, const LOGFONT& font) {
+    thread_local std::map<std::string, std::vector<Polygon>> remembered;
+    std::string key(reinterpret_cast<const char*>(&font), sizeof font);
+    key.append(text);
+    if (const auto it = remembered.find(key); it != remembered.end()) {
+        return it->second;
+    }
+    if (remembered.size() >= 64) {
+        remembered.clear();
+    }
+    LOGFONT upright = font;
+    upright.lfEscapement = 0;
+    upright.lfOrientation = 0;
+    std::vector<Polygon> inks;
+    for (const std::string& c : SplitCharacters(text)) {
+        Polygon points;
+        for (const QPolygonF& polygon :
+             TextOutline(upright, CString(c.data(), static_cast<int>(c.size())))
+                 .toSubpathPolygons()) {
+            points.insert(points.end(), polygon.begin(), polygon.end());
+        }
+        inks.push_back(ConvexHull(std::move(points)));
+    }
+    return remembered.emplace(std::move(key), std::move(inks)).first->second;
 }
 
 Polygon LineBox(const LineUnderStar& line, double top) {

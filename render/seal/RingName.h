@@ -18,12 +18,22 @@
 #include "SealGeometry.h"
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // A placement along the frame's inner edge (edgeA x edgeB) for text whose characters' inks are
 // given; spanDegrees between the middles of the first and last cells.
 CurvePlacement PlaceAlongEdge(double edgeA, double edgeB, double gap, double spanDegrees,
                               ArcSide side, const std::vector<Polygon>& inks);
+
+// The same for text whose anchors stand anchorInset inside the edge, as a design in pixels
+// places them, the first and last anchors anchorSpan degrees apart as seen from the centre.
+CurvePlacement PlaceAtInset(double edgeA, double edgeB, double anchorInset, double anchorSpan,
+                            ArcSide side, const std::vector<Polygon>& inks);
+
+// Each character's ink in the font, upright about its anchor, as a convex polygon (fewer than
+// three points: no ink); remembered per thread for the last few dozen texts and fonts.
+const std::vector<Polygon>& CharacterInks(std::string_view text, const struct LOGFONT& font);
 
 // The line under the star of a round seal: it keeps its customary place unless the name comes
 // nearer to it than the star does; then it rises to stand midway between the two.

@@ -53,6 +53,15 @@ struct GridPlacement {
     friend bool operator==(const GridPlacement&, const GridPlacement&) = default;
 };
 
+// A line set in cells (the invoice seal's taxpayer number): every character drawn `advance`
+// wide (its advance, the glyph narrowed or widened to it), its ink centred in a cell `pitch`
+// wide, the cells centred on the seal's axis: each character has the same room whatever it is.
+struct CellLine {
+    double pitch = 0;
+    double advance = 0;
+    friend bool operator==(const CellLine&, const CellLine&) = default;
+};
+
 // Where a grid's ink may stand.
 struct GridBox {
     double left = 0, top = 0, right = 0, bottom = 0;
@@ -101,6 +110,7 @@ struct SealExtras {
     std::optional<GridPlacement> mainTextGrid; // whatever the shape
     std::optional<double> subText1Tracking;
     std::optional<double> subText2Tracking;
+    std::optional<CellLine> subText2Cells; // before the tracking
     std::optional<double> bottomTextTracking;
     std::optional<int> bottomTextLineTop;
 

@@ -70,6 +70,7 @@ MillimetreDesign Invoice() {
     // The lines' places are the notice's, and so is the name's span, long name or short.
     d.subText1.placed = true;
     d.subText2.placed = true;
+    d.subText2.cells = true;
     d.nameSpan = {20, 210, 260, 260};
     return d;
 }

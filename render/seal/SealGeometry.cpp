@@ -116,6 +116,47 @@ std::vector<PlacedGlyph> LayoutEllipseText(std::string_view text, double a, doub
     return glyphs;
 }
 
+double EllipseTextSpan(double a, double b, double step, int count, ArcSide side) {
+    if (count < 2) {
+        return 0;
+    }
+    const double pi = std::numbers::pi;
+    const EllipseArc arc(std::abs(a), std::abs(b));
+    const double middle = arc.LengthAt(side == ArcSide::Top ? 1.5 * pi : 0.5 * pi);
+    const double offset = (count - 1) / 2.0 * step * arc.Perimeter();
+    const double t = arc.ParamAt(side == ArcSide::Top ? middle + offset : middle - offset);
+    const double x = a * std::cos(t);
+    const double y = b * std::sin(t);
+    return 2 * std::atan2(std::abs(x), side == ArcSide::Top ? -y : y) * 180 / pi;
+}
+
+double MiddleSpanForAnchors(double a, double b, double anchorInset, double middleInset,
+                            double anchorSpan, ArcSide side) {
+    a = std::abs(a);
+    b = std::abs(b);
+    const double pi = std::numbers::pi;
+    // Along the right-hand quarter from the top (or bottom) point, t runs from where the
+    // normal points straight up (down) to where it points right; the angle of a point inset
+    // along the normal grows with it.
+    const bool top = side == ArcSide::Top;
+    const auto at = [&](double t, double inset) {
+        const double nx = b * std::cos(t);
+        const double ny = a * std::sin(t);
+        const double length = std::hypot(nx, ny);
+        return QPointF(a * std::cos(t) - nx / length * inset,
+                       b * std::sin(t) - ny / length * inset);
+    };
+    const auto angle = [&](QPointF p) { return std::atan2(std::abs(p.x()), top ? -p.y() : p.y()); };
+    const double half = std::clamp(anchorSpan, 0.0, 359.0) / 2 * pi / 180;
+    double lo = top ? 1.5 * pi : 0.5 * pi;
+    double hi = top ? 2 * pi : 0;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2;
+        (angle(at(mid, anchorInset)) < half ? lo : hi) = mid;
+    }
+    return 2 * angle(at((lo + hi) / 2, middleInset)) * 180 / pi;
+}
+
 namespace {
 
 // The curve inset from the ellipse (a cos t, b sin t) by a distance along its inward normal,

@@ -34,6 +34,15 @@ std::vector<std::string> SplitCharacters(std::string_view gb18030);
 enum class ArcSide { Top, Bottom };
 std::vector<PlacedGlyph> LayoutEllipseText(std::string_view text, double a, double b, double step,
                                            ArcSide side);
+// The angle at the centre, in degrees, between the first and last of count characters as
+// LayoutEllipseText places them (before their coordinates are truncated).
+double EllipseTextSpan(double a, double b, double step, int count, ArcSide side);
+// For glyphs along the ellipse (a, b), their anchors anchorInset inside it along its normal and
+// their middles middleInset: the angle at the centre between the middles of the first and
+// last glyph whose anchors are anchorSpan degrees apart. (Deep inside a flat oval the two
+// differ by much.)
+double MiddleSpanForAnchors(double a, double b, double anchorInset, double middleInset,
+                            double anchorSpan, ArcSide side);
 
 // Text along the frame by exact measures (CurvePlacement): the glyphs' middles at the
 // placement's offsets (or else at equal distances) along the curve where their ink's middle

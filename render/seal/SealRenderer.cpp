@@ -1,7 +1,9 @@
 #include "SealRenderer.h"
 
 #include "ArcTextLayout.h"
+#include "FontMapper.h"
 #include "NameGrid.h"
+#include "RingName.h"
 #include "SealGeometry.h"
 #include "StampWear.h"
 #include "StarGeometry.h"
@@ -382,9 +384,7 @@ void CSealRenderer::DrawMainText(CDC* pDC) {
         const std::string& text = m_strMainText.Bytes();
         const double step = StepFor(static_cast<int>(SplitCharacters(text).size()), m_nCharSpacing,
                                     m_extras.mainTextSpan);
-        DrawGlyphs(pDC, LayoutEllipseText(text, static_cast<double>(HalfWidth()) - m_nTextInset,
-                                          static_cast<double>(HalfHeight()) - m_nTextInset, step,
-                                          ArcSide::Top));
+        DrawGlyphs(pDC, OvalOrCircleText(text, m_nTextInset, step, ArcSide::Top));
         return;
     }
     SetMainFont(m_pLogFont.get());
@@ -425,9 +425,45 @@ void CSealRenderer::DrawTrackedLine(CDC* pDC, const CString& text, int y, double
     }
 }
 
+// Each character's ink in the middle of its cell; one whose advance is not the cell's drawn
+// with a font of its own that makes it so.
+void CSealRenderer::DrawCellLine(CDC* pDC, const CString& text, int y, const CellLine& cells) {
+    const std::vector<std::string> characters = SplitCharacters(text.Bytes());
+    const LOGFONT line = *m_pLogFont;
+    const double average = AverageCharWidth(line);
+    const double n = static_cast<double>(characters.size());
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        const CString c(characters[i].data(), static_cast<int>(characters[i].size()));
+        TextMeasure measure = MeasureText(line, c);
+        if (std::abs(measure.advance - cells.advance) > 0.01 * cells.advance &&
+            measure.advance > 0 && average > 0) {
+            *m_pLogFont = line;
+            m_pLogFont->lfWidth = std::max(
+                1, static_cast<int>(std::lround(average * cells.advance / measure.advance)));
+            CFont& own = NewPassObject<CFont>();
+            if (own.CreateFontIndirect(m_pLogFont.get())) {
+                pDC->SelectObject(&own);
+            }
+            measure = MeasureText(*m_pLogFont, c);
+        }
+        const QRectF& ink = measure.ink;
+        const double middle = 100 + (static_cast<double>(i) - (n - 1) / 2) * cells.pitch;
+        pDC->TextOut(static_cast<int>(std::lround(middle - ink.center().x())), y,
+                     characters[i].data(), static_cast<int>(characters[i].size()));
+        if (m_pLogFont->lfWidth != line.lfWidth) {
+            *m_pLogFont = line;
+            CFont& again = NewPassObject<CFont>();
+            if (again.CreateFontIndirect(m_pLogFont.get())) {
+                pDC->SelectObject(&again);
+            }
+        }
+    }
+}
+
 void CSealRenderer::DrawSubText(CDC* pDC, const CString& text, int size, int width,
                                 const TextStyle& style, int weight, int offset,
-                                const std::optional<double>& tracking) {
+                                const std::optional<double>& tracking,
+                                const std::optional<CellLine>& cells) {
     std::memset(m_pLogFont.get(), 0, sizeof(LOGFONT));
     m_pLogFont->lfHeight = size;
     m_pLogFont->lfWidth = width;
@@ -443,6 +479,10 @@ void CSealRenderer::DrawSubText(CDC* pDC, const CString& text, int size, int wid
     pDC->SetBkMode(TRANSPARENT);
     // Held within the 32-bit range: the offset field takes any integer.
     const int y = static_cast<int>(std::clamp<long long>(120LL + offset, INT32_MIN, INT32_MAX));
+    if (cells) {
+        DrawCellLine(pDC, text, y, *cells);
+        return;
+    }
     if (tracking) {
         DrawTrackedLine(pDC, text, y, *tracking);
         return;
@@ -457,7 +497,7 @@ void CSealRenderer::DrawSubText1(CDC* pDC) {
 
 void CSealRenderer::DrawSubText2(CDC* pDC) {
     DrawSubText(pDC, m_strSubText2, m_nSubText2Size, m_nSubText2Width, m_extras.subText2Style,
-                FW_NORMAL, m_nSubText2Offset, m_extras.subText2Tracking);
+                FW_NORMAL, m_nSubText2Offset, m_extras.subText2Tracking, m_extras.subText2Cells);
 }
 
 void CSealRenderer::DrawStar(CDC* pDC) {
@@ -517,9 +557,29 @@ void CSealRenderer::DrawBottomText(CDC* pDC) {
     }
     const double step = StepFor(static_cast<int>(SplitCharacters(text).size()), x.bottomTextSpacing,
                                 x.bottomTextSpan);
-    DrawGlyphs(pDC,
-               LayoutEllipseText(text, static_cast<double>(HalfWidth() - reach),
-                                 static_cast<double>(HalfHeight() - reach), step, ArcSide::Bottom));
+    DrawGlyphs(pDC, OvalOrCircleText(text, reach, step, ArcSide::Bottom));
+}
+
+// Text along the frame in pixels, its anchors `inset` inside the ring's outline. Along a circle
+// at equal angles, as it always was; along an oval as a design in millimetres sets it: the
+// anchors the inset from the ring along its normal (not on a smaller oval, which runs nearer
+// the ring at the ends), the characters in equal cells with equal gaps between them, the first
+// and last where equal distances put them.
+std::vector<PlacedGlyph> CSealRenderer::OvalOrCircleText(const std::string& text, long long inset,
+                                                         double step, ArcSide side) {
+    const double a = HalfWidth();
+    const double b = HalfHeight();
+    if (a == b || a <= inset || b <= inset) {
+        return LayoutEllipseText(text, a - static_cast<double>(inset),
+                                 b - static_cast<double>(inset), step, side);
+    }
+    const int n = static_cast<int>(SplitCharacters(text).size());
+    const double anchors = EllipseTextSpan(a - static_cast<double>(inset),
+                                           b - static_cast<double>(inset), step, n, side);
+    return LayoutCurveText(text,
+                           PlaceAtInset(a, b, static_cast<double>(inset), anchors, side,
+                                        CharacterInks(text, *m_pLogFont)),
+                           side);
 }
 
 // Wear: before the pass a painter context is masked, so no output paints inside the specks;

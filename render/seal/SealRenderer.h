@@ -19,6 +19,7 @@
 #include "DC.h"
 #include "Gdi.h"
 #include "SealExtras.h"
+#include "SealGeometry.h"
 #include "SealSettings.h"
 
 #include <memory>
@@ -64,8 +65,10 @@ class CSealRenderer : public SealSettings {
 
   private:
     void DrawSubText(CDC* pDC, const CString& text, int size, int width, const TextStyle& style,
-                     int weight, int offset, const std::optional<double>& tracking);
+                     int weight, int offset, const std::optional<double>& tracking,
+                     const std::optional<CellLine>& cells = std::nullopt);
     void DrawTrackedLine(CDC* pDC, const CString& text, int y, double tracking);
+    void DrawCellLine(CDC* pDC, const CString& text, int y, const CellLine& cells);
     const CString& FaceOf(const TextStyle& style) const; // the element's face, or the seal's
     void DrawOutline(CDC* pDC, int inset, int penWidth, bool filled = false);
     void DrawIntaglio(CDC& dc);
@@ -75,6 +78,8 @@ class CSealRenderer : public SealSettings {
     void DrawGridText(CDC* pDC);
     GridBox GridTextBox() const;
     void DrawGlyphs(CDC* pDC, const std::vector<struct PlacedGlyph>& glyphs);
+    std::vector<struct PlacedGlyph> OvalOrCircleText(const std::string& text, long long inset,
+                                                     double step, ArcSide side);
     void WearAway(CDC* pDC, bool before);
     int HalfWidth() const { return m_nSealSize; }
     // A circle is as tall as it is wide, whatever height an ellipse or rectangle was given.

@@ -168,6 +168,18 @@ ResolvedFont ResolveFont(const LOGFONT& lf) {
     return r;
 }
 
+double AverageCharWidth(const LOGFONT& lf) {
+    if (lf.lfWidth != 0) {
+        return std::abs(static_cast<double>(lf.lfWidth));
+    }
+    // A probe width's stretch tells the face's average at this size.
+    constexpr int kProbe = 500;
+    LOGFONT probe = lf;
+    probe.lfWidth = kProbe;
+    const double scale = ResolveFontOnce(probe).horizontalScale;
+    return scale > 0 ? kProbe / scale : 0;
+}
+
 ResolvedFont ResolveFontOnce(const LOGFONT& lf) {
     constexpr std::size_t kRemembered = 256;
     thread_local std::unordered_map<std::string, ResolvedFont> resolved;

@@ -40,6 +40,10 @@ ResolvedFont ResolveFont(const LOGFONT& lf);
 // for every character, mostly the fonts of the pass before.
 ResolvedFont ResolveFontOnce(const LOGFONT& lf);
 
+// The average character width the font draws with, in pixels: lfWidth when it is set, else the
+// face's own at this size. An lfWidth of this times f draws the glyphs f times as wide.
+double AverageCharWidth(const LOGFONT& lf);
+
 // Registers the face aliases with Qt; ResolveFont does it on first use.
 void InstallFontAliases();
 

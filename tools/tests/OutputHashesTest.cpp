@@ -28,6 +28,9 @@ const char* const kDesigns[] = {
     "",
     "--style|宋体",
     "--style|隶书",
+    // A real company's name in blue 隶书, closer than the default spacing: the scaled PNG of
+    // such a design once changed in a few hundred edge pixels without a fixture to say so.
+    "--style|隶书|--color|blue|--main-text|北京明湖星辰科技有限公司|--char-spacing|16",
     "--style|Noto Serif CJK SC|--sub-text2|Latin face ABC",
     "--main-text|一二三四五六七八九十甲乙丙丁戊己庚辛壬癸|--char-spacing|17",
     "--main-text|明A湖B星C|--sub-text1|Water水|--sub-text2|ABC xyz 1234",

@@ -181,13 +181,14 @@ TEST_F(SealFormsTest, TheInvoiceSealMeetsTheNotice) {
                                                  "--sub-text1", ""}),
                          frameOnly);
         const ruler::Box box = ruler::Bounds(number);
-        Measured(Label("character height"), ruler::TallestCharacter(number), 3.7, kLength);
+        const auto characters = ruler::LineCharacters(number);
+        ASSERT_EQ(characters.size(), 18u);
+        // "1" (the second character) has a flat top and foot.
+        Measured(Label("flat-topped digit's height"), characters[1].Height(), 3.7, kLength);
         Measured(Label("line length"), box.Width(), 26, kLength);
         Measured(Label("line middle to centre, vertical"), box.Centre().y(), centre.y(), kLength);
         Measured(Label("line middle to centre, across"), box.Centre().x(), centre.x(), kLength);
-        const auto widths = ruler::ColumnWidths(number);
-        EXPECT_EQ(widths.size(), 18u);
-        Measured(Label("widest character"), Widest(widths), 1.3, kLength);
+        EXPECT_LE(Widest(ruler::ColumnWidths(number)), 1.3 + kLength) << "every cell 1.3 mm";
     }
     {
         SCOPED_TRACE("发票专用章: 4.6 x 3 mm, its top 4.2 mm below the centre line");
@@ -221,10 +222,51 @@ TEST_F(SealFormsTest, TheInvoiceSealsPdfMeasuresTheSame) {
     Measured(Label("outer height"), f.outer.Height(), 30, kLength);
     Measured(Label("border, left"), f.borderLeft, 1.0, kLength);
     Measured(Label("border, top"), f.borderTop, 1.0, kLength);
-    const ruler::Box number = ruler::Bounds(ruler::Minus(
-        DrawPdf(form + QStringList{"--main-text", " ", "--sub-text2", kTaxNumber}), frameOnly));
-    Measured(Label("line length"), number.Width(), 26, kLength);
-    Measured(Label("line height"), number.Height(), 3.7, kLength);
+    const ruler::Mask number = ruler::Minus(
+        DrawPdf(form + QStringList{"--main-text", " ", "--sub-text2", kTaxNumber}), frameOnly);
+    Measured(Label("line length"), ruler::Bounds(number).Width(), 26, kLength);
+    const auto characters = ruler::LineCharacters(number);
+    ASSERT_EQ(characters.size(), 18u);
+    Measured(Label("flat-topped digit's height"), characters[1].Height(), 3.7, kLength);
+}
+
+// The taxpayer number is set in cells, each character 1.3 mm wide by its advance: the digits
+// keep their size whatever letters the number holds, a wide letter is narrowed to the cell.
+TEST_F(SealFormsTest, TheTaxpayerNumbersDigitsDoNotDependOnItsLetters) {
+    const QStringList form{"--form", "发票专用章", "--main-text", " ", "--sub-text1", ""};
+    const ruler::Mask frameOnly = Draw(form + QStringList{"--sub-text2", " "}, "frame.png");
+    std::vector<double> zeros; // every 0's width, in every number
+    for (const QString& number :
+         {QStringLiteral("913301060000000018"), QStringLiteral("91330106MA2H12345X"),
+          QStringLiteral("9133010600000000WW")}) {
+        SCOPED_TRACE(number.toStdString());
+        Case("taxpayer number " + number.toStdString());
+        const ruler::Mask ink =
+            ruler::Minus(Draw(form + QStringList{"--sub-text2", number}), frameOnly);
+        const auto characters = ruler::LineCharacters(ink);
+        ASSERT_EQ(characters.size(), 18u);
+        Measured(Label("line length"), ruler::Bounds(ink).Width(), 26, kLength);
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            const QChar c = number[static_cast<qsizetype>(i)];
+            EXPECT_LE(characters[i].Width(), 1.3 + kLength) << i;
+            if (c == '0') {
+                zeros.push_back(characters[i].Width());
+            } else if (c == '1') {
+                Measured(Label("a 1's height"), characters[i].Height(), 3.7, kLength);
+            }
+        }
+        // Equal cells: the middles of neighbouring characters equally far apart.
+        std::vector<double> pitches;
+        for (std::size_t i = 0; i + 1 < characters.size(); ++i) {
+            pitches.push_back(characters[i + 1].Centre().x() - characters[i].Centre().x());
+        }
+        const auto [least, most] = std::minmax_element(pitches.begin(), pitches.end());
+        Measured(Label("largest less smallest pitch"), *most - *least, 0, 0.06);
+    }
+    // A 0 is a 0 whatever else the number holds: most of its 1.3 mm cell.
+    const auto [narrowest, widest] = std::minmax_element(zeros.begin(), zeros.end());
+    EXPECT_LT(*widest - *narrowest, 0.03);
+    EXPECT_GT(*narrowest, 1.0);
 }
 
 TEST_F(SealFormsTest, TheOfficialSealsStarAndName) {
