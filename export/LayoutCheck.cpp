@@ -1,5 +1,6 @@
 #include "LayoutCheck.h"
 
+#include "NameGrid.h"
 #include "SealGeometry.h"
 #include "SealOutput.h"
 #include "SealRenderer.h"
@@ -43,6 +44,7 @@ Mask Draw(const RenderJob& job, Element element, const Window& w, const CString*
         renderer.m_extras.wear = 0; // wear takes ink away; it never adds a collision
         if (mainText) {
             renderer.m_strMainText = *mainText;
+            renderer.m_extras.completeName = false; // the text given is the one cut
         }
         if (bottomText) {
             renderer.m_extras.bottomText = *bottomText;
@@ -165,8 +167,12 @@ std::vector<LayoutWarning> CheckLayout(const RenderJob& job) {
         }
     }
     // Characters on their neighbours: every other one against the rest.
-    const CString mainEven = EveryOther(job.settings.m_strMainText, 0);
-    const CString mainOdd = EveryOther(job.settings.m_strMainText, 1);
+    const CString& typed = job.settings.m_strMainText;
+    const bool grid = job.extras.shape == SealShape::Rectangle || job.extras.mainTextGrid;
+    const CString cut =
+        job.extras.completeName && grid ? CString(CompletedName(typed.Bytes())) : typed;
+    const CString mainEven = EveryOther(cut, 0);
+    const CString mainOdd = EveryOther(cut, 1);
     if (Meet(Draw(job, Element::MainText, w, &mainEven),
              Draw(job, Element::MainText, w, &mainOdd))) {
         warnings.push_back({SealPart::MainText, SealPart::MainText});

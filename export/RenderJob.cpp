@@ -25,6 +25,7 @@ enum class Kind {
     Int,
     Text,
     Star,
+    CompleteName, // a name seal's customary ending added, when the name has none
     Color,
     Output,
     Format,
@@ -98,6 +99,7 @@ const Key kKeys[] = {
     {"seal-height", Kind::SealHeight, nullptr, nullptr, rules::Range{1, 90}},
     Extra("corner-radius", &SealExtras::cornerRadius, 0, 90),
     {"text-direction", Kind::Direction},
+    {"complete-name", Kind::CompleteName},
     {"cut", Kind::Cut},
     Extra("main-text-span", &SealExtras::mainTextSpan, 0, 360),
     Extra("wear", &SealExtras::wear, 0, 100),
@@ -328,14 +330,11 @@ std::optional<std::string> ApplyMillimetres(RenderJob& job, const MillimetreKey&
     }
     MillimetreDesign& design = *job.millimetres;
     const std::string name = key.name;
-    if (name == "char-height" && !job.origin.count("main-width")) {
+    if (name == "char-height" && !job.origin.count("main-width") && design.main.width &&
+        design.main.height) {
         // A width the design did not give follows the height: a form's characters keep the
-        // form's proportions, any other design's the face's own.
-        if (job.form && design.main.width && design.main.height) {
-            design.main.width = *design.main.width * *d / *design.main.height;
-        } else {
-            design.main.width.reset();
-        }
+        // form's proportions (any other design's, the face's own).
+        design.main.width = *design.main.width * *d / *design.main.height;
     }
     key.set(design, *d);
     if (name.starts_with("sub-text1-top") || name.starts_with("sub-text1-middle")) {
@@ -458,6 +457,7 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
         return std::nullopt;
     }
     case Kind::Star:
+    case Kind::CompleteName:
     case Kind::Transparent: {
         if (v.json && !v.json->isBool()) {
             return "expected true or false";
@@ -465,6 +465,8 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
         const bool on = v.json ? v.json->toBool() : true;
         if (key.kind == Kind::Star) {
             s.m_bShowStar = on ? 1 : 0;
+        } else if (key.kind == Kind::CompleteName) {
+            job.extras.completeName = on;
         } else {
             job.transparent = on;
         }
@@ -644,7 +646,8 @@ bool IsKnownKey(const std::string& key) {
 
 bool TakesValue(const std::string& key) {
     const Key* k = Find(key);
-    return k && k->kind != Kind::Star && k->kind != Kind::Transparent;
+    return k && k->kind != Kind::Star && k->kind != Kind::Transparent &&
+           k->kind != Kind::CompleteName;
 }
 
 std::optional<std::string> ApplyOption(RenderJob& job, const std::string& key,
@@ -684,8 +687,22 @@ QStringList KeysInApplyOrder(const QJsonObject& entry) {
     return keys;
 }
 
-std::string NameTooLongMessage(const NameTooLong& tooLong, const SealForm* form) {
-    return "名称有 " + std::to_string(tooLong.characters) + " 个字，" +
+std::string TooLongMessage(const TextTooLong& tooLong, const SealForm* form) {
+    // What the text is on this seal: the form's own word for it, or the dialog's label.
+    std::string what = tooLong.key == std::string_view("main-text")   ? "名称"
+                       : tooLong.key == std::string_view("sub-text1") ? "附文1"
+                       : tooLong.key == std::string_view("sub-text2") ? "附文2"
+                                                                      : "下弧文字";
+    if (form && tooLong.key != std::string_view("main-text")) {
+        for (const auto& list : {form->needs, form->optional}) {
+            for (const auto& [key, label] : list) {
+                if (tooLong.key == std::string_view(key)) {
+                    what = std::string(label).substr(0, std::string(label).find("，"));
+                }
+            }
+        }
+    }
+    return what + "有 " + std::to_string(tooLong.characters) + " 个字，" +
            (form ? std::string(form->name) : std::string("这个印章")) + "最多容纳 " +
            std::to_string(tooLong.most) + " 个字";
 }
@@ -730,11 +747,11 @@ std::optional<std::string> ResolveMillimetres(RenderJob& job) {
         const int n = static_cast<int>(SplitCharacters(x.bottomText.Bytes()).size());
         d.bottom.span = std::clamp(7.0 * std::max(n - 1, 0), 0.0, 160.0);
     }
-    const std::optional<NameTooLong> tooLong = ApplyMillimetres(d, s, x);
+    const std::optional<TextTooLong> tooLong = ApplyMillimetres(d, s, x);
     job.diameterMm = d.width;
     job.heightMm.reset();
     if (tooLong) {
-        return where("main-text") + ": " + NameTooLongMessage(*tooLong, job.form);
+        return where(tooLong->key) + ": " + TooLongMessage(*tooLong, job.form);
     }
     return std::nullopt;
 }
@@ -782,6 +799,9 @@ QJsonObject DesignOf(const SealSettings& s, const SealExtras& x) {
     }
     if (x.cut == SealCut::Intaglio) {
         o.insert("cut", "intaglio");
+    }
+    if (x.completeName) {
+        o.insert("complete-name", true);
     }
     for (const Key& key : kKeys) {
         if (key.kind == Kind::StyleFace && !(x.*key.style).face.IsEmpty()) {

@@ -51,8 +51,8 @@ QStringList KeysInApplyOrder(const QJsonObject& entry);
 // then resolved as far as it can be, the name at the size asked). Nothing to do for a design in
 // pixels. Needs a QGuiApplication (the faces are measured).
 std::optional<std::string> ResolveMillimetres(RenderJob& job);
-// "名称有 35 个字，公章最多容纳 32 个字"
-std::string NameTooLongMessage(const NameTooLong& tooLong, const SealForm* form);
+// "名称有 35 个字，公章最多容纳 32 个字", "职务有 12 个字，法定代表人名章方20最多容纳 9 个字"
+std::string TooLongMessage(const TextTooLong& tooLong, const SealForm* form);
 
 // Every text (the face, the main text, the inscriptions, the lower arc) holds at most this many
 // characters, whether the dialog's checks apply or not; an output name at most this many bytes.

@@ -52,7 +52,7 @@ _sealrender() {
             --save-design -h --help -V --version --bottom-text --bottom-text-size
             --bottom-text-width --bottom-text-spacing --bottom-text-inset --bottom-text-span
             --border-width --inner-ring --inner-ring-width --shape --seal-height
-            --corner-radius --text-direction --main-text-span --wear --wear-seed
+            --corner-radius --text-direction --complete-name --main-text-span --wear --wear-seed
             --main-text-style --main-text-weight --main-text-font-file --sub-text1-style
             --sub-text1-weight --sub-text1-font-file --sub-text2-style --sub-text2-weight
             --sub-text2-font-file --bottom-text-style --bottom-text-weight

@@ -76,6 +76,8 @@ More seal elements (left out, the seal is drawn as the seal maker draws it):
   --corner-radius N       a rectangle's rounded corners, 0 to 90
   --text-direction DIR    a rectangle's text in columns (right to left, as on
                           name seals) or rows (default columns)
+  --complete-name         a name seal's two-character name cut as 张三之印,
+                          a three-character one as 王小明印 (customary endings)
   --main-text-span N      degrees the main text covers, 0 to 360 (0: spacing)
   --cut CUT               relief (red on white, default) or intaglio (white on
                           red: the text and star cut out of a filled face)

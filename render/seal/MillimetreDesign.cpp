@@ -279,7 +279,7 @@ struct RingName {
     CurvePlacement placement;
 };
 
-std::optional<NameTooLong> FitNameToRing(const MillimetreDesign& d, const CString& text,
+std::optional<TextTooLong> FitNameToRing(const MillimetreDesign& d, const CString& text,
                                          const Face& face, const Frame& frame,
                                          std::vector<Polygon> others,
                                          std::optional<LineUnderStar> line, RingName& out) {
@@ -289,7 +289,7 @@ std::optional<NameTooLong> FitNameToRing(const MillimetreDesign& d, const CStrin
     out.font = Fit(text, face, asked);
     std::vector<Polygon> inks = InksOf(text, FontOf(face, out.font.em, out.font.width));
     double span = d.main.span;
-    std::optional<NameTooLong> tooLong;
+    std::optional<TextTooLong> tooLong;
     if (!(span > 0)) {
         const int n = static_cast<int>(inks.size());
         RingRoom room;
@@ -306,7 +306,7 @@ std::optional<NameTooLong> FitNameToRing(const MillimetreDesign& d, const CStrin
         room.line = line;
         const RingFit fit = FitRingName(room, inks);
         if (!fit.fits && fit.mostCharacters >= 1) {
-            tooLong = NameTooLong{n, fit.mostCharacters};
+            tooLong = TextTooLong{"main-text", n, fit.mostCharacters};
         }
         span = fit.fits ? fit.spanDegrees : room.naturalSpan;
         if (fit.fits && (fit.widthScale < 1 || fit.heightScale < 1)) {
@@ -327,7 +327,7 @@ double SpanRule::For(int characters) const {
     return std::clamp(perCharacter * std::max(characters, 1), min, max);
 }
 
-std::optional<NameTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSettings& s,
+std::optional<TextTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSettings& s,
                                             SealExtras& x) {
     Frame frame;
     frame.pen = std::max(1, Round(d.border * U));
@@ -338,6 +338,9 @@ std::optional<NameTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSetti
     x.sealHeight = x.shape == SealShape::Circle ? std::nullopt : std::optional<int>(frame.b);
     x.borderWidth = frame.pen;
     x.cornerRadius = std::max(0, Round(d.cornerRadius * U - frame.pen / 2.0));
+    x.outerCornerRadius = d.cornerRadius > 0
+                              ? std::optional<int>(std::max(1, Round(d.cornerRadius * U)))
+                              : std::nullopt;
     if (d.innerRingGap && *d.innerRingGap > 0) {
         x.innerRingWidth = std::max(1, Round(d.innerRingWidth * U));
         // The renderer sets the ring's outline in by the gap and half the two pens, rounded
@@ -356,7 +359,7 @@ std::optional<NameTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSetti
     };
     const Face mainFace = faceOf(x.mainTextStyle, FW_BOLD);
     const bool grid = d.grid || x.shape == SealShape::Rectangle;
-    std::optional<NameTooLong> tooLong;
+    std::optional<TextTooLong> tooLong;
     if (grid) {
         double halfW = frame.InnerA() - d.main.gap * U;
         double halfH = frame.InnerB() - d.main.gap * U;
@@ -383,44 +386,73 @@ std::optional<NameTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSetti
 
     LineMeasures sub1 = d.subText1;
     LineMeasures sub2 = d.subText2;
-    std::optional<double> bottomTop = d.bottomTop;
+    // The lower text as a line across: where the design puts it, or stacked under a grid.
+    std::optional<LineMeasures> bottomLine;
+    if (d.bottomTop) {
+        bottomLine.emplace();
+        bottomLine->height = d.bottom.height.value_or(2.5);
+        bottomLine->width = d.bottom.width;
+        bottomLine->top = d.bottomTop;
+    }
     if (x.shape == SealShape::Rectangle) {
         // A grid seal has no room under a star: its lines stand one above the other at the
         // bottom of the frame, the lowest the text's gap inside the border, a gap between
         // them, and the grid keeps above them.
         double floor = (frame.InnerB() - d.main.gap * U) / U; // mm below the centre line
-        const auto stack = [&](const CString& text, const Face& face, double height,
-                               std::optional<double> width) -> std::optional<double> {
+        // Each line fits between the border's sides, the text's gap inside them: narrower
+        // first, down to half its height, then lower, down to what can still be cut.
+        const double room = 2 * (frame.InnerA() - d.main.gap * U);
+        const auto stack = [&](const CString& text, const Face& face, LineMeasures& m,
+                               const char* key) {
             if (text.IsEmpty()) {
-                return std::nullopt;
+                return;
             }
-            const FittedFont f = Fit(text, face,
-                                     {height * U, width ? *width * U : std::optional<double>(),
-                                      std::nullopt, std::nullopt});
-            const double top = floor - f.ink.Height() / U;
-            floor = top - d.main.gap;
-            return top;
+            m.top = 0.0;
+            m.middle.reset();
+            const double wide = [&] {
+                const Line line = LineFor(text, face, m);
+                return line.right - line.left;
+            }();
+            if (room > 0 && wide > room) {
+                const FittedFont f =
+                    Fit(text, face,
+                        {m.height * U, m.width ? *m.width * U : std::optional<double>(),
+                         std::nullopt, std::nullopt});
+                const double share = room / wide;
+                const double narrowest =
+                    f.ink.widest > 0 ? std::min(1.0, kNarrowestShare * f.ink.tallest / f.ink.widest)
+                                     : 1.0;
+                const double lower = share >= narrowest ? 1.0 : share / narrowest;
+                m.width = f.ink.widest * std::max(share, narrowest) * lower / U;
+                m.height *= lower;
+                if (m.height * U < kLegibleWidth && !tooLong) {
+                    // As many characters as fit at the smallest size that can be cut.
+                    const int n = static_cast<int>(SplitCharacters(text.Bytes()).size());
+                    const double smallest = kLegibleWidth / (m.height * U);
+                    tooLong =
+                        TextTooLong{key, n, std::max(1, static_cast<int>(n * lower / smallest))};
+                }
+            }
+            const FittedFont f =
+                Fit(text, face,
+                    {m.height * U, m.width ? *m.width * U : std::optional<double>(), std::nullopt,
+                     std::nullopt});
+            m.top = floor - f.ink.Height() / U;
+            floor = *m.top - d.main.gap;
         };
         // Lines the design places itself keep their places.
-        if (!d.bottomTop) {
-            if (auto top = stack(x.bottomText, faceOf(x.bottomTextStyle, FW_NORMAL),
-                                 d.bottom.height.value_or(2.5), d.bottom.width)) {
-                bottomTop = top;
-            }
+        if (!d.bottomTop && !x.bottomText.IsEmpty()) {
+            LineMeasures m;
+            m.height = d.bottom.height.value_or(2.5);
+            m.width = d.bottom.width;
+            stack(x.bottomText, faceOf(x.bottomTextStyle, FW_NORMAL), m, "bottom-text");
+            bottomLine = m;
         }
         if (!sub2.placed) {
-            if (auto top = stack(s.m_strSubText2, faceOf(x.subText2Style, FW_NORMAL), sub2.height,
-                                 sub2.width)) {
-                sub2.top = top;
-                sub2.middle.reset();
-            }
+            stack(s.m_strSubText2, faceOf(x.subText2Style, FW_NORMAL), sub2, "sub-text2");
         }
         if (!sub1.placed) {
-            if (auto top = stack(s.m_strSubText1, faceOf(x.subText1Style, FW_BOLD), sub1.height,
-                                 sub1.width)) {
-                sub1.top = top;
-                sub1.middle.reset();
-            }
+            stack(s.m_strSubText1, faceOf(x.subText1Style, FW_BOLD), sub1, "sub-text1");
         }
     }
     const Face sub1Face = faceOf(x.subText1Style, FW_BOLD);
@@ -442,12 +474,8 @@ std::optional<NameTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSetti
     }
 
     const Face bottomFace = faceOf(x.bottomTextStyle, FW_NORMAL);
-    if (bottomTop) {
-        LineMeasures m;
-        m.height = d.bottom.height.value_or(2.5);
-        m.width = d.bottom.width;
-        m.top = bottomTop;
-        const Line line = LineFor(x.bottomText, bottomFace, m);
+    if (bottomLine) {
+        const Line line = LineFor(x.bottomText, bottomFace, *bottomLine);
         x.bottomTextSize = line.size;
         x.bottomTextWidth = line.width;
         x.bottomTextLineTop = line.anchorY - 100;
@@ -498,7 +526,9 @@ std::optional<NameTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSetti
             others.push_back(line1.Box());
         }
         RingName name;
-        tooLong = FitNameToRing(d, s.m_strMainText, mainFace, frame, others, under, name);
+        if (auto ring = FitNameToRing(d, s.m_strMainText, mainFace, frame, others, under, name)) {
+            tooLong = ring;
+        }
         s.m_nCharHeight = -name.font.em;
         s.m_strMainWidth = name.font.width;
         x.mainTextCurve = name.placement;

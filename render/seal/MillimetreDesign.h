@@ -33,7 +33,7 @@
 inline constexpr double kUnitsPerMillimetre = 100;
 
 struct ArcTextMeasures {
-    std::optional<double> height; // empty: 6 mm along an arc; a grid's characters fill their cells
+    std::optional<double> height; // empty: 6 mm along an arc; a grid's characters fill their places
     std::optional<double> width;
     double gap = 0;
     double span = 0; // degrees
@@ -74,8 +74,10 @@ struct MillimetreDesign {
     std::optional<double> innerRingGap;
     double innerRingWidth = 0.3;
     double cornerRadius = 0;
-    bool grid = false;                      // the main text in a grid (always on a rectangle)
-    ArcTextMeasures main{6.0, 4.6, 1.0, 0}; // span 0: as nameSpan gives it
+    bool grid = false; // the main text in a grid (always on a rectangle)
+    // No height: 6 mm along a ring, filling its places in a grid; no width: the face's own
+    // proportions. Span 0: as nameSpan gives it.
+    ArcTextMeasures main{std::nullopt, std::nullopt, 1.0, 0};
     SpanRule nameSpan;
     double starDiameter = 14;
     // The two lines under the star, as the classic seal sets them.
@@ -91,11 +93,14 @@ struct MillimetreDesign {
 //
 // A name along the ring with no span of the design's own is fitted to the room the seal leaves
 // it (RingName.h), and a line under a star that the design does not place stands midway
-// between the star and the name when the name comes near. A name longer than the ring takes is
-// still drawn, at the size asked, and said: how many characters it has and the ring takes.
-struct NameTooLong {
+// between the star and the name when the name comes near. Lines stacked under a grid narrow,
+// then lower, to fit between the border's sides. A text longer than its room takes is still
+// drawn, at the size asked (a line at the smallest), and said: which, how many characters it
+// has and how many the room takes.
+struct TextTooLong {
+    const char* key = "main-text"; // or sub-text1, sub-text2, bottom-text
     int characters = 0;
     int most = 0;
 };
-std::optional<NameTooLong> ApplyMillimetres(const MillimetreDesign& design, SealSettings& settings,
+std::optional<TextTooLong> ApplyMillimetres(const MillimetreDesign& design, SealSettings& settings,
                                             SealExtras& extras);

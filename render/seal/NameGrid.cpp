@@ -6,24 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
+#include <span>
 
 namespace {
 
 constexpr int kReferenceEm = 1000; // the size a face's ink is measured at
 constexpr int kLargestEm = 4000;   // the font mapper holds a stretched em to 4096
 constexpr int kProbeWidth = 500;   // an lfWidth whose stretch tells the face's average width
-
-// Lines of `count` characters: as many lines as the square root asks, the characters spread
-// evenly, the lines read first holding fewer.
-std::vector<int> EvenLines(int count) {
-    const int lines = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
-    std::vector<int> held(static_cast<std::size_t>(lines), count / lines);
-    const int extra = count % lines;
-    for (int i = lines - extra; i < lines; ++i) {
-        ++held[static_cast<std::size_t>(i)];
-    }
-    return held;
-}
 
 // The ink of each of the text's characters in the font, remembered per thread for the last
 // few dozen: a preview draws the same name pass after pass, and outlines are slow to measure.
@@ -46,99 +36,320 @@ const std::vector<TextMeasure>& CharacterInks(std::string_view text, const LOGFO
 
 } // namespace
 
-std::vector<int> GridLines(int count, TextDirection) {
-    if (count <= 0) {
-        return {};
+namespace {
+
+// Compound surnames, as the Hundred Family Surnames and today's registers write them.
+constexpr const char* kCompoundSurnames[] = {
+    "欧阳", "司马", "诸葛", "上官", "东方", "皇甫", "令狐", "慕容", "尉迟", "长孙", "宇文", "司徒",
+    "夏侯", "公孙", "端木", "西门", "南宫", "独孤", "呼延", "轩辕", "澹台", "公冶", "太史", "申屠",
+    "淳于", "单于", "赫连", "万俟", "闻人", "东郭", "司空", "钟离", "宗政", "濮阳", "百里", "拓跋",
+    "完颜", "第五", "左丘", "谷梁", "梁丘", "东门", "羊舌", "微生", "公羊", "仲孙", "叔孙", "乐正",
+    "漆雕", "壤驷", "公良", "段干", "巫马", "亓官", "司寇", "子车", "颛孙", "鲜于", "闾丘", "公西",
+    "夹谷", "宰父", "南门", "归海", "诸葛", "公户", "公玉", "公仪", "梁丘", "公伯", "谷利", "督者",
+    "东里", "欧侯", "西乡", "北堂", "即墨", "哥舒", "慕容", "呼衍", "兀官"};
+
+// How names customarily end on a seal, longest first.
+constexpr const char* kEndings[] = {"之印信", "之印章", "之印", "印信", "私印",
+                                    "之章",   "之玺",   "印",   "章"};
+
+std::vector<std::string> InGb18030(std::span<const char* const> words) {
+    std::vector<std::string> out;
+    for (const char* w : words) {
+        out.push_back(CString::FromUtf8(w).Bytes());
     }
-    return EvenLines(count);
+    return out;
 }
 
-std::vector<InkBox> LayoutNameGrid(std::string_view text, double left, double top, double right,
-                                   double bottom, TextDirection direction,
-                                   const NameGridSizes& sizes) {
+} // namespace
+
+bool StartsWithCompoundSurname(std::string_view text) {
+    static const std::vector<std::string> surnames = InGb18030(kCompoundSurnames);
+    return std::any_of(surnames.begin(), surnames.end(),
+                       [&](const std::string& s) { return text.starts_with(s); });
+}
+
+NameParts PartsOfName(std::string_view text) {
+    static const std::vector<std::string> endings = InGb18030(kEndings);
+    const int n = static_cast<int>(SplitCharacters(text).size());
+    NameParts parts;
+    if (n == 0) {
+        return parts;
+    }
+    parts.surnameEnd = std::min(n, StartsWithCompoundSurname(text) ? 2 : 1);
+    parts.endingStart = n;
+    for (const std::string& e : endings) {
+        if (text.size() > e.size() && text.ends_with(e)) {
+            const int length = static_cast<int>(SplitCharacters(e).size());
+            if (n - length >= parts.surnameEnd) {
+                parts.endingStart = n - length;
+            }
+            break;
+        }
+    }
+    return parts;
+}
+
+std::string CompletedName(std::string_view text) {
+    const int n = static_cast<int>(SplitCharacters(text).size());
+    if (PartsOfName(text).endingStart < n || (n != 2 && n != 3)) {
+        return std::string(text);
+    }
+    static const std::string two = CString::FromUtf8("之印").Bytes();
+    static const std::string three = CString::FromUtf8("印").Bytes();
+    return std::string(text) + (n == 2 ? two : three);
+}
+
+namespace {
+
+// The ways to share n characters out: lines as even as they can be, the short ones first (the
+// custom: a three-character name's surname alone on the right) or last.
+std::vector<std::vector<int>> Candidates(int n, bool compound) {
+    std::vector<std::vector<int>> candidates;
+    for (int count = 1; count <= n; ++count) {
+        const int base = n / count;
+        const int extra = n % count;
+        for (const bool shortFirst : {true, false}) {
+            std::vector<int> lines(static_cast<std::size_t>(count), base);
+            for (int i = 0; i < extra; ++i) {
+                ++lines[static_cast<std::size_t>(shortFirst ? count - 1 - i : i)];
+            }
+            if (compound && lines.front() < 2) {
+                continue; // the compound surname stays in one line
+            }
+            if (std::find(candidates.begin(), candidates.end(), lines) == candidates.end()) {
+                candidates.push_back(std::move(lines));
+            }
+        }
+    }
+    return candidates;
+}
+
+// A way's characters in their places: each line's characters' width and height, the gap, the
+// block's size; and how much of the box their ink covers and how far they are stretched.
+struct Arrangement {
+    std::vector<int> lines;
+    std::vector<double> widths;  // per line
+    std::vector<double> heights; // per line
+    double gap = 0;
+    double coverage = 0;
+    double stretch = 1; // height over width, as a share of the face's
+    double shrink = 1;
+    // How well the way fills the box: the ink's share of it, counted for less where the
+    // characters differ much in size (a seal's characters look alike; a lone surname's greater
+    // place is the custom, four characters of two sizes are not).
+    double Score() const {
+        double least = 1e300, most = 0;
+        for (std::size_t k = 0; k < widths.size(); ++k) {
+            least = std::min(least, widths[k] * heights[k]);
+            most = std::max(most, widths[k] * heights[k]);
+        }
+        return most > 0 ? coverage * std::pow(least / most, 0.25) : 0;
+    }
+};
+
+struct Limits {
+    double aspect = 1;   // the face's height over width
+    double flattest = 1; // the least stretch: never flatter than square (or the face)
+};
+
+// Columns: each fills the height, its characters as wide as makes every column's stretched
+// alike; the columns meet the box's sides unless that would stretch (or flatten) beyond the
+// limits.
+Arrangement Columns(std::vector<int> lines, double W, double H, const Limits& limits) {
+    Arrangement a;
+    a.lines = std::move(lines);
+    const std::size_t c = a.lines.size();
+    // The gap: a ninth of the narrowest character, found in a few rounds (the widths depend
+    // on it; each round ninths the error).
+    for (int round = 0; round < 6; ++round) {
+        a.heights.assign(c, 0);
+        a.widths.assign(c, 0);
+        double sum = 0;
+        for (std::size_t k = 0; k < c; ++k) {
+            a.heights[k] = std::max(0.0, (H - (a.lines[k] - 1) * a.gap) / a.lines[k]);
+            sum += a.heights[k];
+        }
+        const double room = std::max(0.0, W - (static_cast<double>(c) - 1) * a.gap);
+        double t = room > 0 ? sum / (limits.aspect * room) : kMaxStretch;
+        double scale = 1; // of the heights, when even the most stretch leaves them too wide
+        if (t > kMaxStretch) {
+            scale = kMaxStretch / t;
+            t = kMaxStretch;
+        } else if (t < limits.flattest) {
+            t = limits.flattest; // narrower than the box: room at its sides
+        }
+        double narrowest = 1e18;
+        for (std::size_t k = 0; k < c; ++k) {
+            a.heights[k] *= scale;
+            a.widths[k] = a.heights[k] / (limits.aspect * t);
+            narrowest = std::min(narrowest, a.widths[k]);
+        }
+        a.stretch = t;
+        a.gap = kGridGapShare * narrowest;
+    }
+    double ink = 0;
+    for (std::size_t k = 0; k < c; ++k) {
+        ink += a.lines[k] * a.widths[k] * a.heights[k];
+    }
+    a.coverage = W > 0 && H > 0 ? ink / (W * H) : 0;
+    return a;
+}
+
+// Rows: characters of one size, a row's height, as wide as the longest row allows.
+Arrangement Rows(std::vector<int> lines, double W, double H, const Limits& limits) {
+    Arrangement a;
+    a.lines = std::move(lines);
+    const double r = static_cast<double>(a.lines.size());
+    const double longest = *std::max_element(a.lines.begin(), a.lines.end());
+    double w = 0, h = 0;
+    for (int round = 0; round < 6; ++round) {
+        h = std::max(0.0, (H - (r - 1) * a.gap) / r);
+        w = std::max(0.0, (W - (longest - 1) * a.gap) / longest);
+        const double t = w > 0 ? h / (limits.aspect * w) : kMaxStretch;
+        if (t > kMaxStretch) {
+            h = kMaxStretch * limits.aspect * w; // rows lower than the box: room above and below
+        } else if (t < limits.flattest) {
+            w = h / (limits.aspect * limits.flattest); // rows narrower: room at the sides
+        }
+        a.gap = kGridGapShare * w;
+    }
+    a.widths.assign(a.lines.size(), w);
+    a.heights.assign(a.lines.size(), h);
+    a.stretch = w > 0 ? h / (limits.aspect * w) : 1;
+    const double n = std::accumulate(a.lines.begin(), a.lines.end(), 0.0);
+    a.coverage = W > 0 && H > 0 ? n * w * h / (W * H) : 0;
+    return a;
+}
+
+// Characters of the size asked: the lines as they share the characters out, all of one size,
+// shrunk together when the box cannot hold them.
+Arrangement Asked(std::vector<int> lines, double W, double H, double w, double h, bool columns) {
+    Arrangement a;
+    a.lines = std::move(lines);
+    const double count = static_cast<double>(a.lines.size());
+    const double longest = *std::max_element(a.lines.begin(), a.lines.end());
+    const double across = columns ? count : longest;
+    const double down = columns ? longest : count;
+    const double g = kGridGapShare * w;
+    const double needW = across * w + (across - 1) * g;
+    const double needH = down * h + (down - 1) * g;
+    a.shrink = std::min({1.0, needW > 0 ? W / needW : 1.0, needH > 0 ? H / needH : 1.0});
+    a.widths.assign(a.lines.size(), w * a.shrink);
+    a.heights.assign(a.lines.size(), h * a.shrink);
+    a.gap = g * a.shrink;
+    a.coverage = a.shrink;
+    return a;
+}
+
+// How many of the lines' breaks fall where the name's parts meet.
+int BreaksAtParts(const std::vector<int>& lines, const NameParts& parts) {
+    int at = 0;
+    int position = 0;
+    for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+        position += lines[k];
+        at += position == parts.surnameEnd || position == parts.endingStart;
+    }
+    return at;
+}
+
+} // namespace
+
+NameGridLayout LayoutNameGrid(std::string_view text, double left, double top, double right,
+                              double bottom, TextDirection direction, const NameGridSizes& sizes) {
     const std::vector<std::string> characters = SplitCharacters(text);
     const int n = static_cast<int>(characters.size());
-    std::vector<InkBox> boxes;
+    NameGridLayout layout;
     if (n == 0) {
-        return boxes;
+        return layout;
     }
     const bool columns = direction == TextDirection::Columns;
-    const std::vector<int> lines = GridLines(n, direction);
-    const int count = static_cast<int>(lines.size());
-    const int longest = *std::max_element(lines.begin(), lines.end());
-    // Across the lines and along them, in the box's terms.
-    const int across = columns ? count : longest;
-    const int down = columns ? longest : count;
     const double W = std::max(0.0, right - left);
     const double H = std::max(0.0, bottom - top);
-    const double aspect = sizes.aspect > 0 ? sizes.aspect : 1;
+    Limits limits;
+    limits.aspect = sizes.aspect > 0 ? sizes.aspect : 1;
     // Filling, a character a little taller than square may widen to square (at most by
     // kMaxWiden), so that the grid meets the box on all four sides; none grows wider still.
-    const double flattest = std::max(aspect / kMaxWiden, std::min(aspect, 1.0));
-    const double s = kGridGapShare;
-
-    // The characters' width: the largest that fits across, and down at the flattest allowed.
-    const double widest =
-        std::min(W / (across + (across - 1) * s), H / (down * flattest + (down - 1) * s));
-    double w = widest;
-    double h = aspect * w;
-    if (sizes.inkWidth || sizes.inkHeight) {
-        w = sizes.inkWidth.value_or(sizes.inkHeight.value_or(0) / aspect);
-        h = sizes.inkHeight.value_or(aspect * w);
-        w = std::max(0.0, w);
-        h = std::max(0.0, h);
-        // Too large for the box: both shrink together.
-        const double g = s * w;
-        const double needW = across * w + (across - 1) * g;
-        const double needH = down * h + (down - 1) * g;
-        const double shrink =
-            std::min({1.0, needW > 0 ? W / needW : 1.0, needH > 0 ? H / needH : 1.0});
-        w *= shrink;
-        h *= shrink;
+    limits.flattest = std::max(1 / kMaxWiden, std::min(1.0, 1 / limits.aspect));
+    const bool asked = sizes.inkWidth || sizes.inkHeight;
+    double askedW = 0, askedH = 0;
+    if (asked) {
+        askedW =
+            std::max(0.0, sizes.inkWidth.value_or(sizes.inkHeight.value_or(0) / limits.aspect));
+        askedH = std::max(0.0, sizes.inkHeight.value_or(limits.aspect * askedW));
     }
-    const double g = s * w;
-    const bool filling = !sizes.inkWidth && !sizes.inkHeight;
+
+    // The best way: the box best filled (Score); among ways that fill it as well (within a
+    // fiftieth), breaks where the name's parts meet, then the least stretch, then the custom's
+    // order.
+    const NameParts parts = PartsOfName(text);
+    std::optional<Arrangement> best;
+    int bestBreaks = 0;
+    for (std::vector<int>& lines : Candidates(n, parts.surnameEnd == 2)) {
+        Arrangement a = asked     ? Asked(lines, W, H, askedW, askedH, columns)
+                        : columns ? Columns(lines, W, H, limits)
+                                  : Rows(lines, W, H, limits);
+        const int breaks = BreaksAtParts(a.lines, parts);
+        if (!best) {
+            best = std::move(a);
+            bestBreaks = breaks;
+            continue;
+        }
+        const double score = a.Score();
+        const double bestScore = best->Score();
+        const double slack = 0.02 * std::max(bestScore, score);
+        const bool better =
+            score > bestScore + slack ||
+            (std::abs(score - bestScore) <= slack &&
+             (breaks > bestBreaks ||
+              (breaks == bestBreaks &&
+               std::abs(std::log(a.stretch)) < std::abs(std::log(best->stretch)) - 1e-9)));
+        if (better) {
+            best = std::move(a);
+            bestBreaks = breaks;
+        }
+    }
+    const Arrangement& a = *best;
+    layout.lines = a.lines;
+    layout.shrink = a.shrink;
     const double cx = left + W / 2;
     const double cy = top + H / 2;
-
+    const double g = a.gap;
+    int k = 0;
     if (columns) {
-        const double blockWidth = count * w + (count - 1) * g;
-        const double blockHeight = filling ? H : longest * h + (longest - 1) * g;
-        int k = 0;
-        for (int c = 0; c < count; ++c) {
-            const int held = lines[static_cast<std::size_t>(c)];
-            // A short column's characters take taller places when the grid fills the box.
-            double ch = h;
-            if (filling) {
-                ch = std::min((blockHeight - (held - 1) * g) / held, h * kMaxStretch);
-            }
-            const double columnHeight = held * ch + (held - 1) * g;
-            const double colRight = cx + blockWidth / 2 - c * (w + g);
-            double y = cy - columnHeight / 2;
+        double blockWidth = (static_cast<double>(a.lines.size()) - 1) * g;
+        for (const double w : a.widths) {
+            blockWidth += w;
+        }
+        double colRight = cx + blockWidth / 2;
+        for (std::size_t c = 0; c < a.lines.size(); ++c) {
+            const int held = a.lines[c];
+            const double w = a.widths[c];
+            const double h = a.heights[c];
+            double y = cy - (held * h + (held - 1) * g) / 2;
             for (int i = 0; i < held; ++i, ++k) {
-                boxes.push_back(
-                    {characters[static_cast<std::size_t>(k)], colRight - w, y, colRight, y + ch});
-                y += ch + g;
+                layout.boxes.push_back(
+                    {characters[static_cast<std::size_t>(k)], colRight - w, y, colRight, y + h});
+                y += h + g;
             }
+            colRight -= w + g;
         }
     } else {
-        if (filling) { // the rows fill the box's height
-            h = std::clamp((H - (count - 1) * g) / count, flattest * w, aspect * w * kMaxStretch);
-        }
-        const double blockHeight = count * h + (count - 1) * g;
-        int k = 0;
-        for (int r = 0; r < count; ++r) {
-            const int held = lines[static_cast<std::size_t>(r)];
-            const double rowWidth = held * w + (held - 1) * g;
-            double x = cx - rowWidth / 2;
-            const double y = cy - blockHeight / 2 + r * (h + g);
+        const double h = a.heights.front();
+        const double w = a.widths.front();
+        const double blockHeight =
+            static_cast<double>(a.lines.size()) * h + (static_cast<double>(a.lines.size()) - 1) * g;
+        for (std::size_t r = 0; r < a.lines.size(); ++r) {
+            const int held = a.lines[r];
+            double x = cx - (held * w + (held - 1) * g) / 2;
+            const double y = cy - blockHeight / 2 + static_cast<double>(r) * (h + g);
             for (int i = 0; i < held; ++i, ++k) {
-                boxes.push_back({characters[static_cast<std::size_t>(k)], x, y, x + w, y + h});
+                layout.boxes.push_back(
+                    {characters[static_cast<std::size_t>(k)], x, y, x + w, y + h});
                 x += w + g;
             }
         }
     }
-    return boxes;
+    return layout;
 }
 
 InkSize MeasureInkSize(std::string_view text, const LOGFONT& font) {

@@ -2,18 +2,20 @@
 // A name seal's grid as an engraver lays it out: where each character's ink stands, and the
 // fonts that make each character's ink fill its place.
 //
-// Columns (the custom) read right to left, each top to bottom; every column fills the height,
-// so no cell is left empty: a column holding fewer characters gives each a taller place, and
-// the first columns are the short ones (the surname of a three-character name fills the right
-// column, its given name stands in two cells on the left; two characters stand side by side,
-// tall). Rows read left to right, then top to bottom, a short row centred. The gap between
-// rows equals the gap between columns, a ninth of a character's width (characters fill nine
-// tenths of their pitch), and the block of ink stands in the middle of the box.
+// Columns (the custom) read right to left, each top to bottom; rows left to right, then top to
+// bottom, a short row centred. Of the ways to share the characters out (as many lines as the
+// box's shape asks, the lines holding as evenly as they can, the short ones first or last),
+// the one whose characters cover most of the box is taken: every column fills the height, its
+// characters taller where it holds fewer, and columns of fewer characters are wider, so that
+// every character is stretched alike. A compound surname (欧阳, 司马, …) is never split, and
+// lines that break where the surname ends or the customary ending (之印, 印, …) begins are
+// preferred. The gap between rows equals the gap between columns, a ninth of a character's
+// width, and the block of ink stands in the middle of the box.
 //
 // Characters keep the face's proportions or grow taller, never flatter than square: one a
-// little taller than square may widen to square (by kMaxWiden at most) so the grid meets the
-// box on all four sides; a box too wide for its columns leaves room at its sides instead; a
-// tall place stretches a character at most kMaxStretch times its natural height.
+// little taller than square may widen to square (by kMaxWiden at most); none is stretched more
+// than kMaxStretch times its own shape (a box too tall for its characters leaves room above
+// and below rather than stretch them further).
 
 #include "DC.h"
 #include "SealExtras.h"
@@ -23,9 +25,18 @@
 #include <string_view>
 #include <vector>
 
-// The characters per column, right to left (columns), or per row, top to bottom (rows).
-// Empty for no characters.
-std::vector<int> GridLines(int count, TextDirection direction);
+// Where the text's surname ends and its customary ending begins, in characters (a compound
+// surname's two characters are never split); 0 and the count when there is neither.
+struct NameParts {
+    int surnameEnd = 0;
+    int endingStart = 0;
+};
+NameParts PartsOfName(std::string_view gb18030);
+// Whether the text begins with a compound surname.
+bool StartsWithCompoundSurname(std::string_view gb18030);
+// A name as the engraver cuts it when asked to complete it: two characters with 之印 after
+// them, three with 印; a name that has an ending already, or is longer, as it is.
+std::string CompletedName(std::string_view gb18030);
 
 struct InkBox {
     std::string bytes; // the character
@@ -43,14 +54,20 @@ struct NameGridSizes {
 };
 
 inline constexpr double kGridGapShare = 1.0 / 9; // the gap, in characters' widths
-inline constexpr double kMaxStretch = 2.4;
+inline constexpr double kMaxStretch = 1.6;
 inline constexpr double kMaxWiden = 1.08;
 
-// The box each character's ink fills, in reading order, inside (left, top, right, bottom).
-// An empty or inverted box gives boxes of no size at its middle.
-std::vector<InkBox> LayoutNameGrid(std::string_view text, double left, double top, double right,
-                                   double bottom, TextDirection direction,
-                                   const NameGridSizes& sizes);
+struct NameGridLayout {
+    std::vector<int> lines;    // characters per column, right to left (or per row, top to bottom)
+    std::vector<InkBox> boxes; // where each character's ink stands, in reading order
+    // Sizes asked: the share of them the box holds (1 when they fit, or nothing was asked).
+    double shrink = 1;
+};
+
+// The boxes inside (left, top, right, bottom). An empty or inverted box gives boxes of no size
+// at its middle.
+NameGridLayout LayoutNameGrid(std::string_view text, double left, double top, double right,
+                              double bottom, TextDirection direction, const NameGridSizes& sizes);
 
 // A character drawn to fill its box: the font (lfHeight = -em, lfWidth = width; 0 natural)
 // and the anchor for TA_CENTER | TA_TOP that puts the middle of its ink on the box's middle.

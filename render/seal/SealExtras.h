@@ -85,8 +85,14 @@ struct SealExtras {
     SealShape shape = SealShape::Circle;
     std::optional<int> sealHeight; // vertical half-axis of an ellipse or rectangle; a circle
                                    // has none (the size is its radius both ways)
-    int cornerRadius = 0;          // rectangle
+    int cornerRadius = 0;          // rectangle: its outline's corners
+    // A millimetre design's corners, by the border's outer edge (any border keeps them round):
+    // rules over cornerRadius when set.
+    std::optional<int> outerCornerRadius;
     TextDirection textDirection = TextDirection::Columns; // rectangle's main text
+    // A name in a grid cut with its customary ending when it has none: two characters as
+    // 张三之印, three as 王小明印 (the name itself stays as typed).
+    bool completeName = false;
 
     std::optional<COLORREF> color; // any colour; else the colour index decides
     SealCut cut = SealCut::Relief;

@@ -178,7 +178,14 @@ void CSealRenderer::DrawOutline(CDC* pDC, int inset, int penWidth, bool filled) 
     const COLORREF color = GetSealColor(m_nColor);
     const long long a = static_cast<long long>(HalfWidth()) - inset;
     const long long b = static_cast<long long>(HalfHeight()) - inset;
-    const int corner = std::max(0, m_extras.cornerRadius - inset);
+    // The outline's corners; a design that gives the outer edge's corners may ask for less
+    // than half the pen, which only the band itself can draw.
+    const double outline = m_extras.outerCornerRadius ? *m_extras.outerCornerRadius -
+                                                            std::max(m_extras.borderWidth, 1) / 2.0
+                                                      : m_extras.cornerRadius;
+    const int corner = std::max(0, static_cast<int>(std::lround(outline)) - inset);
+    const bool outerCorner =
+        m_extras.outerCornerRadius && inset == 0 && *m_extras.outerCornerRadius > 0;
     const LOGPEN solid{PS_SOLID, {penWidth, penWidth}, color};
     CPen& ring = NewPassObject<CPen>();
     ring.CreatePenIndirect(&solid);
@@ -190,7 +197,10 @@ void CSealRenderer::DrawOutline(CDC* pDC, int inset, int penWidth, bool filled) 
     brush.CreateBrushIndirect(&fill);
     pDC->SelectObject(&brush);
 
-    if (m_extras.shape == SealShape::Rectangle && corner > 0) {
+    if (m_extras.shape == SealShape::Rectangle && outerCorner) {
+        pDC->RoundRectOuter(Bound(100 - a), Bound(100 - b), Bound(100 + a), Bound(100 + b),
+                            *m_extras.outerCornerRadius);
+    } else if (m_extras.shape == SealShape::Rectangle && corner > 0) {
         const int diameter = Bound(2LL * corner);
         pDC->RoundRect(Bound(100 - a), Bound(100 - b), Bound(100 + a), Bound(100 + b), diameter,
                        diameter);
@@ -313,7 +323,8 @@ void CSealRenderer::DrawGridText(CDC* pDC) {
     pDC->SetTextColor(GetSealColor(m_nColor));
     pDC->SetTextAlign(TA_CENTER | TA_TOP | TA_NOUPDATECP);
     pDC->SetBkMode(TRANSPARENT);
-    const std::string& text = m_strMainText.Bytes();
+    const std::string text =
+        m_extras.completeName ? CompletedName(m_strMainText.Bytes()) : m_strMainText.Bytes();
     if (text.empty()) {
         return;
     }
@@ -341,7 +352,8 @@ void CSealRenderer::DrawGridText(CDC* pDC) {
     }
     const std::vector<GridGlyph> glyphs =
         FitGlyphsToBoxes(LayoutNameGrid(text, box.left, box.top, box.right, box.bottom,
-                                        m_extras.textDirection, sizes),
+                                        m_extras.textDirection, sizes)
+                             .boxes,
                          *m_pLogFont);
     for (const GridGlyph& glyph : glyphs) {
         if (glyph.em <= 0) {
@@ -588,9 +600,11 @@ void CSealRenderer::WearAway(CDC* pDC, bool before) {
     if (m_extras.wear <= 0) {
         return;
     }
-    const auto wear =
-        std::make_shared<StampWear>(m_extras.wear, m_extras.wearSeed, HalfWidth(), HalfHeight(),
-                                    m_extras.shape, m_extras.cornerRadius);
+    const auto wear = std::make_shared<StampWear>(
+        m_extras.wear, m_extras.wearSeed, HalfWidth(), HalfHeight(), m_extras.shape,
+        m_extras.outerCornerRadius
+            ? std::max(0, *m_extras.outerCornerRadius - m_extras.borderWidth / 2)
+            : m_extras.cornerRadius);
     const auto specks = wear->Specks();
     if (pDC->IsPainterDC()) {
         if (before) {

@@ -305,24 +305,52 @@ BOOL CDC::RoundRect(int left, int top, int right, int bottom, int width, int hei
     if (!m_sel || (!m_sel->bitmap && !PainterMode())) {
         return FALSE;
     }
+    const double w = right - 1.0 - left, h = bottom - 1.0 - top;
+    const double rx = std::clamp(std::abs(width) / 2.0, 0.0, std::abs(w) / 2);
+    const double ry = std::clamp(std::abs(height) / 2.0, 0.0, std::abs(h) / 2);
+    const LOGPEN& pen = m_sel->pen->pen;
+    const double half = pen.lopnStyle == PS_NULL ? 0 : std::max(pen.lopnWidth.x, 1) / 2.0;
+    // The pen reaches half its width either side of the outline's corners.
+    return RoundBand(left, top, right, bottom, rx + half, ry + half, std::max(rx - half, 0.0),
+                     std::max(ry - half, 0.0));
+}
+
+BOOL CDC::RoundRectOuter(int left, int top, int right, int bottom, int outerRadius) {
+    if (GdiTracing()) {
+        GdiTraceLine("RoundRectOuter" + Coordinates({left, top, right, bottom, outerRadius}));
+    }
+    if (!m_sel || (!m_sel->bitmap && !PainterMode())) {
+        return FALSE;
+    }
+    const double w = right - 1.0 - left, h = bottom - 1.0 - top;
+    const LOGPEN& pen = m_sel->pen->pen;
+    const double width = pen.lopnStyle == PS_NULL ? 0 : std::max(pen.lopnWidth.x, 1);
+    const double half = width / 2;
+    const double rx =
+        std::clamp(static_cast<double>(std::abs(outerRadius)), 0.0, std::abs(w) / 2 + half);
+    const double ry =
+        std::clamp(static_cast<double>(std::abs(outerRadius)), 0.0, std::abs(h) / 2 + half);
+    return RoundBand(left, top, right, bottom, rx, ry, std::max(rx - width, 0.0),
+                     std::max(ry - width, 0.0));
+}
+
+BOOL CDC::RoundBand(int left, int top, int right, int bottom, double outerRx, double outerRy,
+                    double innerRx, double innerRy) {
     const LOGBRUSH& brush = m_sel->brush->brush;
     const LOGPEN& pen = m_sel->pen->pen;
     // The outline through the sample points left..right-1 and top..bottom-1, as Rectangle's.
     const double l = left, t = top, w = right - 1.0 - left, h = bottom - 1.0 - top;
-    const double rx = std::clamp(std::abs(width) / 2.0, 0.0, std::abs(w) / 2);
-    const double ry = std::clamp(std::abs(height) / 2.0, 0.0, std::abs(h) / 2);
     const double penWidth = pen.lopnStyle == PS_NULL ? 0 : std::max(pen.lopnWidth.x, 1);
+    const double half = penWidth / 2;
     if (PainterMode()) {
         // The pen's band as a filled figure between two rounded outlines: a filled curve is
         // flattened far more finely than a stroked one (which strays 0.6 % inside its arc).
         const QRectF box = QRectF(l, t, w, h).normalized();
-        const double half = penWidth / 2;
         QPainterPath inside;
-        inside.addRoundedRect(box.adjusted(half, half, -half, -half), std::max(rx - half, 0.0),
-                              std::max(ry - half, 0.0));
+        inside.addRoundedRect(box.adjusted(half, half, -half, -half), innerRx, innerRy);
         QPainterPath band;
         band.setFillRule(Qt::OddEvenFill);
-        band.addRoundedRect(box.adjusted(-half, -half, half, half), rx + half, ry + half);
+        band.addRoundedRect(box.adjusted(-half, -half, half, half), outerRx, outerRy);
         band.addPath(inside);
         const QTransform transform = ShapeTransform();
         if (Masking()) {
@@ -346,15 +374,14 @@ BOOL CDC::RoundRect(int left, int top, int right, int bottom, int width, int hei
         return TRUE;
     }
     const PixelTarget target = TargetOf(m_sel->bitmap);
-    // The outline grown (d > 0) or shrunk by d, as a polygon with a point for every pixel or
-    // so of each corner's arc; a corner whose radius shrinks below 0 is sharp.
-    const auto contour = [&](double d) {
-        const double crx = rx + d, cry = ry + d;
+    // The outline grown (d > 0) or shrunk by d, its corners of radius (crx, cry), as a polygon
+    // with a point for every pixel or so of each corner's arc; a corner of radius 0 is sharp.
+    const auto contour = [&](double d, double crx, double cry) {
         const bool sharp = crx <= 0 || cry <= 0;
         const int steps =
             sharp ? 0 : std::clamp(static_cast<int>(std::ceil(std::max(crx, cry))), 2, 256);
-        const double x0 = std::min(l, l + w) + rx, x1 = std::max(l, l + w) - rx;
-        const double y0 = std::min(t, t + h) + ry, y1 = std::max(t, t + h) - ry;
+        const double x0 = std::min(l, l + w) - d + crx, x1 = std::max(l, l + w) + d - crx;
+        const double y0 = std::min(t, t + h) - d + cry, y1 = std::max(t, t + h) + d - cry;
         struct Corner {
             double x, y, sx, sy;
         } const corners[4] = {{x1, y0, 1, -1}, {x1, y1, 1, 1}, {x0, y1, -1, 1}, {x0, y0, -1, -1}};
@@ -380,13 +407,13 @@ BOOL CDC::RoundRect(int left, int top, int right, int bottom, int width, int hei
         return points;
     };
     if (brush.lbStyle != BS_NULL) {
-        const std::vector<POINT> inside = contour(-penWidth / 2);
+        const std::vector<POINT> inside = contour(-half, innerRx, innerRy);
         const std::span<const POINT> one[] = {inside};
         FillPolyPolygon(target, one, ALTERNATE, brush.lbColor);
     }
     if (penWidth > 0) {
-        const std::vector<POINT> outer = contour(penWidth / 2);
-        const std::vector<POINT> inner = contour(-penWidth / 2);
+        const std::vector<POINT> outer = contour(half, outerRx, outerRy);
+        const std::vector<POINT> inner = contour(-half, innerRx, innerRy);
         const std::span<const POINT> band[] = {outer, inner};
         FillPolyPolygon(target, band, ALTERNATE, pen.lopnColor);
     }

@@ -80,6 +80,10 @@ class CDC {
     // brush. A painter context draws true curves (cubic arcs in an SVG or PDF); a pixel
     // context fills the pen's band as polygons fine enough to keep the curve smooth.
     BOOL RoundRect(int left, int top, int right, int bottom, int width, int height);
+    // The same outline with the pen, but the corners given by the pen's outer edge: quarter
+    // circles of outerRadius outside, of outerRadius less the pen's width inside (sharp when
+    // that is not above 0), whatever the pen's width.
+    BOOL RoundRectOuter(int left, int top, int right, int bottom, int outerRadius);
     BOOL Polygon(const POINT* points, int count);
     // Several closed contours filled as one figure with the brush (no outline), under the
     // fill mode: a ring band is an outer and an inner contour.
@@ -117,6 +121,8 @@ class CDC {
     QPainter* TextPainter();
     bool PainterMode() const { return m_target.painter != nullptr; }
     QTransform ShapeTransform() const;
+    BOOL RoundBand(int left, int top, int right, int bottom, double outerRx, double outerRy,
+                   double innerRx, double innerRy);
     QTransform TextTransform() const;
     // Fills a path given in device coordinates, less the holes.
     void FillMasked(const QPainterPath& device, const QColor& color);

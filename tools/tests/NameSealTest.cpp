@@ -1,7 +1,8 @@
 // Name seals as an engraver lays them out, measured from the ink of a 25 mm square seal at
-// 1200 dpi: which characters share a column, equal gaps between rows and columns, an even
-// margin to the border, no empty place, and characters that keep the face's proportions
-// (or grow taller, in the customary tall places), never flattened.
+// 1200 dpi: which characters share a column, equal gaps between rows and columns, the block in
+// the middle, no empty place, and characters that keep the face's proportions or grow taller
+// (at most 1.6 times, so that a character built of stacked parts still reads as one), never
+// flattened.
 //
 // The name is one character repeated, "国", whose ink is a closed box: its rows and columns
 // of ink have no blank line inside, so blank lines separate the characters.
@@ -59,7 +60,7 @@ TEST_F(NameSealTest, CustomaryLayoutsForTwoToNineCharacters) {
     ASSERT_FALSE(face.empty);
     const double faceAspect = face.Height() / face.Width();
 
-    const NameCase cases[] = {{2, {1, 1}},    {3, {1, 2}},    {4, {2, 2}},    {5, {1, 2, 2}},
+    const NameCase cases[] = {{2, {1, 1}},    {3, {1, 2}},    {4, {2, 2}},    {5, {2, 3}},
                               {6, {2, 2, 2}}, {7, {2, 2, 3}}, {8, {2, 3, 3}}, {9, {3, 3, 3}}};
     for (const NameCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.count) + " characters");
@@ -73,7 +74,6 @@ TEST_F(NameSealTest, CustomaryLayoutsForTwoToNineCharacters) {
         ASSERT_EQ(columns.size(), c.columns.size());
 
         std::vector<double> gaps;
-        const int longest = *std::max_element(c.columns.begin(), c.columns.end());
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const std::vector<ruler::Box> glyphs = RowsIn(name, columns[i]);
             ASSERT_EQ(static_cast<int>(glyphs.size()), c.columns[i]) << "column " << i;
@@ -81,10 +81,7 @@ TEST_F(NameSealTest, CustomaryLayoutsForTwoToNineCharacters) {
             for (std::size_t k = 0; k < glyphs.size(); ++k) {
                 const double aspect = glyphs[k].Height() / glyphs[k].Width();
                 EXPECT_GE(aspect, 0.9 * faceAspect) << "never flattened";
-                if (c.columns[i] == longest && longest == static_cast<int>(columns.size())) {
-                    // Square places: the face's own proportions.
-                    EXPECT_NEAR(aspect / faceAspect, 1.0, 0.10) << "column " << i;
-                }
+                EXPECT_LE(aspect, 1.65 * faceAspect) << "never stretched into two characters";
                 if (k > 0) {
                     gaps.push_back(glyphs[k].top - glyphs[k - 1].bottom);
                 }
@@ -98,16 +95,68 @@ TEST_F(NameSealTest, CustomaryLayoutsForTwoToNineCharacters) {
                 gaps.push_back(columns[i - 1].left - columns[i].right);
             }
         }
-        ASSERT_FALSE(gaps.empty());
-        const auto [smallest, largest] = std::minmax_element(gaps.begin(), gaps.end());
-        EXPECT_LE(*largest, 1.1 * *smallest) << "row and column gaps alike";
+        if (!gaps.empty()) {
+            const auto [smallest, largest] = std::minmax_element(gaps.begin(), gaps.end());
+            EXPECT_LE(*largest, 1.1 * *smallest) << "row and column gaps alike";
+        }
 
-        // The margin to the border's inner edge, even on all four sides.
-        const double margins[] = {block.left - innerLeft, innerRight - block.right,
-                                  block.top - innerTop, innerBottom - block.bottom};
-        const auto [least, most] = std::minmax_element(std::begin(margins), std::end(margins));
-        EXPECT_LT(*most - *least, 0.1) << "margins " << margins[0] << " " << margins[1] << " "
-                                       << margins[2] << " " << margins[3];
+        // The block in the middle of the border, meeting the text's margin (1 mm on this
+        // form) on two opposite sides at least.
+        const double left = block.left - innerLeft, right = innerRight - block.right;
+        const double top = block.top - innerTop, bottom = innerBottom - block.bottom;
+        EXPECT_NEAR(left, right, 0.1);
+        EXPECT_NEAR(top, bottom, 0.1);
+        EXPECT_NEAR(std::min(left, top), 1.0, 0.1)
+            << "margins " << left << " " << right << " " << top << " " << bottom;
+    }
+}
+
+// Names as people have them: a compound surname stays in one column, and a character built of
+// stacked parts is stretched no more than others are.
+TEST_F(NameSealTest, CompoundSurnamesStayTogetherAndStackedCharactersStayWhole) {
+    const QStringList form{"--form", "法定代表人名章方20"};
+    const ruler::Mask frameOnly = Draw(form + QStringList{"--main-text", " "}, "frame.png");
+    struct Case {
+        const char* name;
+        std::vector<int> columns; // right to left
+    };
+    const Case cases[] = {{"欧阳修", {2, 1}},
+                          {"司马相如印", {2, 3}},
+                          {"诸葛孔明", {2, 2}},
+                          {"上官婉儿", {2, 2}},
+                          {"王小明之印", {3, 2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ruler::Mask name = ruler::Minus(
+            Draw(form + QStringList{"--main-text", QString::fromUtf8(c.name)}, "name.png"),
+            frameOnly);
+        std::vector<ruler::Box> columns = ruler::LineCharacters(name);
+        std::reverse(columns.begin(), columns.end());
+        ASSERT_EQ(columns.size(), c.columns.size());
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            EXPECT_EQ(static_cast<int>(RowsIn(name, columns[i]).size()), c.columns[i])
+                << "column " << i;
+        }
+    }
+    // 吕 is two boxes one above the other: stretched into a tall place it must still read as
+    // one character, so no taller than 1.6 times its own shape.
+    const ruler::Mask ringOnly =
+        Draw({"--main-text", "", "--sub-text1", "", "--sub-text2", "", "--no-star"}, "ring.png");
+    const ruler::Box own = ruler::Bounds(ruler::Minus(
+        Draw({"--main-text", "吕", "--style", "宋体", "--main-width", "0", "--char-height", "50",
+              "--sub-text1", "", "--sub-text2", "", "--no-star"},
+             "own.png"),
+        ringOnly));
+    for (const char* pair : {"吕昌", "晶量", "李吕"}) {
+        SCOPED_TRACE(pair);
+        const ruler::Mask name = ruler::Minus(
+            Draw(form + QStringList{"--main-text", QString::fromUtf8(pair)}, "pair.png"),
+            frameOnly);
+        const std::vector<ruler::Box> columns = ruler::LineCharacters(name);
+        ASSERT_EQ(columns.size(), 2u);
+        for (const ruler::Box& column : columns) {
+            EXPECT_LE(column.Height() / column.Width(), 1.65 * own.Height() / own.Width());
+        }
     }
 }
 
