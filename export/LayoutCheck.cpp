@@ -4,107 +4,323 @@
 #include "SealGeometry.h"
 #include "SealOutput.h"
 #include "SealRenderer.h"
+#include "WordHash.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QTransform>
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <numbers>
+#include <type_traits>
+#include <unordered_map>
 
 namespace {
 
 using Element = CSealRenderer::Element;
 
-// The side of the square the elements are compared in, in pixels: fine enough to tell a hair
-// of paper from a touch, coarse enough to cost a few milliseconds.
+// The pixels the elements are compared in: a square of this side holding the image and the
+// frame with room around them, fine enough to tell a hair of paper from a touch.
 constexpr int kSide = 200;
 // Pixels two inks must share to count as meeting (an antialiased touch shares none or one).
 constexpr int kMeeting = 3;
-
-struct Mask {
-    std::vector<std::uint8_t> ink; // kSide * kSide
-    bool any = false;
-    int left = kSide, top = kSide, right = -1, bottom = -1; // the ink's box, inclusive
-    bool At(int x, int y) const { return ink[static_cast<std::size_t>(y) * kSide + x]; }
-};
+// The most pixels one operation's ink is drawn into; ink beyond lies far off every image.
+constexpr int kLargestInk = 4096;
 
 struct Window {
     double scale = 1; // pixels per canvas unit
     double offset = 0;
 };
 
-Mask Draw(const RenderJob& job, Element element, const Window& w, const CString* mainText = nullptr,
-          const CString* bottomText = nullptr) {
-    QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+// One drawing operation's ink in the window's pixels (anywhere, not only inside the square):
+// a pixel is ink when the operation covers at least half of it.
+constexpr int kBlock = 8; // pixels a side of a block: its ink is one 64-bit mask
+
+int BlockOf(int pixel) {
+    return pixel >= 0 ? pixel / kBlock : -((-pixel + kBlock - 1) / kBlock);
+}
+
+// One drawing operation's ink in the window's pixels (anywhere, not only inside the square):
+// a pixel is ink when the operation covers at least half of it. Held as blocks of the window's
+// grid, each a mask of its 8 x 8 pixels (bit 8 * row + column), over the blocks its ink spans.
+struct Ink {
+    bool any = false;
+    int inkLeft = 0, inkTop = 0, inkRight = -1, inkBottom = -1; // inclusive
+    int blockLeft = 0, blockTop = 0, blocksWide = 0, blocksHigh = 0;
+    std::vector<std::uint64_t> blocks;
+    std::uint64_t Block(int bx, int by) const {
+        bx -= blockLeft;
+        by -= blockTop;
+        return bx >= 0 && by >= 0 && bx < blocksWide && by < blocksHigh
+                   ? blocks[static_cast<std::size_t>(by) * blocksWide + bx]
+                   : 0;
+    }
+    // Calls f(x, y) for every pixel of ink, until it returns true; whether it did.
+    template <typename F> bool AnyPixel(F f) const {
+        for (int by = 0; by < blocksHigh; ++by) {
+            for (int bx = 0; bx < blocksWide; ++bx) {
+                for (std::uint64_t m = blocks[static_cast<std::size_t>(by) * blocksWide + bx]; m;
+                     m &= m - 1) {
+                    const int bit = std::countr_zero(m);
+                    if (f((blockLeft + bx) * kBlock + bit % kBlock,
+                          (blockTop + by) * kBlock + bit / kBlock)) {
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+};
+
+// Where an operation can leave ink, in window pixels, before it is drawn: a shape within its
+// coordinates and half its pen, a text within its ink turned about its anchor.
+QRectF DeviceBounds(const DrawOp& op, const Window& w) {
+    const auto shape = [&](QRectF canvas) {
+        const double pen = op.pen.lopnStyle == PS_NULL ? 0 : std::max(op.pen.lopnWidth.x, 1);
+        canvas = canvas.normalized().adjusted(-pen, -pen, pen + 1, pen + 1);
+        return QRectF(w.scale * canvas.left() + w.offset, w.scale * canvas.top() + w.offset,
+                      w.scale * canvas.width(), w.scale * canvas.height());
+    };
+    const std::array<int, 6>& n = op.numbers;
+    switch (op.kind) {
+    case DrawOp::Kind::Rectangle:
+    case DrawOp::Kind::Ellipse:
+    case DrawOp::Kind::RoundRect:
+    case DrawOp::Kind::RoundRectOuter:
+        return shape(QRectF(QPointF(n[0], n[1]), QPointF(n[2], n[3])));
+    case DrawOp::Kind::Polygon:
+    case DrawOp::Kind::PolyPolygon: {
+        QPolygonF polygon;
+        for (const POINT& p : op.points) {
+            polygon << QPointF(p.x, p.y);
+        }
+        return shape(polygon.boundingRect());
+    }
+    case DrawOp::Kind::TextOut: {
+        // The ink upright about the anchor at the font's size, turned by the escapement, with
+        // a margin for where the drawing's own placement rounds.
+        LOGFONT upright = op.font;
+        upright.lfEscapement = 0;
+        const QRectF ink =
+            MeasureText(upright, CString(op.text.data(), static_cast<int>(op.text.size()))).ink;
+        if (ink.isEmpty()) {
+            return {};
+        }
+        QRectF around = ink.adjusted(-ink.width(), -ink.height(), ink.width(), ink.height());
+        if ((op.textAlign & 6) != 6) { // not centred: the text may start at the anchor or end there
+            around = around.united(around.translated(ink.width() * 2, 0))
+                         .united(around.translated(-ink.width() * 2, 0));
+        }
+        const QTransform turn = QTransform().rotate(-op.font.lfEscapement / 10.0);
+        const QRectF turned = turn.mapRect(around).translated(n[0], n[1]);
+        return QRectF(w.scale * turned.left() + w.offset, w.scale * turned.top() + w.offset,
+                      w.scale * turned.width(), w.scale * turned.height());
+    }
+    }
+    return {};
+}
+
+Ink Draw(const DrawOp& op, const Window& w) {
+    Ink ink;
+    const QRectF bounds = DeviceBounds(op, w);
+    if (!bounds.isValid() || bounds.isEmpty()) {
+        return ink;
+    }
+    const auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+    // Whole blocks around the bounds, so the image's pixels fall on the blocks' grid.
+    const int bx0 = BlockOf(std::max(clampInt(std::floor(bounds.left())) - 2, -kLargestInk));
+    const int by0 = BlockOf(std::max(clampInt(std::floor(bounds.top())) - 2, -kLargestInk));
+    const int bx1 = BlockOf(std::min(clampInt(std::ceil(bounds.right())) + 2, kSide + kLargestInk));
+    const int by1 =
+        BlockOf(std::min(clampInt(std::ceil(bounds.bottom())) + 2, kSide + kLargestInk));
+    if (bx1 < bx0 || by1 < by0) {
+        return ink;
+    }
+    const int left = bx0 * kBlock, top = by0 * kBlock;
+    const int width = (bx1 - bx0 + 1) * kBlock, height = (by1 - by0 + 1) * kBlock;
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        CSealRenderer renderer;
-        static_cast<SealSettings&>(renderer) = job.settings;
-        renderer.m_extras = job.extras;
-        renderer.m_extras.wear = 0; // wear takes ink away; it never adds a collision
-        if (mainText) {
-            renderer.m_strMainText = *mainText;
-            renderer.m_extras.completeName = false; // the text given is the one cut
-        }
-        if (bottomText) {
-            renderer.m_extras.bottomText = *bottomText;
-        }
         CDC dc;
         PainterTarget target;
         target.painter = &painter;
         target.scale = w.scale;
-        target.offsetX = w.offset;
-        target.offsetY = w.offset;
+        // Whole pixels moved: the same coverage as in the window itself.
+        target.offsetX = w.offset - left;
+        target.offsetY = w.offset - top;
         dc.CreatePainterDC(target);
-        renderer.DrawElementOn(dc, element);
+        op.DrawOn(dc);
         dc.DeleteDC();
     }
-    Mask m;
-    m.ink.resize(static_cast<std::size_t>(kSide) * kSide);
-    for (int y = 0; y < kSide; ++y) {
+    ink.blockLeft = bx0;
+    ink.blockTop = by0;
+    ink.blocksWide = bx1 - bx0 + 1;
+    ink.blocksHigh = by1 - by0 + 1;
+    ink.blocks.assign(static_cast<std::size_t>(ink.blocksWide) * ink.blocksHigh, 0);
+    for (int y = 0; y < height; ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < kSide; ++x) {
-            if (qAlpha(row[x]) >= 128) {
-                m.ink[static_cast<std::size_t>(y) * kSide + x] = 1;
-                m.left = std::min(m.left, x);
-                m.right = std::max(m.right, x);
-                m.top = std::min(m.top, y);
-                m.bottom = std::max(m.bottom, y);
-                m.any = true;
+        for (int x = 0; x < width; ++x) {
+            if (qAlpha(row[x]) < 128) {
+                continue;
             }
+            ink.blocks[static_cast<std::size_t>(y / kBlock) * ink.blocksWide + x / kBlock] |=
+                std::uint64_t{1} << ((y % kBlock) * kBlock + x % kBlock);
+            const int px = left + x, py = top + y;
+            if (!ink.any) {
+                ink.inkLeft = ink.inkRight = px;
+                ink.inkTop = py;
+                ink.any = true;
+            }
+            ink.inkLeft = std::min(ink.inkLeft, px);
+            ink.inkRight = std::max(ink.inkRight, px);
+            ink.inkBottom = py;
         }
     }
-    return m;
+    if (!ink.any) {
+        ink.blocks.clear();
+    }
+    return ink;
 }
 
-bool Meet(const Mask& a, const Mask& b) {
+// Each operation's ink is drawn once per thread and window and remembered for the last few
+// thousand: a batch of seals that differ in their names draws the rest of the seal, and most
+// characters in their places, once.
+class InkMemory {
+  public:
+    bool Full() const { return m_inks.size() > kRemembered; }
+    void Clear() { m_inks.clear(); }
+    const Ink& Of(const DrawOp& op, const Window& w) {
+        WordHash h;
+        h.PutValue(op.Key());
+        h.PutValue(w.scale);
+        h.PutValue(w.offset);
+        const std::uint64_t key = h.Value();
+        const auto it = m_inks.find(key);
+        if (it != m_inks.end()) {
+            return it->second;
+        }
+        return m_inks.emplace(key, Draw(op, w)).first->second;
+    }
+
+  private:
+    static constexpr std::size_t kRemembered = 4096;
+    std::unordered_map<std::uint64_t, Ink> m_inks;
+};
+
+InkMemory& Memory() {
+    thread_local InkMemory memory;
+    return memory;
+}
+
+// An element's inks, one per operation that left any, and the place in reading order of the
+// character each draws on its own (-1: none).
+struct Drawn {
+    std::vector<const Ink*> inks;
+    std::vector<int> glyphs;
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool any = false;
+    void Add(const Ink* ink, int glyph) {
+        left = any ? std::min(left, ink->inkLeft) : ink->inkLeft;
+        top = any ? std::min(top, ink->inkTop) : ink->inkTop;
+        right = any ? std::max(right, ink->inkRight) : ink->inkRight;
+        bottom = any ? std::max(bottom, ink->inkBottom) : ink->inkBottom;
+        any = true;
+        inks.push_back(ink);
+        glyphs.push_back(glyph);
+    }
+    // Every other character drawn on its own: those in even (or odd) places.
+    Drawn EveryOther(int parity) const {
+        Drawn half;
+        for (std::size_t i = 0; i < inks.size(); ++i) {
+            if (glyphs[i] >= 0 && glyphs[i] % 2 == parity) {
+                half.Add(inks[i], glyphs[i]);
+            }
+        }
+        return half;
+    }
+};
+
+struct Recorded {
+    Drawn drawn;
+    double gridShrink = 1;
+    int texts = 0; // TextOut operations: none when the element had no room to draw its text
+};
+
+// renderer: the job's seal, without wear (wear takes ink away; it never adds a collision).
+Recorded Record(CSealRenderer& renderer, Element element, const Window& w) {
+    thread_local std::vector<DrawOp> ops;
+    ops.clear();
+    CDC dc;
+    dc.CreateRecordingDC(&ops);
+    renderer.DrawElementOn(dc, element);
+    dc.DeleteDC();
+    Recorded r;
+    r.gridShrink = renderer.LastGridShrink();
+    for (const DrawOp& op : ops) {
+        r.texts += op.kind == DrawOp::Kind::TextOut;
+        const Ink& ink = Memory().Of(op, w);
+        if (ink.any) {
+            r.drawn.Add(&ink, op.glyph);
+        }
+    }
+    return r;
+}
+
+struct Box {
+    int left, top, right, bottom; // inclusive
+};
+
+bool Overlap(const Ink& a, const Ink& b, Box* both) {
+    both->left = std::max(a.inkLeft, b.inkLeft);
+    both->top = std::max(a.inkTop, b.inkTop);
+    both->right = std::min(a.inkRight, b.inkRight);
+    both->bottom = std::min(a.inkBottom, b.inkBottom);
+    return both->left <= both->right && both->top <= both->bottom;
+}
+
+// Whether two elements' inks share kMeeting pixels: only blocks where the boxes of their
+// operations' inks meet are looked at, each as two masks.
+bool Meet(const Drawn& a, const Drawn& b) {
     if (!a.any || !b.any) {
         return false;
     }
-    int shared = 0;
-    for (int y = std::max(a.top, b.top); y <= std::min(a.bottom, b.bottom); ++y) {
-        for (int x = std::max(a.left, b.left); x <= std::min(a.right, b.right); ++x) {
-            shared += a.At(x, y) & b.At(x, y);
-            if (shared >= kMeeting) {
-                return true;
+    std::vector<std::pair<int, int>> blocks;
+    for (const Ink* i : a.inks) {
+        for (const Ink* j : b.inks) {
+            Box both{};
+            if (Overlap(*i, *j, &both)) {
+                for (int by = BlockOf(both.top); by <= BlockOf(both.bottom); ++by) {
+                    for (int bx = BlockOf(both.left); bx <= BlockOf(both.right); ++bx) {
+                        blocks.emplace_back(bx, by);
+                    }
+                }
             }
         }
     }
-    return false;
-}
-
-// Every other character of the text, the rest blank (the same slots, nothing drawn there).
-CString EveryOther(const CString& text, int parity) {
-    std::string out;
-    int index = 0;
-    for (const std::string& c : SplitCharacters(text.Bytes())) {
-        if (index++ % 2 == parity) {
-            out += c;
-        } else {
-            out += c.size() == 1 ? std::string(" ") : std::string("\xA1\xA1"); // 　 in GB18030
+    std::sort(blocks.begin(), blocks.end());
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    int shared = 0;
+    for (const auto& [bx, by] : blocks) {
+        std::uint64_t inA = 0, inB = 0;
+        for (const Ink* ink : a.inks) {
+            inA |= ink->Block(bx, by);
+        }
+        if (!inA) {
+            continue;
+        }
+        for (const Ink* ink : b.inks) {
+            inB |= ink->Block(bx, by);
+        }
+        shared += std::popcount(inA & inB);
+        if (shared >= kMeeting) {
+            return true;
         }
     }
-    return CString(std::move(out));
+    return false;
 }
 
 SealPart PartOf(Element e) {
@@ -127,6 +343,252 @@ SealPart PartOf(Element e) {
     return SealPart::Border;
 }
 
+// Two texts along the ring sharing it: ink of each at the same angle from the centre, where
+// their rings of ink overlap (a lower text wound up among the name's characters, whose ink
+// need not touch). a and b are the frame's half-axes in window pixels.
+bool ShareTheRing(const Drawn& one, const Drawn& other, double a, double b) {
+    if (!one.any || !other.any || !(a > 0) || !(b > 0)) {
+        return false;
+    }
+    const double centre = kSide / 2.0;
+    struct Polar {
+        double radius, angle, half; // radius as a share of the frame's, angle in degrees
+    };
+    const auto polar = [&](const Drawn& d) {
+        std::vector<Polar> points;
+        for (const Ink* ink : d.inks) {
+            ink->AnyPixel([&](int x, int y) {
+                const double dx = x + 0.5 - centre;
+                const double dy = y + 0.5 - centre;
+                const double r = std::hypot(dx / a, dy / b);
+                const double along = std::max(std::hypot(dx, dy), 1.0);
+                points.push_back({r, std::atan2(dx, -dy) * 180 / std::numbers::pi,
+                                  0.75 / along * 180 / std::numbers::pi});
+                return false;
+            });
+        }
+        return points;
+    };
+    const std::vector<Polar> p = polar(one);
+    const std::vector<Polar> q = polar(other);
+    const auto range = [](const std::vector<Polar>& v) {
+        double lo = 1e9, hi = -1e9;
+        for (const Polar& x : v) {
+            lo = std::min(lo, x.radius);
+            hi = std::max(hi, x.radius);
+        }
+        return std::pair{lo, hi};
+    };
+    const auto [p0, p1] = range(p);
+    const auto [q0, q1] = range(q);
+    const double lo = std::max(p0, q0), hi = std::min(p1, q1);
+    if (lo > hi) {
+        return false;
+    }
+    constexpr int kBins = 3600; // a tenth of a degree
+    const auto bin = [](double degrees) {
+        return (static_cast<int>(std::floor((degrees + 180) * 10)) % kBins + kBins) % kBins;
+    };
+    std::vector<std::uint8_t> taken(kBins, 0);
+    for (const Polar& x : p) {
+        if (x.radius >= lo && x.radius <= hi) {
+            for (int k = bin(x.angle - x.half), end = bin(x.angle + x.half);; k = (k + 1) % kBins) {
+                taken[static_cast<std::size_t>(k)] = 1;
+                if (k == end) {
+                    break;
+                }
+            }
+        }
+    }
+    int shared = 0;
+    for (const Polar& x : q) {
+        if (x.radius >= lo && x.radius <= hi && taken[static_cast<std::size_t>(bin(x.angle))]) {
+            if (++shared >= kMeeting) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether any of the element's ink lies beyond the frame's outer edge (by more than a pixel).
+bool Outside(const Drawn& d, const FrameBox& frame, bool rectangle, const Window& w) {
+    const double cx = (frame.left + frame.right) / 2;
+    const double cy = (frame.top + frame.bottom) / 2;
+    const double rx = frame.Width() / 2 + 1 / w.scale;
+    const double ry = frame.Height() / 2 + 1 / w.scale;
+    const auto inside = [&](double px, double py) {
+        const double u = (px - w.offset) / w.scale - cx;
+        const double v = (py - w.offset) / w.scale - cy;
+        return rectangle ? std::abs(u) <= rx && std::abs(v) <= ry
+                         : (u / rx) * (u / rx) + (v / ry) * (v / ry) <= 1;
+    };
+    for (const Ink* ink : d.inks) {
+        // A box whose corners are inside holds no ink outside: the frame is convex.
+        if (inside(ink->inkLeft, ink->inkTop) && inside(ink->inkRight + 1, ink->inkTop) &&
+            inside(ink->inkLeft, ink->inkBottom + 1) &&
+            inside(ink->inkRight + 1, ink->inkBottom + 1)) {
+            continue;
+        }
+        if (ink->AnyPixel([&](int x, int y) { return !inside(x + 0.5, y + 0.5); })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HasInkToDraw(const CString& text) {
+    for (const std::string& c : SplitCharacters(text.Bytes())) {
+        if (c != " " && c != "\xA1\xA1" && c != "\t") {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+namespace {
+
+constexpr Element kElements[] = {Element::Border,   Element::InnerRing, Element::MainText,
+                                 Element::SubText1, Element::SubText2,  Element::BottomText,
+                                 Element::Star};
+constexpr std::size_t kParts = std::size(kElements);
+constexpr std::size_t kMain = 2;
+constexpr std::size_t kBottom = 5;
+
+// What a check finds, part by part, before it is said in order.
+struct Findings {
+    bool meet[kParts][kParts] = {};
+    bool shareRing = false;
+    bool self[kParts] = {};
+    bool noRoom[kParts] = {};
+    bool shrunk = false;
+    bool outside[kParts] = {};
+    bool edge[kParts] = {};
+};
+
+// Hashes the settings the seal's parts are drawn from: all of them, or all but those only the
+// main text reads (a batch of seals that differ in their names shares the rest).
+class SettingsHash {
+  public:
+    template <typename T>
+    requires std::is_trivially_copyable_v<T>
+    void Add(const T& v) { m_hash.PutValue(v); }
+    void Add(const CString& s) {
+        Add(s.Bytes().size());
+        m_hash.Put(s.Bytes().data(), s.Bytes().size());
+    }
+    void Add(const TextStyle& t) {
+        Add(t.face);
+        Add(t.weight);
+    }
+    template <typename T> void Add(const std::optional<T>& o) {
+        Add(o.has_value());
+        if (o) {
+            Add(*o);
+        }
+    }
+    void Add(const CurvePlacement& p) {
+        Add(p.edgeA);
+        Add(p.edgeB);
+        Add(p.anchorInset);
+        Add(p.middleInset);
+        Add(p.spanDegrees);
+        Add(p.offsets.size());
+        m_hash.Put(p.offsets.data(), p.offsets.size() * sizeof(double));
+    }
+    std::uint64_t Value() const { return m_hash.Value(); }
+
+  private:
+    WordHash m_hash;
+};
+
+// A new setting must be hashed below: the check would otherwise remember a part drawn from
+// other settings.
+static_assert(sizeof(SealExtras) == 584 || sizeof(void*) != 8,
+              "a setting was added to SealExtras: hash it in KeyOfTheRest unless only the main "
+              "text reads it");
+
+// Everything but what only the main text reads: its text, sizes, spacing, inset (which also
+// places a grid), face, span, placements, direction and completion.
+std::uint64_t KeyOfTheRest(const SealSettings& s, const SealExtras& x) {
+    SettingsHash h;
+    h.Add(s.m_strStyle);
+    h.Add(s.m_nSealSize);
+    h.Add(s.m_nStarSize);
+    h.Add(s.m_bShowStar);
+    h.Add(s.m_nColor);
+    h.Add(s.m_strSubText1);
+    h.Add(s.m_nSubText2Offset);
+    h.Add(s.m_nSubText1Offset);
+    h.Add(s.m_strSubText2);
+    h.Add(s.m_nSubText2Width);
+    h.Add(s.m_nSubText2Size);
+    h.Add(s.m_nSubText1Size);
+    h.Add(s.m_nSubText1Width);
+    h.Add(x.bottomText);
+    h.Add(x.bottomTextSize);
+    h.Add(x.bottomTextWidth);
+    h.Add(x.bottomTextSpacing);
+    h.Add(x.bottomTextInset);
+    h.Add(x.bottomTextSpan);
+    h.Add(x.borderWidth);
+    h.Add(x.innerRing);
+    h.Add(x.innerRingWidth);
+    h.Add(x.shape);
+    h.Add(x.sealHeight);
+    h.Add(x.cornerRadius);
+    h.Add(x.outerCornerRadius);
+    h.Add(x.color);
+    h.Add(x.cut);
+    h.Add(x.subText1Style);
+    h.Add(x.subText2Style);
+    h.Add(x.bottomTextStyle);
+    h.Add(x.bottomTextCurve);
+    h.Add(x.subText1Tracking);
+    h.Add(x.subText2Tracking);
+    h.Add(x.subText2Cells ? x.subText2Cells->pitch : -1.0);
+    h.Add(x.subText2Cells ? x.subText2Cells->advance : -1.0);
+    h.Add(x.bottomTextTracking);
+    h.Add(x.bottomTextLineTop);
+    return h.Value();
+}
+
+// The parts that are not the main text, their findings among themselves, remembered per thread
+// for the last few hundred designs of the rest of the seal.
+struct TheRest {
+    Drawn drawn[kParts];
+    int texts[kParts] = {};
+    Findings findings;
+};
+
+class RestMemory {
+  public:
+    void Clear() { m_rest.clear(); }
+    std::size_t Size() const { return m_rest.size(); }
+    const TheRest* Find(std::uint64_t key) const {
+        const auto it = m_rest.find(key);
+        return it == m_rest.end() ? nullptr : &it->second;
+    }
+    const TheRest& Keep(std::uint64_t key, TheRest rest) {
+        return m_rest.insert_or_assign(key, std::move(rest)).first->second;
+    }
+
+  private:
+    std::unordered_map<std::uint64_t, TheRest> m_rest;
+};
+
+RestMemory& Rests() {
+    thread_local RestMemory rests;
+    return rests;
+}
+
+bool Cut(const Drawn& d, int inside0, int inside1) {
+    return d.any &&
+           (d.left < inside0 || d.right >= inside1 || d.top < inside0 || d.bottom >= inside1);
+}
+
 } // namespace
 
 std::vector<LayoutWarning> CheckLayout(const RenderJob& job) {
@@ -137,69 +599,145 @@ std::vector<LayoutWarning> CheckLayout(const RenderJob& job) {
     if (!g || !(g->scale > 0)) {
         return warnings;
     }
+    // Inks and parts are forgotten together: the parts point at the inks.
+    if (Memory().Full() || Rests().Size() > 512) {
+        Memory().Clear();
+        Rests().Clear();
+    }
     // The image the job writes, in canvas units about the centre: a shape's canvas point c
     // lands on the output's pixel scale * (c + 0.5) + offset.
     const double imageLeft = -g->offset / g->scale - 0.5;
     const double imageRight = (g->side - g->offset) / g->scale - 0.5;
-    // The window compared: the image and the frame, with as much again around them, so ink
-    // beyond the image's edge is seen too.
+    // The window's scale: the image and the frame, with as much again around them.
     double reach = std::max({100 - imageLeft, imageRight - 100, frame ? frame->Reach() : 0.0});
     reach = std::max(reach * 1.25, 1.0);
     Window w;
     w.scale = kSide / (2 * reach);
     w.offset = kSide / 2.0 - w.scale * 100.5;
+    // Ink beyond the image the job writes: a pixel of this window either way, so that ink that
+    // reaches the edge exactly is not cut.
+    const auto pixel = [&](double canvas) { return w.scale * (canvas + 0.5) + w.offset; };
+    const int inside0 = static_cast<int>(std::floor(pixel(imageLeft))) - 1;
+    const int inside1 = static_cast<int>(std::ceil(pixel(imageRight))) + 1;
 
-    constexpr Element kElements[] = {Element::Border,   Element::InnerRing, Element::MainText,
-                                     Element::SubText1, Element::SubText2,  Element::BottomText,
-                                     Element::Star};
-    std::vector<Mask> masks;
-    for (const Element e : kElements) {
-        masks.push_back(Draw(job, e, w));
-    }
-    for (std::size_t i = 0; i < masks.size(); ++i) {
-        for (std::size_t j = i + 1; j < masks.size(); ++j) {
-            if (i == 0 && j == 1) {
-                continue; // the ring keeps its gap from the border by construction
+    const SealExtras& x = job.extras;
+    const bool rectangle = x.shape == SealShape::Rectangle;
+    CSealRenderer renderer;
+    static_cast<SealSettings&>(renderer) = job.settings;
+    renderer.m_extras = x;
+    renderer.m_extras.wear = 0; // wear takes ink away; it never adds a collision
+
+    // The rest of the seal: drawn and checked once per design of it.
+    SettingsHash restKey;
+    restKey.Add(KeyOfTheRest(job.settings, x));
+    restKey.Add(w.scale);
+    restKey.Add(w.offset);
+    restKey.Add(inside0);
+    restKey.Add(inside1);
+    const TheRest* rest = Rests().Find(restKey.Value());
+    if (!rest) {
+        TheRest fresh;
+        // Drawn in the pass's order: each text fills the shared font record as it would.
+        for (std::size_t i = 0; i < kParts; ++i) {
+            if (i == kMain) {
+                continue;
             }
-            if (Meet(masks[i], masks[j])) {
+            Recorded r = Record(renderer, kElements[i], w);
+            fresh.drawn[i] = std::move(r.drawn);
+            fresh.texts[i] = r.texts;
+        }
+        Findings& f = fresh.findings;
+        for (std::size_t i = 0; i < kParts; ++i) {
+            for (std::size_t j = i + 1; j < kParts; ++j) {
+                // The inner ring keeps its gap from the border by construction.
+                if (i != kMain && j != kMain && !(i == 0 && j == 1)) {
+                    f.meet[i][j] = Meet(fresh.drawn[i], fresh.drawn[j]);
+                }
+            }
+            if (i != kMain) {
+                f.outside[i] = i > kMain && frame && Outside(fresh.drawn[i], *frame, rectangle, w);
+                f.edge[i] = Cut(fresh.drawn[i], inside0, inside1);
+            }
+        }
+        // A line across set in one run has no characters of its own: its characters meet only
+        // when drawn closer than their advances, one by one.
+        f.self[kBottom] =
+            Meet(fresh.drawn[kBottom].EveryOther(0), fresh.drawn[kBottom].EveryOther(1));
+        const CString* texts[] = {nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  &job.settings.m_strSubText1,
+                                  &job.settings.m_strSubText2,
+                                  &x.bottomText,
+                                  nullptr};
+        for (std::size_t i = 0; i < kParts; ++i) {
+            f.noRoom[i] = texts[i] && fresh.texts[i] == 0 && HasInkToDraw(*texts[i]);
+        }
+        rest = &Rests().Keep(restKey.Value(), std::move(fresh));
+    }
+
+    // The main text, drawn after the frame as the pass draws it, against the rest.
+    Findings f = rest->findings;
+    const Recorded name = Record(renderer, Element::MainText, w);
+    const Drawn& main = name.drawn;
+    for (std::size_t i = 0; i < kParts; ++i) {
+        if (i < kMain) {
+            f.meet[i][kMain] = Meet(rest->drawn[i], main);
+        } else if (i > kMain) {
+            f.meet[kMain][i] = Meet(main, rest->drawn[i]);
+        }
+    }
+    const bool grid = rectangle || x.mainTextGrid;
+    // The name along the ring and a lower text that winds up among its characters.
+    const bool lowerAlongTheRing = !x.bottomTextLineTop && !rectangle;
+    if (!grid && lowerAlongTheRing && !f.meet[kMain][kBottom]) {
+        const double a = w.scale * job.settings.m_nSealSize;
+        const double b = w.scale * (x.shape == SealShape::Circle
+                                        ? job.settings.m_nSealSize
+                                        : x.sealHeight.value_or(job.settings.m_nSealSize));
+        f.shareRing = ShareTheRing(main, rest->drawn[kBottom], a, b);
+    }
+    // Characters on their neighbours: every other one against the rest.
+    f.self[kMain] = Meet(main.EveryOther(0), main.EveryOther(1));
+    const CString& typed = job.settings.m_strMainText;
+    const CString cut = x.completeName && grid ? CString(CompletedName(typed.Bytes())) : typed;
+    f.noRoom[kMain] = name.texts == 0 && HasInkToDraw(cut);
+    f.shrunk = name.gridShrink < 0.999 && main.any;
+    f.outside[kMain] = frame && Outside(main, *frame, rectangle, w);
+    f.edge[kMain] = Cut(main, inside0, inside1);
+
+    // Said in one order, whatever was remembered.
+    for (std::size_t i = 0; i < kParts; ++i) {
+        for (std::size_t j = i + 1; j < kParts; ++j) {
+            if (f.meet[i][j]) {
                 warnings.push_back({PartOf(kElements[j]), PartOf(kElements[i])});
             }
         }
     }
-    // Characters on their neighbours: every other one against the rest.
-    const CString& typed = job.settings.m_strMainText;
-    const bool grid = job.extras.shape == SealShape::Rectangle || job.extras.mainTextGrid;
-    const CString cut =
-        job.extras.completeName && grid ? CString(CompletedName(typed.Bytes())) : typed;
-    const CString mainEven = EveryOther(cut, 0);
-    const CString mainOdd = EveryOther(cut, 1);
-    if (Meet(Draw(job, Element::MainText, w, &mainEven),
-             Draw(job, Element::MainText, w, &mainOdd))) {
+    if (f.shareRing) {
+        warnings.push_back({SealPart::BottomText, SealPart::MainText});
+    }
+    if (f.self[kMain]) {
         warnings.push_back({SealPart::MainText, SealPart::MainText});
     }
-    // A line across is set in one run: its characters meet only when drawn closer than their
-    // advances. (Blanking every other one would move the rest, not show them meeting.)
-    const SealExtras& x = job.extras;
-    const bool straight =
-        x.bottomTextLineTop || (x.shape == SealShape::Rectangle && !x.bottomTextCurve);
-    const bool closer = x.bottomTextTracking && *x.bottomTextTracking < 0;
-    if (!job.extras.bottomText.IsEmpty() && (!straight || closer)) {
-        const CString even = EveryOther(job.extras.bottomText, 0);
-        const CString odd = EveryOther(job.extras.bottomText, 1);
-        if (Meet(Draw(job, Element::BottomText, w, nullptr, &even),
-                 Draw(job, Element::BottomText, w, nullptr, &odd))) {
-            warnings.push_back({SealPart::BottomText, SealPart::BottomText});
+    if (f.self[kBottom]) {
+        warnings.push_back({SealPart::BottomText, SealPart::BottomText});
+    }
+    for (std::size_t i = 0; i < kParts; ++i) {
+        if (f.noRoom[i]) {
+            warnings.push_back({PartOf(kElements[i]), SealPart::NoRoom});
         }
     }
-    // Ink beyond the image the job writes.
-    const auto pixel = [&](double canvas) { return w.scale * (canvas + 0.5) + w.offset; };
-    // A pixel of this window either way: ink that reaches the edge exactly is not cut.
-    const int inside0 = static_cast<int>(std::floor(pixel(imageLeft))) - 1;
-    const int inside1 = static_cast<int>(std::ceil(pixel(imageRight))) + 1;
-    for (std::size_t i = 0; i < masks.size(); ++i) {
-        const Mask& m = masks[i];
-        if (m.any &&
-            (m.left < inside0 || m.right >= inside1 || m.top < inside0 || m.bottom >= inside1)) {
+    if (f.shrunk) {
+        warnings.push_back({SealPart::MainText, SealPart::SizeAsked});
+    }
+    for (std::size_t i = kMain; i < kParts; ++i) {
+        if (f.outside[i]) {
+            warnings.push_back({PartOf(kElements[i]), SealPart::Frame});
+        }
+    }
+    for (std::size_t i = 0; i < kParts; ++i) {
+        if (f.edge[i]) {
             warnings.push_back({PartOf(kElements[i]), SealPart::ImageEdge});
         }
     }
@@ -226,6 +764,11 @@ const char* EnglishName(SealPart part) {
         return "the star";
     case SealPart::ImageEdge:
         return "the image's edge";
+    case SealPart::Frame:
+        return "the frame";
+    case SealPart::NoRoom:
+    case SealPart::SizeAsked:
+        return "";
     }
     return "";
 }
@@ -248,6 +791,11 @@ const char* ChineseName(SealPart part) {
         return "五角星";
     case SealPart::ImageEdge:
         return "图像边缘";
+    case SealPart::Frame:
+        return "边框";
+    case SealPart::NoRoom:
+    case SealPart::SizeAsked:
+        return "";
     }
     return "";
 }
@@ -255,22 +803,41 @@ const char* ChineseName(SealPart part) {
 } // namespace
 
 std::string Describe(const LayoutWarning& w) {
+    const std::string part = EnglishName(w.part);
+    switch (w.other) {
+    case SealPart::ImageEdge:
+        return part + " is cut off by the image's edge";
+    case SealPart::Frame:
+        return part + " lies outside the frame";
+    case SealPart::NoRoom:
+        return part + " has no room and is not drawn";
+    case SealPart::SizeAsked:
+        return part + " is drawn smaller than asked: the frame cannot hold it";
+    default:
+        break;
+    }
     if (w.part == w.other) {
-        return std::string(EnglishName(w.part)) + "'s characters run into each other";
+        return part + "'s characters run into each other";
     }
-    if (w.other == SealPart::ImageEdge) {
-        return std::string(EnglishName(w.part)) + " is cut off by the image's edge";
-    }
-    return std::string(EnglishName(w.part)) + " runs into " + EnglishName(w.other);
+    return part + " runs into " + EnglishName(w.other);
 }
 
 QString DescribeInChinese(const LayoutWarning& w) {
     const QString part = QString::fromUtf8(ChineseName(w.part));
+    switch (w.other) {
+    case SealPart::ImageEdge:
+        return QStringLiteral("%1超出了图像边缘").arg(part);
+    case SealPart::Frame:
+        return QStringLiteral("%1在边框之外").arg(part);
+    case SealPart::NoRoom:
+        return QStringLiteral("%1没有位置，未画出").arg(part);
+    case SealPart::SizeAsked:
+        return QStringLiteral("%1比设定的小：边框容纳不下").arg(part);
+    default:
+        break;
+    }
     if (w.part == w.other) {
         return QStringLiteral("%1的字互相重叠").arg(part);
-    }
-    if (w.other == SealPart::ImageEdge) {
-        return QStringLiteral("%1超出了图像边缘").arg(part);
     }
     return QStringLiteral("%1压住了%2").arg(part, QString::fromUtf8(ChineseName(w.other)));
 }

@@ -1,9 +1,12 @@
 #pragma once
 // Whether a seal's elements collide: ink of one element on another (text on the border or
-// the inner ring, text on text, the star on text), characters of one text on each other, or
-// ink beyond the edge of the image the job writes. Each element is drawn alone, as every
-// output draws it, and their inks are compared; nothing here knows how an element is laid out.
-// A clean design (the gallery, the forms) gives no warning.
+// the inner ring, text on text, the star on text), characters of one text on each other, a
+// lower text wound up among the name's characters, ink beyond the frame's outer edge or the
+// edge of the image the job writes, a text with no room to be drawn, a grid drawn smaller than
+// it asked. Each element is recorded as every output draws it, operation by operation; each
+// operation's ink is drawn once and remembered, and inks are compared only where their boxes
+// meet. Nothing here knows how an element is laid out. A clean design (the gallery, the forms)
+// gives no warning.
 
 #include "RenderJob.h"
 
@@ -19,7 +22,12 @@ enum class SealPart {
     SubText2,
     BottomText,
     Star,
-    ImageEdge
+    ImageEdge,
+    // What the other part of a warning may be besides a part: beyond the frame's outer edge,
+    // no room to be drawn at all, drawn smaller than the design asked.
+    Frame,
+    NoRoom,
+    SizeAsked
 };
 
 struct LayoutWarning {

@@ -78,6 +78,9 @@ std::string KeyOfPart(SealPart part) {
     case SealPart::Star:
         return "star-size";
     case SealPart::ImageEdge:
+    case SealPart::Frame:
+    case SealPart::NoRoom:
+    case SealPart::SizeAsked:
         return "";
     }
     return "";

@@ -243,12 +243,14 @@ void CSealRenderer::SetMainFont(LOGFONT* pLogFont) {
 }
 
 void CSealRenderer::DrawGlyphs(CDC* pDC, const std::vector<PlacedGlyph>& glyphs) {
+    int index = 0;
     for (const PlacedGlyph& glyph : glyphs) {
         m_pLogFont->lfEscapement = glyph.escapement;
         CFont& font = NewPassObject<CFont>();
         if (font.CreateFontIndirect(m_pLogFont.get())) {
             pDC->SelectObject(&font);
         }
+        pDC->SetGlyphIndex(index++);
         pDC->TextOut(glyph.x, glyph.y, glyph.bytes.data(), static_cast<int>(glyph.bytes.size()));
     }
 }
@@ -325,6 +327,7 @@ void CSealRenderer::DrawGridText(CDC* pDC) {
     pDC->SetBkMode(TRANSPARENT);
     const std::string text =
         m_extras.completeName ? CompletedName(m_strMainText.Bytes()) : m_strMainText.Bytes();
+    m_gridShrink = 1;
     if (text.empty()) {
         return;
     }
@@ -350,11 +353,10 @@ void CSealRenderer::DrawGridText(CDC* pDC) {
             sizes.aspect = std::max(sizes.aspect, asked.height / asked.width);
         }
     }
-    const std::vector<GridGlyph> glyphs =
-        FitGlyphsToBoxes(LayoutNameGrid(text, box.left, box.top, box.right, box.bottom,
-                                        m_extras.textDirection, sizes)
-                             .boxes,
-                         *m_pLogFont);
+    const NameGridLayout layout = LayoutNameGrid(text, box.left, box.top, box.right, box.bottom,
+                                                 m_extras.textDirection, sizes);
+    m_gridShrink = layout.shrink;
+    const std::vector<GridGlyph> glyphs = FitGlyphsToBoxes(layout.boxes, *m_pLogFont);
     for (const GridGlyph& glyph : glyphs) {
         if (glyph.em <= 0) {
             continue;
@@ -369,6 +371,7 @@ void CSealRenderer::DrawGridText(CDC* pDC) {
         const auto canvas = [](double v) {
             return static_cast<int>(std::lround(std::clamp(v, -2e9, 2e9)));
         };
+        pDC->SetGlyphIndex(static_cast<int>(&glyph - glyphs.data()));
         pDC->TextOut(canvas(glyph.x), canvas(glyph.y), glyph.bytes.data(),
                      static_cast<int>(glyph.bytes.size()));
     }
@@ -413,6 +416,7 @@ void CSealRenderer::DrawMainText(CDC* pDC) {
         if (font.CreateFontIndirect(m_pLogFont.get())) {
             pDC->SelectObject(&font);
         }
+        pDC->SetGlyphIndex(glyph.slot);
         pDC->TextOut(glyph.x, glyph.y, glyph.bytes.data(), static_cast<int>(glyph.bytes.size()));
     }
 }
@@ -431,6 +435,7 @@ void CSealRenderer::DrawTrackedLine(CDC* pDC, const CString& text, int y, double
     double left = 100 - total / 2;
     for (std::size_t i = 0; i < characters.size(); ++i) {
         const double x = left + advances[i] / 2;
+        pDC->SetGlyphIndex(static_cast<int>(i));
         pDC->TextOut(static_cast<int>(std::lround(x)), y, characters[i].data(),
                      static_cast<int>(characters[i].size()));
         left += advances[i] + tracking;
@@ -460,6 +465,7 @@ void CSealRenderer::DrawCellLine(CDC* pDC, const CString& text, int y, const Cel
         }
         const QRectF& ink = measure.ink;
         const double middle = 100 + (static_cast<double>(i) - (n - 1) / 2) * cells.pitch;
+        pDC->SetGlyphIndex(static_cast<int>(i));
         pDC->TextOut(static_cast<int>(std::lround(middle - ink.center().x())), y,
                      characters[i].data(), static_cast<int>(characters[i].size()));
         if (m_pLogFont->lfWidth != line.lfWidth) {

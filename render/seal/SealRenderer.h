@@ -56,6 +56,9 @@ class CSealRenderer : public SealSettings {
     void DrawBottomText(CDC* pDC);
 
     const LOGFONT& FontRecord() const { return *m_pLogFont; }
+    // The share of the sizes a millimetre grid asked that its box held, at the last pass that
+    // drew the main text in a grid (1: all of them, or none asked).
+    double LastGridShrink() const { return m_gridShrink; }
 
     SealExtras m_extras;
 
@@ -75,6 +78,7 @@ class CSealRenderer : public SealSettings {
     void DrawInsideFrame(CDC& dc);
     void DrawElement(CDC& dc, Element element);
     bool m_paper = false; // drawing in the paper's white: the cut-out parts of a pixel image
+    double m_gridShrink = 1;
     void DrawGridText(CDC* pDC);
     GridBox GridTextBox() const;
     void DrawGlyphs(CDC* pDC, const std::vector<struct PlacedGlyph>& glyphs);

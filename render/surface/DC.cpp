@@ -1,5 +1,7 @@
 #include "DC.h"
 
+#include "WordHash.h"
+
 #include "CString.h"
 #include "FontMapper.h"
 #include "GdiTrace.h"
@@ -60,6 +62,117 @@ BOOL CDC::CreatePainterDC(const PainterTarget& target) {
     return TRUE;
 }
 
+BOOL CDC::CreateRecordingDC(std::vector<DrawOp>* ops) {
+    if (!ops || !CreateCompatibleDC(nullptr)) {
+        return FALSE;
+    }
+    m_record = ops;
+    return TRUE;
+}
+
+bool CDC::Record(DrawOp::Kind kind, std::initializer_list<int> numbers, std::vector<POINT> points,
+                 std::vector<int> counts, std::string_view text) {
+    if (!m_record || !m_sel) {
+        return false;
+    }
+    DrawOp& op = m_record->emplace_back();
+    op.kind = kind;
+    std::copy_n(numbers.begin(), std::min(numbers.size(), op.numbers.size()), op.numbers.begin());
+    op.points = std::move(points);
+    op.counts = std::move(counts);
+    op.text = text;
+    op.pen = m_sel->pen->pen;
+    op.brush = m_sel->brush->brush;
+    op.font = m_sel->font->logFont;
+    op.textAlign = m_sel->textAlign;
+    op.fillMode = m_sel->fillMode;
+    op.bkMode = m_sel->bkMode;
+    if (kind == DrawOp::Kind::TextOut) {
+        op.glyph = std::exchange(m_glyphIndex, -1);
+    }
+    return true;
+}
+
+std::uint64_t DrawOp::Key() const {
+    WordHash h;
+    struct Head {
+        Kind kind;
+        int points, counts, text;
+        std::array<int, 6> numbers;
+        int penStyle, penWidth;
+        UINT brushStyle;
+        UINT align;
+        int fill, bk;
+    };
+    static_assert(sizeof(Head) == 64, "no padding: every byte hashed is a field's");
+    Head head{kind,
+              static_cast<int>(points.size()),
+              static_cast<int>(counts.size()),
+              static_cast<int>(text.size()),
+              numbers,
+              static_cast<int>(pen.lopnStyle),
+              pen.lopnWidth.x,
+              brush.lbStyle,
+              kind == Kind::TextOut ? textAlign : 0,
+              kind == Kind::TextOut ? 0 : fillMode,
+              kind == Kind::TextOut ? bkMode : 0};
+    // The ink's shape, not its colour.
+    h.Put(&head, sizeof head);
+    h.Put(points.data(), points.size() * sizeof(POINT));
+    h.Put(counts.data(), counts.size() * sizeof(int));
+    h.Put(text.data(), text.size());
+    if (kind == Kind::TextOut) {
+        h.Put(&font, offsetof(LOGFONT, lfFaceName));
+        h.Put(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
+    }
+    return h.Value();
+}
+
+void DrawOp::DrawOn(CDC& dc) const {
+    CPen p;
+    CBrush b;
+    CFont f;
+    p.CreatePenIndirect(&pen);
+    b.CreateBrushIndirect(&brush);
+    f.CreateFontIndirect(&font);
+    const HGDIOBJ oldPen = dc.SelectObject(&p);
+    const HGDIOBJ oldBrush = dc.SelectObject(&b);
+    const HGDIOBJ oldFont = dc.SelectObject(&f);
+    const UINT oldAlign = dc.SetTextAlign(textAlign);
+    const int oldFill = dc.SetPolyFillMode(fillMode);
+    const int oldBk = dc.SetBkMode(bkMode);
+    const std::array<int, 6>& n = numbers;
+    switch (kind) {
+    case Kind::Rectangle:
+        dc.Rectangle(n[0], n[1], n[2], n[3]);
+        break;
+    case Kind::Ellipse:
+        dc.Ellipse(n[0], n[1], n[2], n[3]);
+        break;
+    case Kind::RoundRect:
+        dc.RoundRect(n[0], n[1], n[2], n[3], n[4], n[5]);
+        break;
+    case Kind::RoundRectOuter:
+        dc.RoundRectOuter(n[0], n[1], n[2], n[3], n[4]);
+        break;
+    case Kind::Polygon:
+        dc.Polygon(points.data(), static_cast<int>(points.size()));
+        break;
+    case Kind::PolyPolygon:
+        dc.PolyPolygon(points.data(), counts.data(), static_cast<int>(counts.size()));
+        break;
+    case Kind::TextOut:
+        dc.TextOut(n[0], n[1], text.data(), static_cast<int>(text.size()));
+        break;
+    }
+    dc.SetBkMode(oldBk);
+    dc.SetPolyFillMode(oldFill);
+    dc.SetTextAlign(oldAlign);
+    dc.SelectObject(oldFont);
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
+}
+
 QTransform CDC::ShapeTransform() const {
     const double s = m_target.scale;
     return QTransform().translate(m_target.offsetX + s / 2, m_target.offsetY + s / 2).scale(s, s);
@@ -109,6 +222,7 @@ BOOL CDC::DeleteDC() {
     }
     Release();
     m_target = PainterTarget{};
+    m_record = nullptr;
     m_holes.clear();
     m_valid = false;
     --g_liveDCs;
@@ -226,6 +340,9 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
     if (GdiTracing()) {
         GdiTraceLine("Rectangle" + Coordinates({left, top, right, bottom}));
     }
+    if (Record(DrawOp::Kind::Rectangle, {left, top, right, bottom})) {
+        return TRUE;
+    }
     if (PainterMode()) {
         const LOGBRUSH& brush = m_sel->brush->brush;
         const LOGPEN& pen = m_sel->pen->pen;
@@ -302,6 +419,9 @@ BOOL CDC::RoundRect(int left, int top, int right, int bottom, int width, int hei
     if (GdiTracing()) {
         GdiTraceLine("RoundRect" + Coordinates({left, top, right, bottom, width, height}));
     }
+    if (Record(DrawOp::Kind::RoundRect, {left, top, right, bottom, width, height})) {
+        return TRUE;
+    }
     if (!m_sel || (!m_sel->bitmap && !PainterMode())) {
         return FALSE;
     }
@@ -318,6 +438,9 @@ BOOL CDC::RoundRect(int left, int top, int right, int bottom, int width, int hei
 BOOL CDC::RoundRectOuter(int left, int top, int right, int bottom, int outerRadius) {
     if (GdiTracing()) {
         GdiTraceLine("RoundRectOuter" + Coordinates({left, top, right, bottom, outerRadius}));
+    }
+    if (Record(DrawOp::Kind::RoundRectOuter, {left, top, right, bottom, outerRadius})) {
+        return TRUE;
     }
     if (!m_sel || (!m_sel->bitmap && !PainterMode())) {
         return FALSE;
@@ -424,6 +547,9 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
     if (GdiTracing()) {
         GdiTraceLine("Ellipse" + Coordinates({left, top, right, bottom}));
     }
+    if (Record(DrawOp::Kind::Ellipse, {left, top, right, bottom})) {
+        return TRUE;
+    }
     if (PainterMode()) {
         const LOGBRUSH& brush = m_sel->brush->brush;
         const LOGPEN& pen = m_sel->pen->pen;
@@ -477,6 +603,10 @@ BOOL CDC::Polygon(const POINT* points, int count) {
         }
         GdiTraceLine(line);
     }
+    if (count > 0 &&
+        Record(DrawOp::Kind::Polygon, {}, std::vector<POINT>(points, points + count))) {
+        return TRUE;
+    }
     if (PainterMode() && count >= 2) {
         const LOGBRUSH& brush = m_sel->brush->brush;
         if (brush.lbStyle == BS_NULL) {
@@ -529,6 +659,15 @@ BOOL CDC::PolyPolygon(const POINT* points, const int* counts, int contours) {
     }
     if (!m_sel || contours <= 0) {
         return FALSE;
+    }
+    if (m_record) {
+        int total = 0;
+        for (int c = 0; c < contours; ++c) {
+            total += std::max(counts[c], 0);
+        }
+        Record(DrawOp::Kind::PolyPolygon, {}, std::vector<POINT>(points, points + total),
+               std::vector<int>(counts, counts + contours));
+        return TRUE;
     }
     const LOGBRUSH& brush = m_sel->brush->brush;
     if (brush.lbStyle == BS_NULL) {
@@ -816,6 +955,10 @@ BOOL CDC::TextOut(int x, int y, const char* bytes, int count) {
     const CString text(bytes, static_cast<std::size_t>(std::max(count, 0)));
     if (GdiTracing()) {
         GdiTraceLine("TextOut" + Coordinates({x, y}) + " " + TraceQuoted(text.ToUtf8()));
+    }
+    if (count > 0 &&
+        Record(DrawOp::Kind::TextOut, {x, y}, {}, {}, std::string_view(bytes, count))) {
+        return TRUE;
     }
     if (!m_sel || (!m_sel->bitmap && !PainterMode())) {
         return FALSE;

@@ -18,9 +18,13 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class QPainter;
@@ -40,6 +44,38 @@ struct PainterTarget {
     bool clearBackground = false; // fills with the stock white brush leave the device as it is
 };
 
+// One drawing operation and the state it was drawn in, as a recording context keeps it: a
+// layout check draws it again alone, and knows two operations alike by their key.
+struct DrawOp {
+    enum class Kind {
+        Rectangle,
+        Ellipse,
+        RoundRect,
+        RoundRectOuter,
+        Polygon,
+        PolyPolygon,
+        TextOut
+    };
+    Kind kind = Kind::Rectangle;
+    std::array<int, 6> numbers{}; // the call's coordinates, as given (unused ones 0)
+    std::vector<POINT> points;    // a polygon's
+    std::vector<int> counts;      // a poly-polygon's contours
+    std::string text;             // TextOut's bytes
+    LOGPEN pen{};
+    LOGBRUSH brush{};
+    LOGFONT font{};
+    UINT textAlign = 0;
+    int fillMode = 0;
+    int bkMode = 0;
+    // A text's character drawn on its own: its place in reading order (-1: none given).
+    int glyph = -1;
+    // What decides the operation's ink (not its colour or its place in reading order), as a
+    // 64-bit hash.
+    std::uint64_t Key() const;
+    // Draws it with its state on dc, which keeps its own selections.
+    void DrawOn(class CDC& dc) const;
+};
+
 class CDC {
   public:
     CDC();
@@ -53,6 +89,12 @@ class CDC {
     BOOL CreateCompatibleDC(CDC* reference);
     // A context drawing through target.painter, which must outlive it.
     BOOL CreatePainterDC(const PainterTarget& target);
+    // A context that draws nothing but appends every drawing operation to *ops (which must
+    // outlive it), with the pen, brush, font and text settings it would have been drawn in.
+    BOOL CreateRecordingDC(std::vector<DrawOp>* ops);
+    // The reading-order place of the character the next TextOut draws, for a recording
+    // context to keep (every other context ignores it).
+    void SetGlyphIndex(int index) { m_glyphIndex = index; }
     BOOL DeleteDC();
 
     HGDIOBJ SelectObject(HGDIOBJ object);
@@ -140,6 +182,12 @@ class CDC {
     std::vector<Hole> m_holes; // empty: nothing masked
     bool m_cutting = false;
     std::shared_ptr<const InkWear> m_wear;
+    std::vector<DrawOp>* m_record = nullptr;
+    int m_glyphIndex = -1;
+    // Recording: appends the operation with the current state; true when recording.
+    bool Record(DrawOp::Kind kind, std::initializer_list<int> numbers,
+                std::vector<POINT> points = {}, std::vector<int> counts = {},
+                std::string_view text = {});
     bool Masking() const { return m_cutting || !m_holes.empty() || (m_wear && PainterMode()); }
 };
 

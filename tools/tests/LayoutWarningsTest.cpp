@@ -59,6 +59,95 @@ TEST_F(LayoutWarningsTest, CollidingDesignsWarnByNameAndStrictRefusesThem) {
     }
 }
 
+struct Exactly {
+    QStringList args;
+    QStringList warnings; // every warning said, and no other
+};
+
+// The warnings of a table of designs, clean and colliding, each said once and nothing else:
+// checking the elements where their inks meet says what comparing them whole said.
+TEST_F(LayoutWarningsTest, ATableOfDesignsWarnsOfExactlyWhatCollides) {
+    const Exactly cases[] = {
+        {{}, {}},
+        {{"--style", "隶书"}, {}},
+        {{"--main-text", "明A湖B星C", "--sub-text1", "Water水", "--sub-text2", "ABC xyz 1234"}, {}},
+        {{"--main-text", "一二三四五六七八九十甲乙丙丁戊己庚辛壬癸", "--char-spacing", "17"},
+         {"sub-text1 runs into the main text", "sub-text2 runs into the main text"}},
+        {{"--char-height", "50", "--main-width", "40", "--sub-text1-size", "50",
+          "--sub-text1-width", "30"},
+         {"sub-text1 is cut off by the image's edge", "sub-text1 lies outside the frame",
+          "sub-text1 runs into the border", "the main text's characters run into each other"}},
+        {{"--char-height", "0", "--main-width", "0", "--sub-text1-width", "0", "--sub-text2-size",
+          "0"},
+         {}},
+        {{"--color", "purple", "--star-size", "80"},
+         {"the star runs into sub-text1", "the star runs into sub-text2",
+          "the star runs into the main text"}},
+        {{"--char-spacing", "0"}, {"the main text's characters run into each other"}},
+        {{"--text-inset", "0", "--char-height", "40", "--seal-size", "70"},
+         {"sub-text1 runs into the border", "the main text's characters run into each other"}},
+        {{"--shape", "ellipse", "--seal-height", "60", "--bottom-text", "91350100MA2XYZ123"},
+         {"sub-text1 lies outside the frame", "sub-text1 runs into the border",
+          "the lower text runs into sub-text1", "the lower text runs into sub-text2"}},
+        {{"--shape", "rectangle", "--seal-height", "90", "--text-direction", "rows", "--main-text",
+          "王五印信"},
+         {}},
+        {{"--inner-ring", "6", "--border-width", "8", "--bottom-text", "2026"}, {}},
+        {{"--wear", "60", "--wear-seed", "7"}, {}},
+        {{"--main-text-span", "300", "--main-text", "明湖星辰数码工坊锦程"},
+         {"sub-text1 runs into the main text", "sub-text2 runs into the main text"}},
+        {{"--border-width", "30"},
+         {"the border is cut off by the image's edge", "the main text runs into the border"}},
+        {{"--shape", "rectangle"}, {"the star runs into the main text"}},
+        {{"--seal-size", "90", "--text-inset", "20", "--char-height", "50"},
+         {"the main text's characters run into each other"}},
+        {{"--star-size", "60"}, {"the star runs into sub-text1", "the star runs into sub-text2"}},
+        {{"--sub-text2-offset", "-60", "--sub-text1-offset", "-30"},
+         {"sub-text2 runs into the main text", "the star runs into sub-text1"}},
+        {{"--cut", "intaglio", "--main-text", "张三之印", "--shape", "rectangle"},
+         {"the star runs into the main text"}},
+        {{"--diameter-mm", "42", "--main-text", "明湖星辰数码工坊"}, {}},
+        {{"--form", "公章", "--main-text", "明湖星辰数码科技有限公司", "--bottom-text",
+          "3301060012345"},
+         {}},
+        {{"--form", "合同专用章", "--main-text", "杭州明湖星辰数码科技有限公司"}, {}},
+        {{"--form", "法定代表人名章方25", "--main-text", "王小明", "--sub-text1", "法定代表人"},
+         {}},
+        // What went unsaid before: a lower text wound up among the name's characters, a line
+        // wholly off the image, a title below a rectangle's frame, a name with no room at all,
+        // a grid smaller than it asked.
+        {{"--main-text-span", "300", "--main-text", "明湖星辰数码科技有限公司", "--bottom-text",
+          "3301060012345", "--bottom-text-span", "200"},
+         {"sub-text1 runs into the main text", "sub-text2 runs into the main text",
+          "the lower text runs into the main text"}},
+        {{"--sub-text1-offset", "200"},
+         {"sub-text1 is cut off by the image's edge", "sub-text1 lies outside the frame"}},
+        {{"--shape", "rectangle", "--seal-height", "50", "--main-text", "张三之印", "--no-star",
+          "--sub-text2", ""},
+         {"sub-text1 lies outside the frame", "sub-text1 runs into the border"}},
+        {{"--shape", "rectangle", "--seal-size", "6", "--seal-height", "6", "--main-text",
+          "张三之印", "--no-star", "--sub-text1", "", "--sub-text2", ""},
+         {"the main text has no room and is not drawn"}},
+        {{"--unit", "mm", "--shape", "rectangle", "--width", "25", "--height", "25",
+          "--char-height", "11", "--main-width", "10", "--main-text", "张三之印", "--no-star",
+          "--sub-text1", "", "--sub-text2", ""},
+         {"the main text is drawn smaller than asked: the frame cannot hold it"}},
+    };
+    for (const Exactly& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Outcome r = Start(c.args + QStringList{"-o", Path("seal.png")});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        QStringList said;
+        for (const QString& line : r.err.split('\n', Qt::SkipEmptyParts)) {
+            said << line.mid(line.indexOf("warning: ") + 9);
+        }
+        said.sort();
+        QStringList expected = c.warnings;
+        expected.sort();
+        EXPECT_EQ(said, expected) << r.err.toStdString();
+    }
+}
+
 TEST_F(LayoutWarningsTest, TheGalleryAndTheFormsWarnOfNothing) {
     QDirIterator examples(QStringLiteral(SEAL_EXAMPLES), {"*.json"});
     int designs = 0;
