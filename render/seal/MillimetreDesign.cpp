@@ -144,9 +144,10 @@ struct Line {
     int anchorY = 0; // canvas
     std::optional<double> tracking;
     std::optional<CellLine> cells;
-    // Its ink about the seal's centre (empty text: none).
+    // Its ink about the seal's centre (empty text: none), as a box and character by character.
     double left = 0, right = 0, top = 0, bottom = 0;
     bool inked = false;
+    std::vector<Polygon> inks;
     Polygon Box() const { return {{left, top}, {right, top}, {right, bottom}, {left, bottom}}; }
 };
 
@@ -240,9 +241,17 @@ Line LineFor(const CString& text, const Face& face, const LineMeasures& m) {
     }
     total += line.tracking.value_or(0) * (static_cast<double>(n) - 1);
     double x = -total / 2;
+    const std::vector<Polygon>& hulls = CharacterInks(text.Bytes(), FontOf(face, f.em, f.width));
     for (std::size_t i = 0; i < n; ++i) {
         if (!c[i].ink.isEmpty()) {
             const double middle = x + c[i].advance / 2;
+            if (i < hulls.size() && hulls[i].size() >= 3) {
+                Polygon placed = hulls[i];
+                for (QPointF& p : placed) {
+                    p += QPointF(middle, line.anchorY - 100);
+                }
+                line.inks.push_back(std::move(placed));
+            }
             line.left = line.inked ? std::min(line.left, middle + c[i].ink.left())
                                    : middle + c[i].ink.left();
             line.right = line.inked ? std::max(line.right, middle + c[i].ink.right())
@@ -510,17 +519,10 @@ std::optional<TextTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSetti
         // A line under the star that the design does not place stands midway between the star
         // and the name when the name comes nearer to it than the star does.
         std::optional<LineUnderStar> under;
-        if (line1.inked && !sub1.placed && s.m_bShowStar && s.m_nStarSize > 0) {
-            LineUnderStar l;
-            l.left = line1.left;
-            l.right = line1.right;
-            l.height = line1.bottom - line1.top;
-            l.customaryTop = line1.top;
-            // The star's lowest points, 36 degrees either side of straight down.
-            l.starBottom = s.m_nStarSize * std::cos(std::numbers::pi / 5);
-            if (l.customaryTop > l.starBottom) {
-                under = l;
-            }
+        // The star's lowest points, 36 degrees either side of straight down: a line below them.
+        if (line1.inked && !line1.inks.empty() && !sub1.placed && s.m_bShowStar &&
+            s.m_nStarSize > 0 && line1.top > s.m_nStarSize * std::cos(std::numbers::pi / 5)) {
+            under = LineUnderStar{line1.inks, StarPieces(s.m_nStarSize)};
         }
         if (line1.inked && !under) {
             others.push_back(line1.Box());
@@ -545,8 +547,7 @@ std::optional<TextTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSetti
                     placed.push_back(PlacePolygon(inks[k], poses[k]));
                 }
             }
-            const double top = BalancedTop(*under, placed);
-            sub1.top = top / U;
+            sub1.top = (line1.top + BalancedRise(*under, placed)) / U;
             sub1.middle.reset();
             line1 = LineFor(s.m_strSubText1, sub1Face, sub1);
         }

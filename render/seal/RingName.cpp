@@ -130,10 +130,6 @@ double LeastGap(const std::vector<Polygon>& a, const std::vector<Polygon>& b,
     return least;
 }
 
-double GapToAll(const Polygon& ink, const std::vector<Polygon>& others) {
-    return LeastGap({ink}, others);
-}
-
 } // namespace
 
 namespace {
@@ -253,23 +249,46 @@ const std::vector<Polygon>& CharacterInks(std::string_view text, const LOGFONT& 
     return remembered.emplace(std::move(key), std::move(inks)).first->second;
 }
 
-Polygon LineBox(const LineUnderStar& line, double top) {
-    return {{line.left, top},
-            {line.right, top},
-            {line.right, top + line.height},
-            {line.left, top + line.height}};
+std::vector<Polygon> Raised(const std::vector<Polygon>& inks, double rise) {
+    std::vector<Polygon> out = inks;
+    for (Polygon& p : out) {
+        for (QPointF& q : p) {
+            q.ry() += rise;
+        }
+    }
+    return out;
 }
 
-double BalancedTop(const LineUnderStar& line, const std::vector<Polygon>& name) {
-    const auto toName = [&](double top) { return GapToAll(LineBox(line, top), name); };
-    const auto toStar = [&](double top) { return top - line.starBottom; };
-    if (toName(line.customaryTop) >= toStar(line.customaryTop)) {
-        return line.customaryTop;
+std::vector<Polygon> StarPieces(double radius) {
+    // The pentagram: a triangle at each point, and the pentagon inside them.
+    const double pi = std::numbers::pi;
+    const double inner = radius * std::cos(2 * pi / 5) / std::cos(pi / 5);
+    const auto at = [pi](double r, double turns) {
+        return QPointF(r * std::sin(turns * 2 * pi), -r * std::cos(turns * 2 * pi));
+    };
+    std::vector<Polygon> pieces;
+    Polygon middle;
+    for (int i = 0; i < 5; ++i) {
+        pieces.push_back(ConvexHull(
+            Polygon{at(radius, i / 5.0), at(inner, (i - 0.5) / 5.0), at(inner, (i + 0.5) / 5.0)}));
+        middle.push_back(at(inner, (i + 0.5) / 5.0));
+    }
+    pieces.push_back(ConvexHull(std::move(middle)));
+    return pieces;
+}
+
+double BalancedRise(const LineUnderStar& line, const std::vector<Polygon>& name) {
+    const auto toName = [&](double rise) { return LeastGap(Raised(line.inks, rise), name); };
+    const auto toStar = [&](double rise) { return LeastGap(Raised(line.inks, rise), line.star); };
+    const double fromStar = toStar(0);
+    if (toName(0) >= fromStar || !(fromStar > 0)) {
+        return 0;
     }
     // Rising, the line comes nearer the star and leaves the name: where the two gaps are even.
-    const auto uneven = [&](double top) { return toStar(top) - toName(top); };
-    return SolveIncreasing(uneven, line.starBottom, line.customaryTop, 0,
-                           std::max(line.height, 1.0) * 1e-4);
+    const auto uneven = [&](double rise) { return toName(rise) - toStar(rise); };
+    return SolveIncreasing([&](double up) { return uneven(-up); }, 0.0, fromStar, 0.0,
+                           std::max(fromStar, 1.0) * 1e-4) *
+           -1;
 }
 
 namespace {
@@ -309,9 +328,10 @@ class RingTrial {
         }
         g.other = LeastGap(placed, m_others);
         if (m_room.line) {
-            const double top = BalancedTop(*m_room.line, placed);
-            g.other = std::min(g.other, GapToAll(LineBox(*m_room.line, top), placed));
-            g.other = std::min(g.other, top - m_room.line->starBottom);
+            const std::vector<Polygon> line =
+                Raised(m_room.line->inks, BalancedRise(*m_room.line, placed));
+            g.other =
+                std::min({g.other, LeastGap(line, placed), LeastGap(line, m_room.line->star)});
         }
         return g;
     }
@@ -374,8 +394,15 @@ RingFit FitRingName(const RingRoom& room, const std::vector<Polygon>& inks) {
         fit.spanDegrees = std::min(room.naturalSpan, room.widestSpan);
         return fit;
     }
-    const double height = cell.bottom - cell.top;
-    const double width = cell.right - cell.left;
+    // The tallest and the widest character, as a ruler measures them one by one.
+    double height = 0, width = 0;
+    for (const Polygon& o : octagons) {
+        const Box box = BoxOf(o);
+        if (!box.Empty()) {
+            height = std::max(height, box.bottom - box.top);
+            width = std::max(width, box.right - box.left);
+        }
+    }
     // The narrowest width, as a share of the width asked, at a share of the height asked:
     // characters asked narrower than the narrowest share keep their own proportions.
     const double narrowestAtFullHeight = std::min(1.0, room.narrowestShare * height / width);

@@ -36,16 +36,17 @@ CurvePlacement PlaceAtInset(double edgeA, double edgeB, double anchorInset, doub
 const std::vector<Polygon>& CharacterInks(std::string_view text, const struct LOGFONT& font);
 
 // The line under the star of a round seal: it keeps its customary place unless the name comes
-// nearer to it than the star does; then it rises to stand midway between the two.
+// nearer to it than the star does; then it rises to stand midway between the two, the paper
+// to each measured on their ink.
 struct LineUnderStar {
-    double left = 0, right = 0; // its ink across
-    double height = 0;          // its ink's height
-    double customaryTop = 0;    // its ink's top where the seal customarily puts it
-    double starBottom = 0;      // the star's lowest ink
+    std::vector<Polygon> inks; // its characters' ink, about the centre, at its customary place
+    std::vector<Polygon> star; // the star's ink: its five points and its middle
 };
-// The line's ink top beside this name (placed inks about the centre).
-double BalancedTop(const LineUnderStar& line, const std::vector<Polygon>& name);
-Polygon LineBox(const LineUnderStar& line, double top);
+// How far the line rises beside this name (placed inks about the centre): 0 or less.
+double BalancedRise(const LineUnderStar& line, const std::vector<Polygon>& name);
+// The star's ink, radius its points' distance from the centre, in convex pieces.
+std::vector<Polygon> StarPieces(double radius);
+std::vector<Polygon> Raised(const std::vector<Polygon>& inks, double rise);
 
 struct RingRoom {
     double edgeA = 0, edgeB = 0; // the frame's inner edge

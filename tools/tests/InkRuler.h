@@ -40,15 +40,19 @@ inline Mask MaskOf(const QImage& source, double dpi) {
     return m;
 }
 
-// Ink of a that b does not have, nor within two pixels of it: one element, drawn alone, less
-// the frame drawn alone (where the two drawings may differ in a pixel of the frame's fringe).
-inline Mask Minus(const Mask& a, const Mask& b) {
+// Ink of a that b does not have, nor within `around` pixels of it: one element, drawn alone,
+// less the frame drawn alone (where the two drawings may differ in a pixel of the frame's
+// fringe).
+inline Mask Minus(const Mask& a, const Mask& b, int around = 2) {
     Mask m = a;
     for (int y = 0; y < m.height; ++y) {
         for (int x = 0; x < m.width; ++x) {
+            if (!m.At(x, y)) {
+                continue;
+            }
             bool near = false;
-            for (int dy = -2; dy <= 2 && !near; ++dy) {
-                for (int dx = -2; dx <= 2 && !near; ++dx) {
+            for (int dy = -around; dy <= around && !near; ++dy) {
+                for (int dx = -around; dx <= around && !near; ++dx) {
                     near = b.At(x + dx, y + dy);
                 }
             }
@@ -295,32 +299,81 @@ inline std::vector<ArcGlyph> ArcGlyphs(const Mask& m, QPointF centre, int count,
             }
         }
     }
-    // Joining two pieces costs the room their common box adds to their own boxes: a stroke
-    // inside a character's box joins it at no cost, two characters only at a character's.
-    const auto area = [](double x0, double y0, double x1, double y1) {
-        return (x1 - x0) * (y1 - y0);
+    // Grouping the pieces into characters by where they stand along the frame: the characters
+    // stand apart along it, a character's strokes and dots within its own stretch, wherever they
+    // lie between its top and foot. Clusters start evenly along the frame's inner edge (equal
+    // distances there: equal angles on a circle) and settle on the pieces nearest them, each
+    // piece weighed by its ink.
+    const auto along = [&](const Piece& piece) {
+        double sx = 0, sy = 0;
+        for (const QPointF& p : piece.at) {
+            sx += p.x();
+            sy += p.y();
+        }
+        const double n = static_cast<double>(piece.at.size());
+        // The ellipse's parameter at the piece's middle, measured from the top (or bottom)
+        // point, then the distance along the edge to it.
+        const double t = top ? std::atan2(sx / n / edgeA, -sy / n / edgeB)
+                             : std::atan2(-sx / n / edgeA, sy / n / edgeB);
+        constexpr int kSteps = 720;
+        double length = 0;
+        for (int i = 0; i < kSteps; ++i) {
+            const double u = t * (i + 0.5) / kSteps;
+            length += std::hypot(edgeA * std::cos(u), edgeB * std::sin(u)) * t / kSteps;
+        }
+        return length;
     };
-    const auto boxGap = [&](const Piece& a, const Piece& b) {
-        return area(std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
-                    std::max(a.y1, b.y1)) -
-               area(a.x0, a.y0, a.x1, a.y1) - area(b.x0, b.y0, b.x1, b.y1);
-    };
-    while (static_cast<int>(pieces.size()) > count) {
-        std::size_t bi = 0, bj = 1;
-        double best = 1e18;
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            for (std::size_t j = i + 1; j < pieces.size(); ++j) {
-                if (const double g = boxGap(pieces[i], pieces[j]); g < best) {
-                    best = g;
-                    bi = i;
-                    bj = j;
+    if (static_cast<int>(pieces.size()) > count) {
+        std::vector<double> angles;
+        for (const Piece& piece : pieces) {
+            angles.push_back(along(piece));
+        }
+        const auto [lowest, highest] = std::minmax_element(angles.begin(), angles.end());
+        std::vector<double> centres(static_cast<std::size_t>(count));
+        for (int c = 0; c < count; ++c) {
+            centres[static_cast<std::size_t>(c)] =
+                count > 1 ? *lowest + (*highest - *lowest) * c / (count - 1) : *lowest;
+        }
+        std::vector<int> cluster(pieces.size(), 0);
+        for (int round = 0; round < 50; ++round) {
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                int best = 0;
+                for (int c = 1; c < count; ++c) {
+                    if (std::abs(angles[i] - centres[static_cast<std::size_t>(c)]) <
+                        std::abs(angles[i] - centres[static_cast<std::size_t>(best)])) {
+                        best = c;
+                    }
+                }
+                cluster[i] = best;
+            }
+            std::vector<double> sum(static_cast<std::size_t>(count), 0), weight(sum);
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                const double w = static_cast<double>(pieces[i].at.size());
+                sum[static_cast<std::size_t>(cluster[i])] += angles[i] * w;
+                weight[static_cast<std::size_t>(cluster[i])] += w;
+            }
+            bool moved = false;
+            for (int c = 0; c < count; ++c) {
+                const std::size_t u = static_cast<std::size_t>(c);
+                if (weight[u] > 0 && std::abs(sum[u] / weight[u] - centres[u]) > 1e-9) {
+                    centres[u] = sum[u] / weight[u];
+                    moved = true;
                 }
             }
+            if (!moved) {
+                break;
+            }
         }
-        for (const QPointF& p : pieces[bj].at) {
-            pieces[bi].Add(p);
+        std::vector<Piece> joined(static_cast<std::size_t>(count));
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            for (const QPointF& p : pieces[i].at) {
+                joined[static_cast<std::size_t>(cluster[i])].Add(p);
+            }
         }
-        pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(bj));
+        joined.erase(std::remove_if(joined.begin(), joined.end(),
+                                    [](const Piece& piece) { return piece.at.empty(); }),
+                     joined.end());
+        pieces = std::move(joined);
     }
     const auto angleOf = [&](const Piece& piece) {
         const QPointF c((piece.x0 + piece.x1) / 2, (piece.y0 + piece.y1) / 2);
@@ -391,6 +444,83 @@ inline std::vector<ArcGlyph> ArcGlyphs(const Mask& m, QPointF centre, int count,
         glyphs[i].gapToNext = detail::HullGap(hulls[i], hulls[i + 1]);
     }
     return glyphs;
+}
+
+namespace detail {
+// The squared distance from each cell to the nearest zero of f along one line (f: 0 where the
+// feature is, a large number elsewhere), Felzenszwalb and Huttenlocher's lower envelope.
+inline void DistanceAlong(const std::vector<double>& f, std::vector<double>& d) {
+    const int n = static_cast<int>(f.size());
+    std::vector<int> v(static_cast<std::size_t>(n));
+    std::vector<double> z(static_cast<std::size_t>(n) + 1);
+    int k = 0;
+    v[0] = 0;
+    z[0] = -1e300;
+    z[1] = 1e300;
+    for (int q = 1; q < n; ++q) {
+        double s = 0;
+        for (;;) {
+            const int p = v[static_cast<std::size_t>(k)];
+            s = ((f[q] + double(q) * q) - (f[p] + double(p) * p)) / (2.0 * q - 2.0 * p);
+            if (s <= z[static_cast<std::size_t>(k)] && k > 0) {
+                --k;
+                continue;
+            }
+            break;
+        }
+        ++k;
+        v[static_cast<std::size_t>(k)] = q;
+        z[static_cast<std::size_t>(k)] = s;
+        z[static_cast<std::size_t>(k) + 1] = 1e300;
+    }
+    k = 0;
+    d.assign(static_cast<std::size_t>(n), 0);
+    for (int q = 0; q < n; ++q) {
+        while (z[static_cast<std::size_t>(k) + 1] < q) {
+            ++k;
+        }
+        const int p = v[static_cast<std::size_t>(k)];
+        d[static_cast<std::size_t>(q)] = double(q - p) * (q - p) + f[static_cast<std::size_t>(p)];
+    }
+}
+} // namespace detail
+
+// The least paper between any ink of a and any ink of b (masks of one size), in mm: the
+// distance between the nearest two pixels' centres less one pixel, their facing edges. 0 when
+// they share a pixel or either has no ink.
+inline double LeastPaper(const Mask& a, const Mask& b) {
+    const int w = b.width, h = b.height;
+    constexpr double kFar = 1e20;
+    std::vector<double> dist(static_cast<std::size_t>(w) * h);
+    std::vector<double> line, out;
+    for (int x = 0; x < w; ++x) { // columns first
+        line.assign(static_cast<std::size_t>(h), kFar);
+        for (int y = 0; y < h; ++y) {
+            line[static_cast<std::size_t>(y)] = b.At(x, y) ? 0 : kFar;
+        }
+        detail::DistanceAlong(line, out);
+        for (int y = 0; y < h; ++y) {
+            dist[static_cast<std::size_t>(y) * w + x] = out[static_cast<std::size_t>(y)];
+        }
+    }
+    for (int y = 0; y < h; ++y) { // then rows
+        line.assign(dist.begin() + static_cast<std::ptrdiff_t>(y) * w,
+                    dist.begin() + static_cast<std::ptrdiff_t>(y + 1) * w);
+        detail::DistanceAlong(line, out);
+        std::copy(out.begin(), out.end(), dist.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    }
+    double least = kFar;
+    for (int y = 0; y < a.height && y < h; ++y) {
+        for (int x = 0; x < a.width && x < w; ++x) {
+            if (a.At(x, y)) {
+                least = std::min(least, dist[static_cast<std::size_t>(y) * w + x]);
+            }
+        }
+    }
+    if (least >= kFar) {
+        return 0;
+    }
+    return std::max(0.0, std::sqrt(least) - 1) / b.pixelsPerMm;
 }
 
 } // namespace ruler
