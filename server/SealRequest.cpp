@@ -96,7 +96,9 @@ std::optional<RequestError> Finish(SealRequest& request, const ServiceOptions& o
         }
     }
     if (auto problem = ResolveMillimetres(job)) {
-        return Bad(*problem, job.form ? "form" : "");
+        // "main-text: 名称有 …" names its key; a form's missing texts name the form.
+        const std::string key = KeyOfMessage(*problem);
+        return Bad(*problem, !key.empty() ? key : job.form ? "form" : "");
     }
     if (auto problem = Validate(job)) {
         return Bad(*problem, KeyOfMessage(*problem));

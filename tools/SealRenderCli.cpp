@@ -37,7 +37,7 @@ Seal settings (those not given keep the seal maker's defaults):
   --style FACE            face of all seal text (default 幼圆; also 宋体,
                           隶书, 楷体, 仿宋, 黑体, Arial or any installed face;
                           隶书, 楷体 and 仿宋 are drawn with a 楷 face here)
-  --main-text TEXT        text along the top of the ring (at most 40 bytes)
+  --main-text TEXT        text along the top of the ring (a form fits it)
   --main-width N          main-text character width (default 9)
   --seal-size N           ring radius, 0 to 90 (default 90)
   --star-size N           star radius, 0 to 80 (default 17)
@@ -104,7 +104,9 @@ Seals in millimetres, to a form (drawn at their true size, 600 dpi unless
                           法定代表人名章方25, 法定代表人名章圆25;
                           the texts keep their keys: --main-text the name,
                           --sub-text2 the line across the centre, --sub-text1
-                          the line below it
+                          the line below it; a long name takes more of the
+                          ring, then narrows, then lowers: one longer than a
+                          form can cut is refused, saying how long it may be
   --unit mm               every length below in millimetres, as measured on the
                           ink (a form implies it); then:
   --width W, --height H   the frame's outer width and height
@@ -114,6 +116,7 @@ Seals in millimetres, to a form (drawn at their true size, 600 dpi unless
                           the main text's tallest and widest character
   --text-inset G          the main text's gap from the border's inner edge
   --main-text-span A      degrees between its first and last characters' middles
+                          (left out: fitted to the name and the room left)
   --star-size D           the circle through the star's points
   --TEXT-size H, --TEXT-width W   a line's (or the lower arc's) characters
   --TEXT-top Y, --TEXT-middle Y   a line's ink top or middle below the centre

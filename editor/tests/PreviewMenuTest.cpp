@@ -603,3 +603,73 @@ TEST_F(PreviewMenuTest, CollisionsShowAsANoteWhileTypingGoesOn) {
     EXPECT_TRUE(Picture()->accessibleDescription().contains(QStringLiteral("布局提示")));
     EXPECT_TRUE(prompts.texts.isEmpty());
 }
+
+namespace {
+
+// A real company's name, longer than the dialog's own 印章正文 takes, on a form: typed in the
+// form's window, typed on in 印章正文, saved and opened again; a name longer than the ring
+// takes is said where the preview is, in Chinese. Without a form, 印章正文 keeps its 40 bytes.
+TEST_F(PreviewMenuTest, AFormTakesARealCompanysNameAndSaysWhenOneIsTooLong) {
+    const QString name = QStringLiteral("浙江省杭州市西湖区明湖星辰数码科技有限公司第一分公司");
+    WhenOpen<CFormDlg>([&](CFormDlg* d) {
+        d->form->setCurrentText(QStringLiteral("公章：圆形 Ø42 mm，边宽 1.2 mm，五角星 Ø14 mm"));
+        d->mainText->clear();
+        d->mainText->setFocus();
+        QInputMethodEvent typed;
+        typed.setCommitString(name);
+        QApplication::sendEvent(d->mainText, &typed);
+        d->confirm->click();
+    });
+    Action("印章式样…")->trigger();
+    ASSERT_NE(dlg->Form(), nullptr);
+    QLineEdit* field = dlg->GetDlgItemAs<QLineEdit>(1008);
+    EXPECT_EQ(field->text(), name);
+    // Typing on in the dialog's own field: no prompt, the longer name drawn.
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_End);
+    QInputMethodEvent more;
+    more.setCommitString(QStringLiteral("营业"));
+    QApplication::sendEvent(field, &more);
+    EXPECT_EQ(field->text(), name + QStringLiteral("营业"));
+    EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.texts.join('\n').toStdString();
+    dlg->CheckLayoutNow();
+    EXPECT_TRUE(dlg->LayoutWarnings().isEmpty()) << dlg->LayoutWarnings().join('\n').toStdString();
+
+    files.answer = Path("company.json");
+    Action("保存设计…")->trigger();
+    ASSERT_TRUE(QFile::exists(Path("company.json")));
+    const QImage saved = Preview();
+    dlg = std::make_unique<CSealDlg>();
+    dlg->Create();
+    files.openAnswer = Path("company.json");
+    Action("打开设计…")->trigger();
+    EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.texts.join('\n').toStdString();
+    EXPECT_EQ(dlg->GetDlgItemAs<QLineEdit>(1008)->text(), name + QStringLiteral("营业"));
+    EXPECT_EQ(Preview(), saved);
+
+    // Twice as long: drawn as asked, and said.
+    field = dlg->GetDlgItemAs<QLineEdit>(1008);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_End);
+    QInputMethodEvent twice;
+    twice.setCommitString(name + name);
+    QApplication::sendEvent(field, &twice);
+    dlg->CheckLayoutNow();
+    ASSERT_FALSE(dlg->LayoutWarnings().isEmpty());
+    EXPECT_TRUE(dlg->LayoutWarnings().front().contains(QStringLiteral("公章最多容纳")))
+        << dlg->LayoutWarnings().front().toStdString();
+    EXPECT_TRUE(Picture()->toolTip().contains(QStringLiteral("公章最多容纳")));
+    EXPECT_TRUE(prompts.texts.isEmpty());
+
+    // No form: the dialog's own limit, 40 bytes, as ever.
+    WhenOpen<CFormDlg>([](CFormDlg* d) {
+        d->form->setCurrentIndex(0);
+        d->mainText->setText(QStringLiteral("明湖星辰"));
+        d->confirm->click();
+    });
+    Action("印章式样…")->trigger();
+    EXPECT_EQ(dlg->Form(), nullptr);
+    EXPECT_EQ(Edit(1008)->GetLimitText(), 40);
+}
+
+} // namespace

@@ -14,6 +14,7 @@ const GROUPS = [
   {
     legend: '印章', fields: [
       {key: 'main-text', label: '印章正文', kind: 'text', max: 256},
+      {key: 'complete-name', label: '补全印文（二字加“之印”，三字加“印”）', kind: 'check', extra: false},
       {key: 'style', label: '印章字体', kind: 'face'},
       {key: 'main-width', label: '字符宽度', kind: 'number', min: 0, max: 100, pixels: true},
       {key: 'seal-size', label: '印章大小', kind: 'number', min: 0, max: 90, pixels: true},

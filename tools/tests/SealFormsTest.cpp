@@ -453,6 +453,83 @@ TEST_F(SealFormsTest, MillimetreDesignsDrawWhatTheyAsk) {
     }
 }
 
+// What a millimetre design leaves out comes from the face, and what it gives holds whatever
+// else it gives: a height alone keeps the face's proportions; a corner narrower than half a
+// thick border is still round.
+TEST_F(SealFormsTest, MillimetreDefaultsFollowTheFaceAndCornersStayRound) {
+    const QStringList plain{"--unit",      "mm", "--width",     "30", "--no-star",
+                            "--sub-text1", "",   "--sub-text2", "",   "--main-text-span",
+                            "60"};
+    const ruler::Mask frame = Draw(plain + QStringList{"--main-text", " "}, "frame.png");
+    const Frame f = MeasureFrame(frame);
+    double ratio[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const char* height = i == 0 ? "3" : "6";
+        Case(std::string("国 ") + height + " mm high, no width");
+        const ruler::Mask ink = ruler::Minus(
+            Draw(plain + QStringList{"--main-text", "国国", "--char-height", height}, "name.png"),
+            frame);
+        const auto glyphs = ruler::ArcGlyphs(ink, f.outer.Centre(), 2, true, f.innerA, f.innerB);
+        ASSERT_EQ(glyphs.size(), 2u);
+        Measured(Label("height"), glyphs[0].height, std::atof(height), kLength);
+        ratio[i] = glyphs[0].width / glyphs[0].height;
+    }
+    EXPECT_NEAR(ratio[0], ratio[1], 0.03) << "the face's proportions at any height";
+    EXPECT_GT(ratio[0], 0.85) << "not squashed into another width";
+
+    Case("a corner of 1 mm under a border of 2 mm");
+    const ruler::Mask square =
+        Draw({"--unit", "mm", "--shape", "rectangle", "--width", "25", "--height", "25",
+              "--border-width", "2", "--corner-radius", "1", "--main-text", " ", "--no-star",
+              "--sub-text1", "", "--sub-text2", ""},
+             "square.png");
+    const ruler::Box box = ruler::Bounds(square);
+    // Along the diagonal from the box's corner to the ink: r (sqrt 2 - 1) for a round corner.
+    double diagonal = 0;
+    for (int d = 0; d < square.width; ++d) {
+        const int x = static_cast<int>(box.left * square.pixelsPerMm) + d;
+        const int y = static_cast<int>(box.top * square.pixelsPerMm) + d;
+        if (square.At(x, y)) {
+            diagonal = d * std::sqrt(2.0) / square.pixelsPerMm;
+            break;
+        }
+    }
+    Measured(Label("corner's gap along the diagonal"), diagonal, std::sqrt(2.0) - 1, kLength);
+    Measured(Label("border"), MeasureFrame(square).borderTop, 2.0, kLength);
+}
+
+// A pixel oval spaces its text as a millimetre oval does: the anchors along the ring's normal,
+// equal cells, so the characters where the oval curves most are as far apart as elsewhere.
+TEST_F(SealFormsTest, PixelOvalsKeepTheirCharactersApartAllTheWayRound) {
+    const QStringList oval{"--shape", "ellipse",   "--seal-size", "90", "--seal-height",
+                           "45",      "--no-star", "--sub-text1", "",   "--sub-text2",
+                           "",        "--scale",   "8",           "-o", Path("oval.png")};
+    ASSERT_EQ(Start(oval + QStringList{"--main-text", " "}).status, 0);
+    const ruler::Mask frame = ruler::MaskOf(QImage(Path("oval.png")), 25.4);
+    // One character eight times: its gaps are the cells' own.
+    ASSERT_EQ(Start(oval + QStringList{"--main-text", "国国国国国国国国"}).status, 0);
+    const ruler::Mask ink = ruler::Minus(ruler::MaskOf(QImage(Path("oval.png")), 25.4), frame);
+    const Frame f = MeasureFrame(frame);
+    const auto glyphs = ruler::ArcGlyphs(ink, f.outer.Centre(), 8, true, f.innerA, f.innerB);
+    ASSERT_EQ(glyphs.size(), 8u);
+    std::vector<double> gaps;
+    for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
+        gaps.push_back(glyphs[i].gapToNext);
+    }
+    // A design in pixels places its characters on whole pixels of the canvas: each gap is the
+    // cells' own give or take a pixel (8 here), the ends no nearer than the middle.
+    double mean = 0;
+    for (const double g : gaps) {
+        mean += g / static_cast<double>(gaps.size());
+    }
+    for (const double g : gaps) {
+        EXPECT_NEAR(g, mean, 8.5) << "gaps " << gaps[0] << " " << gaps[1] << " " << gaps[2] << " "
+                                  << gaps[3] << " " << gaps[4] << " " << gaps[5] << " " << gaps[6];
+    }
+    EXPECT_NEAR(gaps.front(), gaps.back(), 1.5) << "symmetric";
+    EXPECT_GT(std::min(gaps.front(), gaps.back()), 8) << "the ends a pixel apart at least";
+}
+
 struct RefusedCase {
     const char* what;
     QStringList args;
