@@ -55,4 +55,27 @@ void BM_FormToPngAt1200Dpi(benchmark::State& state) {
 }
 BENCHMARK(BM_FormToPngAt1200Dpi)->DenseRange(0, 12)->Unit(benchmark::kMillisecond);
 
+// A real branch's thirty characters on 公章 with its code: the name fitted to the ring (its span,
+// then its width, then its height) and the seal drawn at 1200 dpi.
+void BM_ThirtyCharacterOfficialSealAt1200Dpi(benchmark::State& state) {
+    for (auto _ : state) {
+        RenderJob job;
+        ApplyOption(job, "form", "公章");
+        ApplyOption(job, "main-text",
+                    "中国浙江省杭州市西湖区明湖星辰数码科技发展有限公司第一分公司");
+        ApplyOption(job, "bottom-text", "3301060012345");
+        ApplyOption(job, "dpi", "1200");
+        if (state.range(0) == 0) {
+            benchmark::DoNotOptimize(ResolveMillimetres(job));
+            continue;
+        }
+        ResolveMillimetres(job);
+        std::string error;
+        const auto geometry = GeometryFor(job, &error);
+        benchmark::DoNotOptimize(RenderRaster(job, *geometry));
+    }
+    state.SetLabel(state.range(0) == 0 ? "fit only" : "fit and draw");
+}
+BENCHMARK(BM_ThirtyCharacterOfficialSealAt1200Dpi)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 } // namespace

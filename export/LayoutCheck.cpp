@@ -247,6 +247,7 @@ struct Drawn {
 struct Recorded {
     Drawn drawn;
     double gridShrink = 1;
+    double gridSmallest = 0;
     int texts = 0; // TextOut operations: none when the element had no room to draw its text
 };
 
@@ -260,6 +261,7 @@ Recorded Record(CSealRenderer& renderer, Element element, const Window& w) {
     dc.DeleteDC();
     Recorded r;
     r.gridShrink = renderer.LastGridShrink();
+    r.gridSmallest = renderer.LastGridSmallest();
     for (const DrawOp& op : ops) {
         r.texts += op.kind == DrawOp::Kind::TextOut;
         const Ink& ink = Memory().Of(op, w);
@@ -464,6 +466,7 @@ struct Findings {
     bool self[kParts] = {};
     bool noRoom[kParts] = {};
     bool shrunk = false;
+    bool tooSmall = false;
     bool outside[kParts] = {};
     bool edge[kParts] = {};
 };
@@ -703,6 +706,12 @@ std::vector<LayoutWarning> CheckLayout(const RenderJob& job) {
     const CString cut = x.completeName && grid ? CString(CompletedName(typed.Bytes())) : typed;
     f.noRoom[kMain] = name.texts == 0 && HasInkToDraw(cut);
     f.shrunk = name.gridShrink < 0.999 && main.any;
+    // A grid's characters on paper: smaller than this cannot be cut, or read.
+    constexpr double kLegibleMm = 1.5;
+    if ((job.diameterMm || job.heightMm) && name.gridSmallest > 0) {
+        const double millimetresPerUnit = g->scale * 25.4 / job.dpi.value_or(600);
+        f.tooSmall = name.gridSmallest * millimetresPerUnit < kLegibleMm;
+    }
     f.outside[kMain] = frame && Outside(main, *frame, rectangle, w);
     f.edge[kMain] = Cut(main, inside0, inside1);
 
@@ -730,6 +739,9 @@ std::vector<LayoutWarning> CheckLayout(const RenderJob& job) {
     }
     if (f.shrunk) {
         warnings.push_back({SealPart::MainText, SealPart::SizeAsked});
+    }
+    if (f.tooSmall) {
+        warnings.push_back({SealPart::MainText, SealPart::TooSmall});
     }
     for (std::size_t i = kMain; i < kParts; ++i) {
         if (f.outside[i]) {
@@ -768,6 +780,7 @@ const char* EnglishName(SealPart part) {
         return "the frame";
     case SealPart::NoRoom:
     case SealPart::SizeAsked:
+    case SealPart::TooSmall:
         return "";
     }
     return "";
@@ -795,6 +808,7 @@ const char* ChineseName(SealPart part) {
         return "边框";
     case SealPart::NoRoom:
     case SealPart::SizeAsked:
+    case SealPart::TooSmall:
         return "";
     }
     return "";
@@ -813,6 +827,8 @@ std::string Describe(const LayoutWarning& w) {
         return part + " has no room and is not drawn";
     case SealPart::SizeAsked:
         return part + " is drawn smaller than asked: the frame cannot hold it";
+    case SealPart::TooSmall:
+        return part + "'s characters are too small to cut (under 1.5 mm)";
     default:
         break;
     }
@@ -833,6 +849,8 @@ QString DescribeInChinese(const LayoutWarning& w) {
         return QStringLiteral("%1没有位置，未画出").arg(part);
     case SealPart::SizeAsked:
         return QStringLiteral("%1比设定的小：边框容纳不下").arg(part);
+    case SealPart::TooSmall:
+        return QStringLiteral("%1的字太小，无法刻制（不足 1.5 毫米）").arg(part);
     default:
         break;
     }

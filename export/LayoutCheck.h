@@ -3,7 +3,8 @@
 // the inner ring, text on text, the star on text), characters of one text on each other, a
 // lower text wound up among the name's characters, ink beyond the frame's outer edge or the
 // edge of the image the job writes, a text with no room to be drawn, a grid drawn smaller than
-// it asked. Each element is recorded as every output draws it, operation by operation; each
+// it asked or smaller than can be cut (under 1.5 mm, where the true size is known). Each element is
+// recorded as every output draws it, operation by operation; each
 // operation's ink is drawn once and remembered, and inks are compared only where their boxes
 // meet. Nothing here knows how an element is laid out. A clean design (the gallery, the forms)
 // gives no warning.
@@ -27,7 +28,8 @@ enum class SealPart {
     // no room to be drawn at all, drawn smaller than the design asked.
     Frame,
     NoRoom,
-    SizeAsked
+    SizeAsked,
+    TooSmall // characters of a grid smaller than can be cut, at the seal's true size
 };
 
 struct LayoutWarning {

@@ -81,6 +81,7 @@ std::string KeyOfPart(SealPart part) {
     case SealPart::Frame:
     case SealPart::NoRoom:
     case SealPart::SizeAsked:
+    case SealPart::TooSmall:
         return "";
     }
     return "";

@@ -328,6 +328,7 @@ void CSealRenderer::DrawGridText(CDC* pDC) {
     const std::string text =
         m_extras.completeName ? CompletedName(m_strMainText.Bytes()) : m_strMainText.Bytes();
     m_gridShrink = 1;
+    m_gridSmallest = 0;
     if (text.empty()) {
         return;
     }
@@ -356,6 +357,11 @@ void CSealRenderer::DrawGridText(CDC* pDC) {
     const NameGridLayout layout = LayoutNameGrid(text, box.left, box.top, box.right, box.bottom,
                                                  m_extras.textDirection, sizes);
     m_gridShrink = layout.shrink;
+    m_gridSmallest = 0;
+    for (const InkBox& place : layout.boxes) {
+        const double side = std::min(place.Width(), place.Height());
+        m_gridSmallest = m_gridSmallest > 0 ? std::min(m_gridSmallest, side) : side;
+    }
     const std::vector<GridGlyph> glyphs = FitGlyphsToBoxes(layout.boxes, *m_pLogFont);
     for (const GridGlyph& glyph : glyphs) {
         if (glyph.em <= 0) {

@@ -59,6 +59,8 @@ class CSealRenderer : public SealSettings {
     // The share of the sizes a millimetre grid asked that its box held, at the last pass that
     // drew the main text in a grid (1: all of them, or none asked).
     double LastGridShrink() const { return m_gridShrink; }
+    // The smallest side of any character's place in that grid, canvas units (0: none drawn).
+    double LastGridSmallest() const { return m_gridSmallest; }
 
     SealExtras m_extras;
 
@@ -79,6 +81,7 @@ class CSealRenderer : public SealSettings {
     void DrawElement(CDC& dc, Element element);
     bool m_paper = false; // drawing in the paper's white: the cut-out parts of a pixel image
     double m_gridShrink = 1;
+    double m_gridSmallest = 0;
     void DrawGridText(CDC* pDC);
     GridBox GridTextBox() const;
     void DrawGlyphs(CDC* pDC, const std::vector<struct PlacedGlyph>& glyphs);

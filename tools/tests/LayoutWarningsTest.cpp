@@ -132,6 +132,10 @@ TEST_F(LayoutWarningsTest, ATableOfDesignsWarnsOfExactlyWhatCollides) {
           "--char-height", "11", "--main-width", "10", "--main-text", "张三之印", "--no-star",
           "--sub-text1", "", "--sub-text2", ""},
          {"the main text is drawn smaller than asked: the frame cannot hold it"}},
+        {{"--unit", "mm", "--shape", "rectangle", "--width", "20", "--height", "6",
+          "--text-direction", "rows", "--main-text", "王五印信张三李四赵钱孙李周吴郑王",
+          "--no-star", "--sub-text1", "", "--sub-text2", ""},
+         {"the main text's characters are too small to cut (under 1.5 mm)"}},
     };
     for (const Exactly& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
