@@ -16,7 +16,9 @@ class WordHash {
             Mix(word);
         }
         std::uint64_t tail = 0;
-        std::memcpy(&tail, bytes, size);
+        if (size > 0) { // an empty vector's data() may be null
+            std::memcpy(&tail, bytes, size);
+        }
         Mix(tail ^ (std::uint64_t{size} << 56)); // the tail's length in its top byte
     }
     template <typename T> void PutValue(const T& v) { Put(&v, sizeof v); }
