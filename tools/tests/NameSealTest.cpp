@@ -179,4 +179,34 @@ TEST_F(NameSealTest, ALineUnderTheNameTakesItsOwnRoom) {
     }
 }
 
+// A title or a code under the name fits between the border's sides, the text's margin kept
+// from each, however long it is (narrowed, then lowered).
+TEST_F(NameSealTest, ATitleOrACodeFitsBetweenTheBordersSides) {
+    struct Case {
+        const char* form;
+        QStringList line;
+        double margin; // the form's text margin
+    };
+    const Case cases[] = {
+        {"法定代表人名章方20", {"--sub-text1", "法定代表人"}, 0.9},
+        {"法定代表人名章方20", {"--sub-text1", "法定代表人兼执行董事兼总经理"}, 0.9},
+        {"法定代表人名章方25", {"--bottom-text", "3301060012345"}, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.join(' ').toStdString());
+        const QStringList form{"--form", c.form, "--main-text", "王小明"};
+        const ruler::Mask frameOnly = Draw({"--form", c.form, "--main-text", " "}, "frame.png");
+        const ruler::Box outer = ruler::Bounds(frameOnly);
+        const double innerLeft = ruler::FirstRunEnd(frameOnly, outer.Centre(), true);
+        const double innerRight = 2 * outer.Centre().x() - innerLeft;
+        const ruler::Mask withLine = ruler::Minus(Draw(form + c.line, "line.png"), frameOnly);
+        const std::vector<ruler::Box> rows = RowsIn(withLine, ruler::Bounds(withLine));
+        ASSERT_GE(rows.size(), 2u);
+        const ruler::Box& line = rows.back(); // the line is the lowest row of ink
+        EXPECT_GE(line.left - innerLeft, c.margin - 0.05);
+        EXPECT_GE(innerRight - line.right, c.margin - 0.05);
+        EXPECT_NEAR(line.Centre().x(), outer.Centre().x(), 0.1);
+    }
+}
+
 } // namespace
