@@ -114,7 +114,7 @@ QRectF DeviceBounds(const DrawOp& op, const Window& w) {
             around = around.united(around.translated(ink.width() * 2, 0))
                          .united(around.translated(-ink.width() * 2, 0));
         }
-        const QTransform turn = QTransform().rotate(-op.font.lfEscapement / 10.0);
+        const QTransform turn = QTransform().rotate(-(op.font.lfEscapement / 10.0));
         const QRectF turned = turn.mapRect(around).translated(n[0], n[1]);
         return QRectF(w.scale * turned.left() + w.offset, w.scale * turned.top() + w.offset,
                       w.scale * turned.width(), w.scale * turned.height());
