@@ -515,6 +515,9 @@ struct AtomicBatch::Entry {
 
 struct AtomicBatch::Confinement {
     Folder root;
+    // The paths the folder was opened by, as given (absolute) and with links resolved: an
+    // absolute name under one of them is taken as the name within the folder.
+    std::vector<std::filesystem::path> paths;
 };
 
 AtomicBatch::AtomicBatch() = default;
@@ -530,7 +533,160 @@ bool AtomicBatch::ConfineTo(const std::string& folder, FileError* error) {
     if (fd < 0) {
         return Fail(error, errno);
     }
-    m_confinement = std::make_unique<Confinement>(Confinement{std::make_shared<FolderHandle>(fd)});
+    std::error_code ec;
+    std::vector<std::filesystem::path> paths{
+        std::filesystem::absolute(folder, ec).lexically_normal(),
+        std::filesystem::path(ResolveLinks(folder)).lexically_normal()};
+    for (auto& path : paths) {
+        if (path.has_filename() == false && path != path.root_path()) {
+            path = path.parent_path(); // "a/b/" as "a/b"
+        }
+    }
+    m_confinement = std::make_unique<Confinement>(
+        Confinement{std::make_shared<FolderHandle>(fd), std::move(paths)});
+    return true;
+}
+
+namespace {
+
+// The names of a path within a folder that one of `roots` names; false when it is under none.
+bool NamesUnder(const std::filesystem::path& absolute,
+                const std::vector<std::filesystem::path>& roots, std::vector<std::string>* names) {
+    const std::filesystem::path normal = absolute.lexically_normal();
+    for (const auto& root : roots) {
+        const std::filesystem::path relative = normal.lexically_relative(root);
+        if (relative.empty() || *relative.begin() == "..") {
+            continue;
+        }
+        names->clear();
+        for (const auto& part : relative) {
+            if (!part.empty() && part != ".") {
+                names->push_back(part.string());
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool AtomicBatch::Locate(const std::string& name, Located* located, FileError* error) const {
+    if (!m_confinement) {
+        return Fail(error, EBADF);
+    }
+    if (name.empty() || name.find('\0') != std::string::npos) {
+        return Fail(error, EINVAL);
+    }
+    // The names still to walk, the next at the back; the folders walked, each open.
+    std::vector<std::string> pending;
+    const auto queue = [&](const std::string& path) {
+        std::vector<std::string> names;
+        if (!path.empty() && path.front() == '/') {
+            if (!NamesUnder(path, m_confinement->paths, &names)) {
+                return false;
+            }
+        } else {
+            for (const auto& part : std::filesystem::path(path)) {
+                if (!part.empty()) {
+                    names.push_back(part.string());
+                }
+            }
+        }
+        pending.insert(pending.end(), names.rbegin(), names.rend());
+        return true;
+    };
+    // The folders walked: a name, and the folder open (none for a folder that does not
+    // exist: what lies beneath it is taken by name, for the write to refuse).
+    std::vector<std::pair<std::string, Folder>> walked;
+    const auto current = [&] {
+        return walked.empty() ? m_confinement->root : walked.back().second;
+    };
+    if (!queue(name)) {
+        return Fail(error, EXDEV);
+    }
+    std::string leaf; // the last name, once reached
+    struct stat last {};
+    bool exists = false;
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string part = std::move(pending.back());
+        pending.pop_back();
+        if (part == "." || part == "/") {
+            continue;
+        }
+        if (part == "..") {
+            if (walked.empty()) {
+                return Fail(error, EXDEV);
+            }
+            walked.pop_back();
+            continue;
+        }
+        const bool final = pending.empty();
+        const bool missing = !current();
+        struct stat st {};
+        if (missing || ::fstatat(current()->fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (!missing && errno != ENOENT) {
+                return Fail(error, errno);
+            }
+            if (final) {
+                leaf = part;
+                break;
+            }
+            walked.emplace_back(part, nullptr);
+            continue;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (++links > 40) {
+                return Fail(error, ELOOP);
+            }
+            std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096), '\0');
+            const ssize_t n =
+                ::readlinkat(current()->fd, part.c_str(), target.data(), target.size());
+            if (n < 0) {
+                return Fail(error, errno);
+            }
+            target.resize(static_cast<std::size_t>(n));
+            if (!target.empty() && target.front() == '/') {
+                walked.clear();
+            }
+            if (target.empty() || !queue(target)) {
+                return Fail(error, target.empty() ? ENOENT : EXDEV);
+            }
+            continue;
+        }
+        if (final || !S_ISDIR(st.st_mode)) {
+            if (!final) {
+                return Fail(error, ENOTDIR);
+            }
+            leaf = part;
+            last = st;
+            exists = true;
+            break;
+        }
+        const int fd = ::openat(current()->fd, part.c_str(), kFolderFlags | O_NOFOLLOW);
+        if (fd < 0) {
+            return Fail(error, errno);
+        }
+        walked.emplace_back(part, std::make_shared<FolderHandle>(fd));
+    }
+    if (leaf.empty()) { // the name ends in a folder
+        if (walked.empty()) {
+            return Fail(error, EISDIR); // the confining folder itself
+        }
+        leaf = walked.back().first;
+        exists = walked.back().second && ::fstat(walked.back().second->fd, &last) == 0;
+        walked.pop_back();
+    }
+    std::filesystem::path relative;
+    for (const auto& [folder, handle] : walked) {
+        relative /= folder;
+    }
+    relative /= leaf;
+    located->relative = relative.string();
+    located->identity =
+        exists ? "file " + std::to_string(last.st_dev) + ":" + std::to_string(last.st_ino)
+               : "name " + located->relative;
     return true;
 }
 

@@ -75,6 +75,18 @@ class AtomicBatch {
     // file outside the folder is created, replaced or removed: a name that has become a link
     // fails with ELOOP.
     bool ConfineTo(const std::string& folder, FileError* error);
+    // Where a name leads within the confining folder once its links are followed, looked up
+    // from the open folder one name at a time, so a path renamed or swapped meanwhile cannot
+    // lead elsewhere. The name is relative to the folder, or absolute and under the path the
+    // folder was opened by (or that path with its links resolved); so are absolute links.
+    struct Located {
+        std::string relative; // within the folder: no link, no "..", no "."
+        std::string identity; // "file DEV:INODE" when it exists, else "name " + relative
+    };
+    // Fails with EXDEV when the name leads outside the folder, EISDIR when it is the folder
+    // itself, ELOOP after 40 links, EINVAL for a NUL or an empty name, EBADF before
+    // ConfineTo(), and with the system's reason when a link cannot be read.
+    bool Locate(const std::string& name, Located* located, FileError* error) const;
     // Stages a file by its path relative to the confining folder: no "..", not absolute
     // (EINVAL); EBADF before ConfineTo().
     bool StageBeneath(const std::string& relative, std::span<const std::uint8_t> bytes,

@@ -366,20 +366,19 @@ std::optional<std::string> CheckJob(const RenderJob& job, bool validate, const s
     return std::nullopt;
 }
 
-// Where an output named in a design file goes: a path relative to a folder it must stay in.
+// Where an output named in a design file goes: a path within the folder the batch writes in.
 struct ConfinedOutput {
-    std::string folder;   // the design file's folder or --output-dir, links resolved
-    std::string relative; // the output within it, links resolved
+    std::string relative; // within the folder, links resolved
+    std::string identity; // the same file, whatever its name (AtomicBatch::Located)
 };
 
-// The identity of an existing file, or of the name where nothing exists yet: two outputs
-// with one identity would write one file.
-std::string FileIdentity(const std::string& resolved) {
+// The identity of an existing file, as AtomicBatch::Locate gives it.
+std::string FileIdentity(const std::string& path) {
     struct stat st {};
-    if (::stat(resolved.c_str(), &st) == 0) {
+    if (::stat(path.c_str(), &st) == 0) {
         return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
     }
-    return "name " + resolved;
+    return {};
 }
 
 // The folder a design file's relative names are taken from.
@@ -414,42 +413,58 @@ std::optional<std::string> LayoutWarnings(const RenderJob& job, bool strict,
     return std::nullopt;
 }
 
+// Whether the job's output was named by a design file (and so must stay in its folder): -o
+// on the command line is the user's own, "-" no file at all.
+bool OutputNamedInDesign(const RenderJob& job) {
+    const auto origin = job.origin.find("output");
+    return !job.output.empty() && job.output != "-" && origin != job.origin.end() &&
+           origin->second.rfind("--", 0) != 0;
+}
+
+// The folder a design file's outputs are confined to: its own, or --output-dir.
+std::string OutputFolder(const CommandLine& cl) {
+    return cl.outputDir.empty() ? DesignFolder(cl) : cl.outputDir;
+}
+
 // An output named in a design file is taken from the file's folder, or from --output-dir, and
 // must stay inside that folder once ".." and links are resolved: a design file from elsewhere
-// must not reach a user's other files. The file is later written through the folder itself
-// (AtomicBatch::ConfineTo), so nothing done to the paths meanwhile can move it out.
+// must not reach a user's other files. The batch has opened the folder before any entry is
+// looked at (AtomicBatch::ConfineTo); every name is found and written through it, so nothing
+// done to the paths meanwhile can move an output out.
 std::optional<std::string> ConfineDesignOutput(RenderJob& job, const CommandLine& cl,
+                                               const AtomicBatch& batch,
+                                               const std::string& designIdentity,
                                                const std::string& where,
                                                std::optional<ConfinedOutput>* confined) {
-    const auto origin = job.origin.find("output");
-    if (job.output.empty() || job.output == "-" || origin == job.origin.end() ||
-        origin->second.rfind("--", 0) == 0) {
-        return std::nullopt; // -o on the command line is the user's own; "-" no file at all
+    if (!OutputNamedInDesign(job)) {
+        return std::nullopt;
+    }
+    const std::string inside =
+        cl.outputDir.empty() ? "the design file's folder" : "--output-dir \"" + cl.outputDir + "\"";
+    AtomicBatch::Located located;
+    FileError error;
+    if (!batch.Locate(job.output, &located, &error)) {
+        switch (error.code) {
+        case EISDIR:
+            return where + "key \"output\": \"" + job.output + "\" is " + inside +
+                   " itself; name a file in it";
+        case EXDEV:
+            return where + "key \"output\": \"" + job.output + "\" lies outside " + inside +
+                   (cl.outputDir.empty() ? " (give --output-dir to choose where outputs go)" : "");
+        default:
+            return where + "key \"output\": \"" + job.output + "\": " + error.reason;
+        }
+    }
+    if (located.identity == designIdentity) {
+        return where + "key \"output\": \"" + job.output + "\" is the design file itself";
     }
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path folder =
-        cl.outputDir.empty() ? fs::absolute(cl.design, ec).parent_path() : fs::path(cl.outputDir);
-    const fs::path root = fs::path(ResolveLinks(folder.string()));
     const fs::path named(job.output);
-    const fs::path candidate = named.is_absolute() ? named : fs::absolute(folder, ec) / named;
-    const std::string resolved = ResolveLinks(candidate.string());
-    const fs::path relative = fs::path(resolved).lexically_relative(root);
-    const std::string inside =
-        cl.outputDir.empty() ? "the design file's folder" : "--output-dir \"" + cl.outputDir + "\"";
-    if (relative == ".") {
-        return where + "key \"output\": \"" + job.output + "\" is " + inside +
-               " itself; name a file in it";
-    }
-    if (relative.empty() || *relative.begin() == "..") {
-        return where + "key \"output\": \"" + job.output + "\" lies outside " + inside +
-               (cl.outputDir.empty() ? " (give --output-dir to choose where outputs go)" : "");
-    }
-    if (FileIdentity(resolved) == FileIdentity(ResolveLinks(cl.design))) {
-        return where + "key \"output\": \"" + job.output + "\" is the design file itself";
-    }
-    job.output = candidate.lexically_normal().string();
-    *confined = ConfinedOutput{root.string(), relative.string()};
+    job.output = (named.is_absolute() ? named : fs::absolute(OutputFolder(cl), ec) / named)
+                     .lexically_normal()
+                     .string();
+    *confined = ConfinedOutput{located.relative, located.identity};
     return std::nullopt;
 }
 
@@ -560,10 +575,21 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
         std::optional<std::string> failure;
         std::vector<LayoutWarning> warnings; // found as the entry is drawn
     };
+    // Every output is found and written through the folder opened here, before any entry is
+    // looked at.
+    AtomicBatch batch;
+    {
+        FileError error;
+        if (!batch.ConfineTo(OutputFolder(cl), &error)) {
+            err << "sealrender: cannot open \"" << OutputFolder(cl) << "\": " << error.reason
+                << '\n';
+            return 1;
+        }
+    }
+    const std::string designIdentity = FileIdentity(cl.design);
     std::vector<Entry> entries(design.entries.size());
     std::map<std::string, std::size_t> firstWriter; // output's identity -> entry
     std::set<std::string> notes;                    // about faces, said once for the batch
-    std::string folder;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string where = cl.design + ": entry " + std::to_string(i + 1) + ": ";
         Entry& e = entries[i];
@@ -580,7 +606,7 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
         }
         std::optional<ConfinedOutput> confined;
         if (!e.failure) {
-            e.failure = ConfineDesignOutput(e.job, cl, where, &confined);
+            e.failure = ConfineDesignOutput(e.job, cl, batch, designIdentity, where, &confined);
         }
         // The font files first: a millimetre design measures the faces they bring.
         if (!e.failure) {
@@ -605,11 +631,8 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
             }
         }
         if (!e.failure) {
-            folder = confined->folder; // one folder for every entry
             e.relative = confined->relative;
-            const std::string identity =
-                FileIdentity((std::filesystem::path(folder) / e.relative).string());
-            const auto [it, first] = firstWriter.emplace(identity, i);
+            const auto [it, first] = firstWriter.emplace(confined->identity, i);
             if (!first) {
                 e.failure = where + "\"" + e.job.output + "\" is already the output of entry " +
                             std::to_string(it->second + 1);
@@ -618,15 +641,6 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
     }
     for (const std::string& note : notes) {
         err << "sealrender: " << note << '\n';
-    }
-    // Every output is written through the folder opened here, once.
-    AtomicBatch batch;
-    if (!folder.empty()) {
-        FileError error;
-        if (!batch.ConfineTo(folder, &error)) {
-            err << "sealrender: cannot open \"" << folder << "\": " << error.reason << '\n';
-            return 1;
-        }
     }
     // Every core takes the next entry until none is left. Files are staged and placed a group
     // at a time: one flush of the disk per group instead of one per file, and every file
@@ -784,9 +798,19 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
         err << "sealrender: " << *problem << '\n';
         return 2;
     }
+    // An output the design file names is found, and later written, through its folder,
+    // opened once here.
+    AtomicBatch batch;
     std::optional<ConfinedOutput> confined;
-    if (design) {
-        if (auto problem = ConfineDesignOutput(job, cl, cl.design + ": ", &confined)) {
+    if (design && OutputNamedInDesign(job)) {
+        FileError error;
+        if (!batch.ConfineTo(OutputFolder(cl), &error)) {
+            err << "sealrender: cannot open \"" << OutputFolder(cl) << "\": " << error.reason
+                << '\n';
+            return 1;
+        }
+        if (auto problem = ConfineDesignOutput(job, cl, batch, FileIdentity(cl.design),
+                                               cl.design + ": ", &confined)) {
             err << "sealrender: " << *problem << '\n';
             return 2;
         }
@@ -852,11 +876,7 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
     }
     std::optional<std::string> reason;
     if (confined) {
-        AtomicBatch batch;
-        FileError error;
-        if (!batch.ConfineTo(confined->folder, &error)) {
-            reason = error.reason;
-        } else if (!(reason = RenderBeneath(job, confined->relative, batch, 0))) {
+        if (!(reason = RenderBeneath(job, confined->relative, batch, 0))) {
             if (const auto failures = batch.Commit(); !failures.empty()) {
                 reason = failures.front().second.reason;
             }

@@ -147,6 +147,55 @@ TEST_F(HostileInput, ABatchStaysInItsFolderWhenTheFolderIsSwappedForALink) {
     EXPECT_TRUE(Temporaries("work").isEmpty());
 }
 
+// The batch's folder itself swapped for a link to a folder outside while the entries are
+// still being looked at, before anything is written: every output still lands in the folder
+// the batch began with. Both ways of naming that folder: the design file's own, --output-dir.
+TEST_F(HostileInput, ABatchSwappedWhileItsEntriesAreCheckedStaysInItsFolder) {
+    for (const bool outputDir : {false, true}) {
+        SCOPED_TRACE(outputDir ? "--output-dir" : "the design file's folder");
+        QTemporaryDir scratch;
+        const QString w = scratch.filePath("w"), outside = scratch.filePath("outside");
+        ASSERT_TRUE(QDir().mkpath(w) && QDir().mkpath(outside));
+        QFile victim(outside + "/o19999.png");
+        ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+        victim.write("VICTIM");
+        victim.close();
+        QJsonArray batch;
+        for (int i = 0; i < 20000; ++i) {
+            batch.append(QJsonObject{{"output", QString("o%1.png").arg(i)}});
+        }
+        const QString design = outputDir ? Path("d.json") : w + "/d.json";
+        QFile file(design);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(batch).toJson(QJsonDocument::Compact));
+        file.close();
+        const std::string designPath = design.toStdString(), folder = w.toStdString();
+        std::vector<const char*> argv = {SEALRENDER, "--design", designPath.c_str()};
+        if (outputDir) {
+            argv.insert(argv.end(), {"--output-dir", folder.c_str()});
+        }
+        argv.push_back(nullptr);
+        pid_t child = 0;
+        ASSERT_EQ(::posix_spawn(&child, SEALRENDER, nullptr, nullptr,
+                                const_cast<char**>(argv.data()), environ),
+                  0);
+        // Checking 20,000 entries takes seconds; the design is read well within this.
+        QThread::msleep(400);
+        ASSERT_EQ(::rename(w.toLocal8Bit(), (w + ".real").toLocal8Bit()), 0);
+        ASSERT_EQ(::symlink("outside", w.toLocal8Bit()), 0);
+        ExitStatus(child);
+        const QStringList landed =
+            QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_EQ(landed, QStringList{"o19999.png"}) << landed.size() << " files outside";
+        EXPECT_EQ(ReadAll(outside + "/o19999.png"), QByteArray("VICTIM"));
+        // What was written went where the batch began.
+        const QStringList moved =
+            QDir(w + ".real").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_TRUE(moved.filter(".sealmaker-").isEmpty());
+        EXPECT_GE(moved.size(), 20000);
+    }
+}
+
 // A link planted under the name of a later entry's output, pointing outside, is not followed.
 TEST_F(HostileInput, ALinkPlantedUnderAnOutputsNameIsNotFollowed) {
     ASSERT_TRUE(QDir(dir.path()).mkpath("work"));
