@@ -350,20 +350,44 @@ Stage WrittenInPlace(int fd, Pieces pieces, FileError* error) {
     return WriteInPlace(fd, pieces, error) ? Stage::Written : Stage::Failed;
 }
 
+// How a file that is written in place is opened: a pipe that nobody reads either waits for
+// its reader (a single write the user asked for) or fails at once, so that one pipe cannot
+// hold up every other file of a batch.
+enum class Reader { WaitFor, DoNotWait };
+
+// Returns the descriptor, or -1 with *error filled.
+int OpenInPlace(int folder, const char* name, int flags, Reader reader, FileError* error) {
+    flags |= O_WRONLY | O_CLOEXEC | O_NOCTTY;
+    const int fd = ::openat(folder, name, reader == Reader::WaitFor ? flags : flags | O_NONBLOCK);
+    if (fd < 0) {
+        const int code = errno;
+        Fail(error, code);
+        if (code == ENXIO && reader == Reader::DoNotWait && error) {
+            error->reason = "a pipe that no process reads";
+        }
+        return -1;
+    }
+    if (reader == Reader::WaitFor) {
+        return fd;
+    }
+    // Written as any other file from here: a reader that is slow is waited for.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 // Everything of a write up to the rename, by name within an open folder: the checks, the
 // temporary file with the old file's owner and mode, the bytes (flushed to disk when flush is
 // set). Files that are written in place are written completely (Written). The name itself is
 // never followed: a link there now was put there after the path was looked at.
 Stage StageAt(const Folder& folder, const std::string& leaf, Pieces pieces, bool flush,
-              StagedFile* staged, FileError* error) {
+              Reader reader, StagedFile* staged, FileError* error) {
     const auto failed = [&](int code) {
         Fail(error, code);
         return Stage::Failed;
     };
     const auto inPlace = [&] {
-        return WrittenInPlace(
-            ::openat(folder->fd, leaf.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW),
-            pieces, error);
+        const int fd = OpenInPlace(folder->fd, leaf.c_str(), O_NOFOLLOW, reader, error);
+        return fd < 0 ? Stage::Failed : WrittenInPlace(fd, pieces, error);
     };
     if (leaf.empty() || leaf == "." || leaf == "..") {
         return failed(EISDIR);
@@ -436,8 +460,8 @@ Stage StageAt(const Folder& folder, const std::string& leaf, Pieces pieces, bool
 
 // The same for a path: its links are followed to the file they name, and the folder that
 // holds that file is opened.
-Stage StagePath(const std::string& path, Pieces pieces, bool flush, StagedFile* staged,
-                FileError* error) {
+Stage StagePath(const std::string& path, Pieces pieces, bool flush, Reader reader,
+                StagedFile* staged, FileError* error) {
     const auto failed = [&](int code) {
         Fail(error, code);
         return Stage::Failed;
@@ -453,14 +477,15 @@ Stage StagePath(const std::string& path, Pieces pieces, bool flush, StagedFile* 
         return failed(target.error);
     }
     if (target.descriptor) {
-        return WrittenInPlace(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY), pieces, error);
+        const int fd = OpenInPlace(AT_FDCWD, path.c_str(), 0, reader, error);
+        return fd < 0 ? Stage::Failed : WrittenInPlace(fd, pieces, error);
     }
     const int fd = ::open(FolderOf(target.file).c_str(), kFolderFlags);
     if (fd < 0) {
         return failed(errno);
     }
-    return StageAt(std::make_shared<FolderHandle>(fd), LeafOf(target.file), pieces, flush, staged,
-                   error);
+    return StageAt(std::make_shared<FolderHandle>(fd), LeafOf(target.file), pieces, flush, reader,
+                   staged, error);
 }
 
 // Renames a staged file over its target; the temporary file is gone either way.
@@ -493,7 +518,7 @@ void FlushFolder(int folder) {
 
 bool WriteFileAtomically(const std::string& path, Pieces pieces, FileError* error) {
     StagedFile staged;
-    switch (StagePath(path, pieces, true, &staged, error)) {
+    switch (StagePath(path, pieces, true, Reader::WaitFor, &staged, error)) {
     case Stage::Failed:
         return false;
     case Stage::Written:
@@ -695,7 +720,7 @@ bool AtomicBatch::Stage(const std::string& path, std::span<const std::uint8_t> b
     auto entry = std::make_unique<Entry>();
     entry->tag = tag;
     const std::span<const std::uint8_t> pieces[] = {bytes};
-    const ::Stage stage = StagePath(path, pieces, false, &entry->staged, error);
+    const ::Stage stage = StagePath(path, pieces, false, Reader::DoNotWait, &entry->staged, error);
     if (stage == ::Stage::Staged) {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_staged.push_back(std::move(entry));
@@ -745,7 +770,8 @@ bool AtomicBatch::StageBeneath(const std::string& relative, std::span<const std:
     auto entry = std::make_unique<Entry>();
     entry->tag = tag;
     const std::span<const std::uint8_t> pieces[] = {bytes};
-    const ::Stage stage = StageAt(folder, names.back(), pieces, false, &entry->staged, error);
+    const ::Stage stage =
+        StageAt(folder, names.back(), pieces, false, Reader::DoNotWait, &entry->staged, error);
     if (stage == ::Stage::Staged) {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_staged.push_back(std::move(entry));

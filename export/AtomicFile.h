@@ -23,6 +23,9 @@
 // - a file without any write permission bit (EACCES), as a read-only file, even for a user
 //   who could override it.
 // The error is the system's reason, as strerror gives it, with its errno.
+// A pipe at the name is written once a process reads it: WriteFileAtomically waits for one;
+// a batch does not (ENXIO, "a pipe that no process reads"), so that one pipe cannot hold up
+// the batch's other files.
 
 #include <cstddef>
 #include <cstdint>

@@ -213,6 +213,35 @@ TEST_F(HostileInput, ALinkPlantedUnderAnOutputsNameIsNotFollowed) {
     EXPECT_TRUE(Temporaries("work").isEmpty());
 }
 
+// A pipe under an output's name: with no reader it is refused at once and the batch's other
+// outputs are written; with a reader, it gets the image.
+TEST_F(HostileInput, APipeAtAnOutputsNameHoldsUpNothing) {
+    ASSERT_EQ(::mkfifo(Path("e1.png").toLocal8Bit(), 0644), 0);
+    ASSERT_EQ(::mkfifo(Path("e3.png").toLocal8Bit(), 0644), 0);
+    const int reader = ::open(Path("e3.png").toLocal8Bit(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    QJsonArray batch;
+    for (int i = 0; i < 5; ++i) {
+        batch.append(QJsonObject{{"output", QString("e%1.png").arg(i)}});
+    }
+    WriteJson("d.json", QJsonDocument(batch));
+    const Outcome r = Start({"--design", Path("d.json")});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("entry 2: cannot write \"" + Path("e1.png") +
+                               "\": a pipe that no process reads"))
+        << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    for (const char* written : {"e0.png", "e2.png", "e4.png"}) {
+        EXPECT_TRUE(ReadAll(Path(written)).startsWith("\x89PNG")) << written;
+    }
+    EXPECT_TRUE(Temporaries().isEmpty());
+    QByteArray piped(1 << 16, '\0'); // a default seal's PNG fits the pipe's buffer
+    const ssize_t n = ::read(reader, piped.data(), piped.size());
+    ::close(reader);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(piped.left(static_cast<int>(n)), ReadAll(Path("e0.png")));
+}
+
 // Two hard links of one file are one output: the second entry is refused by name.
 TEST_F(HostileInput, HardLinksOfOneFileAreOneOutput) {
     Put("a.png", "old");
