@@ -302,7 +302,7 @@ class TemporaryFile {
     char m_name[32] = {};
 };
 
-void RemoveTemporariesAndDie(int signal) {
+void RemoveTemporaries() {
     g_dying.store(true);
     for (TemporarySlot& slot : g_temporaries) {
         // A file being made on another thread is waited for (briefly: it may be this
@@ -315,7 +315,25 @@ void RemoveTemporariesAndDie(int signal) {
             ::unlinkat(slot.folder, slot.name, 0);
         }
     }
+}
+
+void RemoveTemporariesAndDie(int signal) {
+    RemoveTemporaries();
     std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// What a fault did before ours was installed: the default (a core dump), or a sanitizer's
+// report. Written once, before the handler can run.
+struct sigaction g_beforeFault[NSIG];
+
+// A fault (a bad address, an abort, an illegal instruction, …): the temporary files go, then
+// the fault takes its course as if this handler were not there. The signal is blocked while
+// the handler runs; raised again, it is delivered once the handler returns, and a fault of
+// the program's own happens again when the instruction is retried.
+void RemoveTemporariesAndFault(int signal) {
+    RemoveTemporaries();
+    ::sigaction(signal, &g_beforeFault[signal], nullptr);
     std::raise(signal);
 }
 
@@ -867,8 +885,7 @@ void RemoveTemporariesOnSignals() {
     std::call_once(once, [] {
         ProcessUmask();
         // Every signal that would end the process without a word: the temporary files go
-        // first. Faults (SIGSEGV and the like) are left to the default, and to the
-        // sanitizers where they run.
+        // first.
         static constexpr int kEnding[] = {SIGHUP,  SIGINT,    SIGQUIT,   SIGTERM, SIGUSR1,
                                           SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU,
                                           SIGIO,   SIGSTKFLT, SIGPWR};
@@ -886,6 +903,26 @@ void RemoveTemporariesOnSignals() {
         }
         for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
             ::sigaction(signal, &action, nullptr);
+        }
+        // Faults: the files go, and the fault then does what it did before (dumps core, or
+        // lets a sanitizer report). A stack of its own for the handler, so that a stack that
+        // has run out on this thread does not keep it from running.
+        static constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE,
+                                          SIGABRT, SIGSYS, SIGTRAP};
+        static std::vector<char> handlerStack(std::max<std::size_t>(SIGSTKSZ, 64 * 1024));
+        stack_t alternate{};
+        alternate.ss_sp = handlerStack.data();
+        alternate.ss_size = handlerStack.size();
+        ::sigaltstack(&alternate, nullptr);
+        struct sigaction fault {};
+        fault.sa_handler = RemoveTemporariesAndFault;
+        fault.sa_flags = SA_ONSTACK;
+        sigemptyset(&fault.sa_mask);
+        for (const int signal : kFaults) {
+            sigaddset(&fault.sa_mask, signal);
+        }
+        for (const int signal : kFaults) {
+            ::sigaction(signal, &fault, &g_beforeFault[signal]);
         }
         // A reader gone or a file size limit reached is an error of the write that met it.
         std::signal(SIGPIPE, SIG_IGN);

@@ -109,7 +109,9 @@ class AtomicBatch {
 // On every signal that would end the process (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1,
 // SIGUSR2, SIGALRM, the timers, SIGIO, SIGPWR, the real-time signals), removes every temporary
 // file a write in progress holds (on any thread), then ends the process by the same signal, so
-// the shell sees 128 + its number. SIGPIPE and SIGXFSZ are ignored: a closed pipe or a file
+// the shell sees 128 + its number. The same on a fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
+// SIGABRT, SIGSYS, SIGTRAP), after which the fault does what it did before: dumps core, or is
+// reported by a sanitizer. SIGPIPE and SIGXFSZ are ignored: a closed pipe or a file
 // size limit fails the write that meets it (EPIPE, EFBIG) instead of killing the process.
 // Installed once; later calls do nothing.
 void RemoveTemporariesOnSignals();

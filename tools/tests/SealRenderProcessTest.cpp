@@ -14,9 +14,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -261,9 +264,32 @@ TEST_P(SignalDuringBatch, RemovesTemporariesAndEndsByTheSignal) {
     WriteJson("batch.json", QJsonDocument(batch));
     const std::string design = Path("batch.json").toStdString();
     const char* argv[] = {SEALRENDER, "--design", design.c_str(), nullptr};
+    // A fault ends the process as it would without the tool's handler: a sanitizer's handler,
+    // where one runs, is kept out of the way, and no core is dumped here.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) {
+            environment.emplace_back(*e);
+        }
+    }
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                          ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:"
+                          "handle_abort=0:handle_sigtrap=0");
+    std::vector<char*> envp;
+    for (std::string& e : environment) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    rlimit core{};
+    ::getrlimit(RLIMIT_CORE, &core);
+    const rlimit noCore{0, core.rlim_max};
+    ::setrlimit(RLIMIT_CORE, &noCore);
     pid_t child = 0;
-    ASSERT_EQ(
-        ::posix_spawn(&child, SEALRENDER, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    const int spawned =
+        ::posix_spawn(&child, SEALRENDER, nullptr, nullptr, const_cast<char**>(argv), envp.data());
+    ::setrlimit(RLIMIT_CORE, &core);
+    ASSERT_EQ(spawned, 0);
     // Send the signal while a temporary file is being written, if one shows within 20 s.
     const auto hasTemporary = [&] {
         for (const QString& name : Entries()) {
@@ -288,6 +314,10 @@ TEST_P(SignalDuringBatch, RemovesTemporariesAndEndsByTheSignal) {
 INSTANTIATE_TEST_SUITE_P(EndingSignals, SignalDuringBatch,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM,
                                            SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGRTMIN + 2));
+// And every fault, which also dumps core.
+INSTANTIATE_TEST_SUITE_P(Faults, SignalDuringBatch,
+                         ::testing::Values(SIGSEGV, SIGILL, SIGSYS, SIGABRT, SIGBUS, SIGFPE,
+                                           SIGTRAP));
 
 } // namespace
 
