@@ -319,44 +319,87 @@ Polygon PlacePolygon(const Polygon& upright, const GlyphPose& pose) {
     return placed;
 }
 
+namespace {
+
+// A convex polygon's corners counter-clockwise (with y up) from its lowest, then leftmost,
+// corner, each once, the first two repeated at the end: the form MinkowskiDifference walks.
+void Walkable(const Polygon& polygon, bool negate, std::vector<QPointF>* out) {
+    out->clear();
+    for (const QPointF& p : polygon) {
+        const QPointF q = negate ? -p : p;
+        if (out->empty() || q != out->back()) {
+            out->push_back(q);
+        }
+    }
+    while (out->size() > 1 && out->front() == out->back()) {
+        out->pop_back();
+    }
+    double area = 0;
+    for (std::size_t i = 0; i < out->size(); ++i) {
+        const QPointF& p = (*out)[i];
+        const QPointF& q = (*out)[(i + 1) % out->size()];
+        area += p.x() * q.y() - q.x() * p.y();
+    }
+    if (area < 0) {
+        std::reverse(out->begin(), out->end());
+    }
+    const auto lowest = std::min_element(out->begin(), out->end(), [](QPointF p, QPointF q) {
+        return p.y() < q.y() || (p.y() == q.y() && p.x() < q.x());
+    });
+    std::rotate(out->begin(), lowest, out->end());
+    const std::size_t n = out->size();
+    for (std::size_t i = 0; i < 2; ++i) {
+        out->push_back((*out)[i % n]);
+    }
+}
+
+double Cross(QPointF a, QPointF b) {
+    return a.x() * b.y() - a.y() * b.x();
+}
+
+} // namespace
+
+// Two convex polygons overlap when the origin lies in their Minkowski difference A - B, and
+// are as far apart as the origin is from it; the difference's edges are the edges of both,
+// merged by their direction, so one walk round it answers in time linear in the corners.
 double ConvexGap(const Polygon& a, const Polygon& b) {
+    if (a.empty() || b.empty()) {
+        return 1e18;
+    }
+    thread_local std::vector<QPointF> p, q, m;
+    Walkable(a, false, &p);
+    Walkable(b, true, &q);
+    const std::size_t n = p.size() - 2, k = q.size() - 2;
+    m.clear();
+    for (std::size_t i = 0, j = 0; i < n || j < k;) {
+        m.push_back(p[i] + q[j]);
+        const double turn = Cross(p[i + 1] - p[i], q[j + 1] - q[j]);
+        if (turn >= 0 && i < n) {
+            ++i;
+        }
+        if (turn <= 0 && j < k) {
+            ++j;
+        }
+    }
+    // The origin's signed distance from each edge's line (outward positive): the greatest is
+    // the overlap's depth when all are negative.
     double separation = -1e18;
-    for (const Polygon* poly : {&a, &b}) {
-        const std::size_t n = poly->size();
-        for (std::size_t i = 0; i < n; ++i) {
-            const QPointF edge = (*poly)[(i + 1) % n] - (*poly)[i];
-            const double length = std::sqrt(QPointF::dotProduct(edge, edge));
-            if (!(length > 0)) {
-                continue;
-            }
-            const QPointF axis(-edge.y() / length, edge.x() / length);
-            double a0 = 1e18, a1 = -1e18, b0 = 1e18, b1 = -1e18;
-            for (const QPointF& p : a) {
-                const double d = QPointF::dotProduct(p, axis);
-                a0 = std::min(a0, d);
-                a1 = std::max(a1, d);
-            }
-            for (const QPointF& p : b) {
-                const double d = QPointF::dotProduct(p, axis);
-                b0 = std::min(b0, d);
-                b1 = std::max(b1, d);
-            }
-            separation = std::max(separation, std::max(b0 - a1, a0 - b1));
-        }
-    }
-    if (separation < 0) {
-        return separation;
-    }
     double nearest = 1e36;
-    for (const auto& [from, to] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
-        const std::size_t n = to->size();
-        for (const QPointF& p : *from) {
-            for (std::size_t j = 0; j < n; ++j) {
-                nearest = std::min(nearest, PointToSegment2(p, (*to)[j], (*to)[(j + 1) % n]));
-            }
+    const std::size_t count = m.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const QPointF& from = m[i];
+        const QPointF& to = m[(i + 1) % count];
+        const QPointF edge = to - from;
+        const double length = std::sqrt(QPointF::dotProduct(edge, edge));
+        if (length > 0) {
+            separation = std::max(separation, Cross(edge, from) / length);
         }
+        nearest = std::min(nearest, PointToSegment2(QPointF(0, 0), from, to));
     }
-    return std::sqrt(nearest);
+    if (count < 3 || separation >= 0) {
+        return std::sqrt(nearest);
+    }
+    return separation;
 }
 
 double DistanceToEllipse(QPointF point, double a, double b) {
