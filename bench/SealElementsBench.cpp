@@ -51,6 +51,28 @@ void BM_PassWornSeal(benchmark::State& state) {
 void BM_PassNameSeal(benchmark::State& state) {
     Pass(state, kNameSeal);
 }
+// An intaglio seal whose bottom text has n characters, at scale 2: each character's cut used to
+// be united with every earlier one, so the pass grew with the square of the characters.
+void BM_PassIntaglioLongBottomText(benchmark::State& state) {
+    RenderJob job = JobFrom(R"({"cut": "intaglio", "bottom-text-width": 100})");
+    const QString syllable = QStringLiteral("明湖星辰");
+    QString text;
+    while (text.size() < state.range(0)) {
+        text += syllable;
+    }
+    ApplyJson(job, "bottom-text", text.left(static_cast<qsizetype>(state.range(0))));
+    job.scale = 2;
+    std::string error;
+    const OutputGeometry geometry = *GeometryFor(job, &error);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RenderRaster(job, geometry).constBits());
+    }
+}
+BENCHMARK(BM_PassIntaglioLongBottomText)
+    ->Arg(32)
+    ->Arg(128)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassClassic)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PassInvoiceOval)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PassWornSeal)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);

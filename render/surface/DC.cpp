@@ -224,6 +224,7 @@ BOOL CDC::DeleteDC() {
     m_target = PainterTarget{};
     m_record = nullptr;
     m_holes.clear();
+    m_holesUnited = {};
     m_valid = false;
     --g_liveDCs;
     return TRUE;
@@ -740,6 +741,44 @@ void CDC::EndCut() {
     m_cutting = false;
 }
 
+namespace {
+
+// The union of paths, taken in pairs, then pairs of those, and so on: each step meets outlines
+// already rid of the edges inside them, so a row of overlapping shapes costs about as much as
+// its outline, where cutting them out all at once costs every crossing of every pair.
+QPainterPath Union(std::vector<QPainterPath> paths) {
+    while (paths.size() > 1) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < paths.size(); i += 2) {
+            paths[kept++] =
+                i + 1 < paths.size() ? paths[i].united(paths[i + 1]) : std::move(paths[i]);
+        }
+        paths.resize(kept);
+    }
+    return paths.empty() ? QPainterPath() : std::move(paths.front());
+}
+
+} // namespace
+
+QPainterPath CDC::HolesMeeting(const QRectF& bounds) {
+    // Only the holes that meet the shape cut it: a glyph meets a few of hundreds.
+    std::vector<std::size_t> meeting;
+    for (std::size_t i = 0; i < m_holes.size(); ++i) {
+        if (m_holes[i].bounds.intersects(bounds)) {
+            meeting.push_back(i);
+        }
+    }
+    // The shapes of a seal's face mostly meet the same holes: their union is made once.
+    if (meeting != m_holesUnited.holes) {
+        std::vector<QPainterPath> paths;
+        for (const std::size_t i : meeting) {
+            paths.push_back(m_holes[i].path);
+        }
+        m_holesUnited = {std::move(meeting), Union(std::move(paths))};
+    }
+    return m_holesUnited.path;
+}
+
 void CDC::FillMasked(const QPainterPath& device, const QColor& color) {
     if (m_cutting) {
         // Not painted: cut out of everything painted from now on.
@@ -749,15 +788,8 @@ void CDC::FillMasked(const QPainterPath& device, const QColor& color) {
     QPainter* p = m_target.painter;
     p->setTransform(QTransform());
     p->setRenderHint(QPainter::Antialiasing, true);
-    // Only the holes that meet the shape cut it: a glyph meets a few of hundreds.
     const QRectF bounds = device.boundingRect();
-    QPainterPath cut;
-    cut.setFillRule(Qt::WindingFill);
-    for (const Hole& hole : m_holes) {
-        if (hole.bounds.intersects(bounds)) {
-            cut.addPath(hole.path);
-        }
-    }
+    QPainterPath cut = HolesMeeting(bounds);
     if (!m_wear) {
         p->fillPath(cut.isEmpty() ? device : device.subtracted(cut), color);
         return;
@@ -765,10 +797,15 @@ void CDC::FillMasked(const QPainterPath& device, const QColor& color) {
     // Worn: the edge bitten where the canvas shape says, the colour fading across the seal.
     const QTransform toDevice = ShapeTransform();
     if (m_wear->bites) {
+        // The bites of one shape are few and small: cut out together with the holes' union,
+        // or alone where there are none.
+        QPainterPath bites;
+        bites.setFillRule(Qt::WindingFill);
         for (const auto& bite : m_wear->bites(toDevice.inverted().map(device))) {
-            cut.addPolygon(toDevice.map(QPolygonF(QList<QPointF>(bite.begin(), bite.end()))));
-            cut.closeSubpath();
+            bites.addPolygon(toDevice.map(QPolygonF(QList<QPointF>(bite.begin(), bite.end()))));
+            bites.closeSubpath();
         }
+        cut = cut.isEmpty() || bites.isEmpty() ? (cut.isEmpty() ? bites : cut) : cut.united(bites);
     }
     QLinearGradient fade(toDevice.map(m_wear->from), toDevice.map(m_wear->to));
     QColor light = color;

@@ -180,6 +180,13 @@ class CDC {
         QRectF bounds;
     };
     std::vector<Hole> m_holes; // empty: nothing masked
+    // The union of the holes last asked for, by their places in m_holes.
+    struct HolesUnited {
+        std::vector<std::size_t> holes;
+        QPainterPath path;
+    };
+    HolesUnited m_holesUnited;
+    QPainterPath HolesMeeting(const QRectF& bounds);
     bool m_cutting = false;
     std::shared_ptr<const InkWear> m_wear;
     std::vector<DrawOp>* m_record = nullptr;
