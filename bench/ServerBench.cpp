@@ -121,7 +121,7 @@ struct InProcessWork {
     void Do(int, int n) {
         const auto parsed =
             ParseJsonDesign(QByteArray::fromStdString(DesignJson(workload, n)), options);
-        const auto drawn = DrawSeal(std::get<SealRequest>(parsed));
+        const auto drawn = DrawSeal(std::get<SealRequest>(parsed), options);
         benchmark::DoNotOptimize(std::get<DrawnSeal>(drawn).bytes.data());
     }
 };

@@ -282,7 +282,9 @@ QByteArray RenderPdf(const RenderJob& job) {
     return bytes;
 }
 
-std::optional<std::string> RenderToBytes(const RenderJob& job, std::vector<std::uint8_t>* bytes) {
+namespace {
+
+std::optional<std::string> DrawToBytes(const RenderJob& job, std::vector<std::uint8_t>* bytes) {
     std::string error;
     const std::optional<OutputGeometry> geometry = GeometryFor(job, &error);
     if (!geometry) {
@@ -324,6 +326,24 @@ std::optional<std::string> RenderToBytes(const RenderJob& job, std::vector<std::
         return std::nullopt;
     }
     return "unknown format";
+}
+
+} // namespace
+
+std::string TookTooLong() {
+    const long long seconds = (RenderDeadline::Limit().count() + 999) / 1000;
+    return "drawing it took longer than " + std::to_string(seconds) +
+           " s, the time a seal may take";
+}
+
+std::optional<std::string> RenderToBytes(const RenderJob& job, std::vector<std::uint8_t>* bytes) {
+    std::optional<std::string> problem = DrawToBytes(job, bytes);
+    // A pass cut short by its deadline drew only part of the seal.
+    if (RenderDeadline::Passed()) {
+        bytes->clear();
+        return TookTooLong();
+    }
+    return problem;
 }
 
 std::optional<std::string> RenderToFile(const RenderJob& job, std::ostream* standardOutput,

@@ -22,6 +22,7 @@
 // Files are written whole or not at all.
 
 #include "AtomicFile.h"
+#include "RenderDeadline.h"
 #include "RenderJob.h"
 
 #include <QImage>
@@ -65,8 +66,12 @@ QImage RenderRaster(const RenderJob& job, const OutputGeometry& geometry = {});
 QByteArray RenderSvg(const RenderJob& job, const OutputGeometry& geometry);
 QByteArray RenderPdf(const RenderJob& job);
 
-// Renders a job into the bytes of its output file; returns the reason when it cannot.
+// Renders a job into the bytes of its output file; returns the reason when it cannot. Under a
+// RenderDeadline (RenderDeadline.h) that passes while it draws, nothing: TookTooLong().
 std::optional<std::string> RenderToBytes(const RenderJob& job, std::vector<std::uint8_t>* bytes);
+
+// "drawing it took longer than 60 s, …": the reason of a render stopped by its deadline.
+std::string TookTooLong();
 
 // Renders and writes to the output file, or to standardOutput when the output is "-";
 // returns the reason when nothing was written.

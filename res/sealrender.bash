@@ -58,7 +58,7 @@ _sealrender() {
             --sub-text2-font-file --bottom-text-style --bottom-text-weight
             --bottom-text-font-file --form --unit --width --height --sub-text1-top
             --sub-text1-middle --sub-text1-length --sub-text1-spacing --sub-text2-top
-            --sub-text2-middle --sub-text2-length --sub-text2-spacing --bottom-text-top --strict --cut" -- "$cur"))
+            --sub-text2-middle --sub-text2-length --sub-text2-spacing --bottom-text-top --strict --time-limit --cut" -- "$cur"))
     else
         COMPREPLY=($(compgen -f -- "$cur"))
     fi

@@ -77,9 +77,9 @@ std::string KeyOfMessage(const std::string& message) {
     return IsKnownKey(head) ? head : std::string();
 }
 
-// What every request passes once its keys are applied: the faces it names, its millimetres,
-// the dialog's checks, a size the server draws, options that fit the format.
-std::optional<RequestError> Finish(SealRequest& request, const ServiceOptions& options) {
+// What a request's keys are checked against as soon as they are read, at no cost: the
+// format and the options that must fit it.
+std::optional<RequestError> CheckAtOnce(SealRequest& request) {
     RenderJob& job = request.job;
     if (!job.format) {
         job.format = "png";
@@ -90,19 +90,6 @@ std::optional<RequestError> Finish(SealRequest& request, const ServiceOptions& o
         return Bad(error, "format");
     }
     request.format = *format;
-    if (!job.fontFiles.empty()) {
-        if (auto problem = LoadFontFiles(job, options.fontFolder)) {
-            return Bad(*problem, KeyOfMessage(*problem));
-        }
-    }
-    if (auto problem = ResolveMillimetres(job)) {
-        // "main-text: 名称有 …" names its key; a form's missing texts name the form.
-        const std::string key = KeyOfMessage(*problem);
-        return Bad(*problem, !key.empty() ? key : job.form ? "form" : "");
-    }
-    if (auto problem = Validate(job)) {
-        return Bad(*problem, KeyOfMessage(*problem));
-    }
     if ((job.diameterMm || job.heightMm) && job.origin.count("scale")) {
         return Bad("the size is set by " + std::string(job.heightMm ? "height-mm" : "diameter-mm") +
                        " already; give one of them",
@@ -120,10 +107,31 @@ std::optional<RequestError> Finish(SealRequest& request, const ServiceOptions& o
     if (job.bits && !bmp) {
         return Bad("bits applies to BMP only", "bits");
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<RequestError> PrepareSeal(SealRequest& request, const ServiceOptions& options) {
+    RenderJob& job = request.job;
+    if (!job.fontFiles.empty()) {
+        if (auto problem = LoadFontFiles(job, options.fontFolder)) {
+            return Bad(*problem, KeyOfMessage(*problem));
+        }
+    }
+    if (auto problem = ResolveMillimetres(job)) {
+        // "main-text: 名称有 …" names its key; a form's missing texts name the form.
+        const std::string key = KeyOfMessage(*problem);
+        return Bad(*problem, !key.empty() ? key : job.form ? "form" : "");
+    }
+    if (auto problem = Validate(job)) {
+        return Bad(*problem, KeyOfMessage(*problem));
+    }
     // The size is judged as a vector image would be drawn, which no pixel limit holds, so
     // that a raster too wide for this server is told apart from a design that cannot be drawn.
     RenderJob sized = job;
     sized.format = "svg";
+    std::string error;
     const std::optional<OutputGeometry> geometry = GeometryFor(sized, &error);
     const char* sizeKey = job.millimetres  ? "dpi"
                           : job.diameterMm ? "diameter-mm"
@@ -141,6 +149,8 @@ std::optional<RequestError> Finish(SealRequest& request, const ServiceOptions& o
     }
     return std::nullopt;
 }
+
+namespace {
 
 std::string Canonical(std::vector<std::pair<std::string, std::string>> pairs) {
     std::sort(pairs.begin(), pairs.end());
@@ -241,7 +251,7 @@ ParsedRequest ParseJsonDesign(const QByteArray& body, const ServiceOptions& opti
         request.job.origin[key] = key;
         pairs.emplace_back(key, TextOfJson(value));
     }
-    if (auto problem = Finish(request, options)) {
+    if (auto problem = CheckAtOnce(request)) {
         return *problem;
     }
     request.canonical = Canonical(std::move(pairs));
@@ -298,7 +308,7 @@ ParsedRequest ParseQueryDesign(const std::multimap<std::string, std::string>& pa
             pairs.emplace_back(key, normal);
         }
     }
-    if (auto problem = Finish(request, options)) {
+    if (auto problem = CheckAtOnce(request)) {
         return *problem;
     }
     request.canonical = Canonical(std::move(pairs));

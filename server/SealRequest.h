@@ -42,6 +42,13 @@ ParsedRequest ParseJsonDesign(const QByteArray& body, const ServiceOptions& opti
 ParsedRequest ParseQueryDesign(const std::multimap<std::string, std::string>& params,
                                const ServiceOptions& options);
 
+// Parsing checks only what costs nothing (keys, values and their ranges, the lengths of texts,
+// the format); what costs time waits for PrepareSeal, which runs where the images are drawn,
+// within the service's bounds: the font files a design names, its millimetres resolved (the
+// faces measured, a long name fitted to its ring), the dialog's checks and the image's size.
+// Returns why the request cannot be drawn.
+std::optional<RequestError> PrepareSeal(SealRequest& request, const ServiceOptions& options);
+
 // Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past
 // U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);

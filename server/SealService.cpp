@@ -120,17 +120,28 @@ QJsonObject FormsDocument() {
 
 } // namespace
 
-std::variant<DrawnSeal, RequestError> DrawSeal(const SealRequest& request) {
+std::variant<DrawnSeal, RequestError> DrawSeal(SealRequest request, const ServiceOptions& options) {
+    const RenderDeadline deadline(std::chrono::milliseconds(options.renderTimeLimitMs));
+    const auto tooCostly = [&] {
+        return RequestError{
+            400, "this design costs too much to draw: " + TookTooLong() + " on this server", ""};
+    };
+    if (auto problem = PrepareSeal(request, options)) {
+        return *problem;
+    }
     DrawnSeal drawn;
     if (request.check || request.strict) {
         drawn.warnings = CheckLayout(request.job);
+        if (RenderDeadline::Passed()) {
+            return tooCostly();
+        }
         if (request.strict && !drawn.warnings.empty()) {
             return RequestError{400, "strict: " + Describe(drawn.warnings.front()),
                                 KeyOfPart(drawn.warnings.front().part)};
         }
     }
     if (auto problem = RenderToBytes(request.job, &drawn.bytes)) {
-        return RequestError{400, *problem, ""};
+        return RenderDeadline::Passed() ? tooCostly() : RequestError{400, *problem, ""};
     }
     return drawn;
 }
@@ -151,6 +162,11 @@ SealService::SealService(ServiceOptions options)
 
 void SealService::AnswerError(httplib::Response& response, const RequestError& error) {
     response.status = error.status;
+    // An error is never kept: a cache holding a 503 or a limit's 400 would answer with it long
+    // after the cause is gone.
+    response.headers.erase("ETag");
+    response.headers.erase("Cache-Control");
+    response.set_header("Cache-Control", "no-store");
     QJsonObject body{{"error", QString::fromStdString(error.message)}};
     body.insert("key",
                 error.key.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(error.key)));
@@ -184,7 +200,7 @@ void SealService::AnswerSeal(const ParsedRequest& parsed, const httplib::Request
         response.set_header("Cache-Control", "no-store");
     }
     std::variant<DrawnSeal, RequestError> drawn;
-    if (!m_pool.Run([&] { drawn = DrawSeal(seal); },
+    if (!m_pool.Run([&] { drawn = DrawSeal(seal, m_options); },
                     std::chrono::milliseconds(m_options.renderWaitMs))) {
         m_metrics.Rejected();
         AnswerError(response, {503, "too many seals are being drawn; try again in a moment", ""});

@@ -30,12 +30,13 @@ struct Request;
 struct Response;
 } // namespace httplib
 
-// The image of a request, drawn: its bytes, or the error that kept it from being drawn.
+// The image of a request, drawn: its bytes, or the error that kept it from being drawn. The
+// request is prepared first (PrepareSeal), and the whole is held to options.renderTimeLimitMs.
 struct DrawnSeal {
     std::vector<std::uint8_t> bytes;
     std::vector<LayoutWarning> warnings; // asked for with "check" or "strict"
 };
-std::variant<DrawnSeal, RequestError> DrawSeal(const SealRequest& request);
+std::variant<DrawnSeal, RequestError> DrawSeal(SealRequest request, const ServiceOptions& options);
 
 class SealService {
   public:

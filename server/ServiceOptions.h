@@ -22,6 +22,9 @@ struct ServiceOptions {
     int renders = 0;
     int waitingRenders = 64;
     int renderWaitMs = 10000;
+    // The time one request's image may take to be prepared and drawn; a design that takes
+    // longer is answered 400, naming the limit, and its thread is free again soon after.
+    int renderTimeLimitMs = 20000;
     // Connections served at once; each holds a thread while its client keeps it. A client that
     // sends nothing for readTimeoutSec, or keeps a connection idle for keepAliveSec, loses it.
     int connections = 256;

@@ -30,6 +30,8 @@ Serves the seal designer's page and its HTTP API (/api/v1/seal, /api/v1/forms,
   --timeout SEC        a client silent this long mid-request, or idle between
                        requests, loses its connection (default 5)
   --max-side N         widest BMP or PNG drawn, in pixels (default 4000)
+  --time-limit SEC     the time one image may take to draw (default 20); a
+                       design that takes longer is refused, naming the limit
   --quiet              no line per request on standard error
   -h, --help           this text
   -V, --version        the version
@@ -132,6 +134,12 @@ std::string Parse(int argc, char** argv, ServiceOptions& options, bool* help, bo
             if (!next() || !ReadCount(value, 1, 65536, &options.connections)) {
                 return "--connections takes a number from 1 to 65536";
             }
+        } else if (arg == "--time-limit") {
+            int seconds = 0;
+            if (!next() || !ReadCount(value, 1, 3600, &seconds)) {
+                return "--time-limit takes seconds from 1 to 3600";
+            }
+            options.renderTimeLimitMs = seconds * 1000;
         } else if (arg == "--max-side") {
             if (!next() || !ReadCount(value, 16, 8000, &options.maxImageSide)) {
                 return "--max-side takes a number from 16 to 8000";

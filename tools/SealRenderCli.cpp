@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -58,6 +59,9 @@ Seal settings (those not given keep the seal maker's defaults):
   --no-validate           draw values as given, without the dialog's checks
   --strict                a layout warning (ink of one element on another, or
                           beyond the image's edge) is an error: nothing written
+  --time-limit SECONDS    the time one seal may take to check and draw, 0 for
+                          none (default 60); a seal that takes longer is not
+                          written, and is named
 
 More seal elements (left out, the seal is drawn as the seal maker draws it):
   --bottom-text TEXT      a line along the bottom of the ring, read left to
@@ -171,7 +175,8 @@ struct CommandLine {
     std::string saveDesign;
     std::string outputDir;
     bool validate = true;
-    bool strict = false; // a layout warning is an error
+    bool strict = false;                        // a layout warning is an error
+    std::chrono::milliseconds timeLimit{60000}; // per seal; 0: none
     bool trace = false;
     bool help = false;
     bool version = false;
@@ -212,7 +217,7 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Comm
         }
     }
     add({"o", "output"}, true);
-    for (const char* name : {"design", "save-design", "output-dir"}) {
+    for (const char* name : {"design", "save-design", "output-dir", "time-limit"}) {
         add({name}, true);
     }
     for (const char* name : {"no-star", "no-validate", "trace", "strict"}) {
@@ -264,6 +269,15 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Comm
             cl.design = value;
         } else if (key == "save-design") {
             cl.saveDesign = value;
+        } else if (key == "time-limit") {
+            int seconds = 0;
+            const std::from_chars_result read =
+                std::from_chars(value.data(), value.data() + value.size(), seconds);
+            if (read.ec != std::errc() || read.ptr != value.data() + value.size() || seconds < 0 ||
+                seconds > 86400) {
+                return "--time-limit takes whole seconds from 0 (no limit) to 86400";
+            }
+            cl.timeLimit = std::chrono::seconds(seconds);
         } else if (key == "output-dir") {
             if (value.empty()) {
                 return std::string("--output-dir needs a folder's name");
@@ -676,6 +690,9 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
             }
         }
         std::vector<LayoutWarning> warnings = CheckLayout(job);
+        if (RenderDeadline::Passed()) {
+            return warnings; // cut short: not what the design gives
+        }
         const std::lock_guard<std::mutex> lock(layoutsMutex);
         layouts.emplace(key, warnings);
         return warnings;
@@ -687,9 +704,14 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
             Entry& e = entries[i];
             // The layout is checked here, on every core, as each entry is drawn; entries that
             // differ only in their output are checked once.
+            // Checked and drawn in the time a seal may take.
+            const RenderDeadline deadline(cl.timeLimit);
             if (!e.failure) {
                 e.warnings = CheckLayoutOnce(e.job);
-                if (cl.strict && !e.warnings.empty()) {
+                if (RenderDeadline::Passed()) {
+                    e.warnings.clear();
+                    fail(i, TookTooLong() + " (--time-limit)");
+                } else if (cl.strict && !e.warnings.empty()) {
                     const std::lock_guard<std::mutex> lock(failuresMutex);
                     e.failure = cl.design + ": entry " + std::to_string(i + 1) +
                                 ": --strict: " + Describe(e.warnings.front());
@@ -702,7 +724,7 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
                 const auto reason = RenderBeneath(e.job, e.relative, batch, i);
                 budget.Give(cost);
                 if (reason) {
-                    fail(i, *reason);
+                    fail(i, *reason + (RenderDeadline::Passed() ? " (--time-limit)" : ""));
                 }
                 if (batch.Staged() >= kGroup) {
                     commit();
@@ -837,6 +859,8 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
     for (const std::string& note : FaceNotes(job)) {
         err << "sealrender: " << note << '\n';
     }
+    // Checked and drawn in the time a seal may take.
+    const RenderDeadline deadline(cl.timeLimit);
     if (auto problem = LayoutWarnings(job, cl.strict, "", err)) {
         err << "sealrender: " << *problem << '\n';
         return 2;
@@ -883,6 +907,9 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
         }
     } else {
         reason = RenderToFile(job, &out);
+    }
+    if (reason && RenderDeadline::Passed()) {
+        *reason += " (--time-limit)";
     }
     if (reason) {
         err << "sealrender: cannot write \"" << (job.output == "-" ? "standard output" : job.output)

@@ -6,6 +6,7 @@
 #include "FontMapper.h"
 #include "GdiTrace.h"
 #include "Raster.h"
+#include "RenderDeadline.h"
 #include "TextStampCache.h"
 
 #include <QFontMetricsF>
@@ -750,6 +751,9 @@ QPainterPath Union(std::vector<QPainterPath> paths) {
     while (paths.size() > 1) {
         std::size_t kept = 0;
         for (std::size_t i = 0; i < paths.size(); i += 2) {
+            if (RenderDeadline::Passed()) {
+                return {};
+            }
             paths[kept++] =
                 i + 1 < paths.size() ? paths[i].united(paths[i + 1]) : std::move(paths[i]);
         }
@@ -780,6 +784,9 @@ QPainterPath CDC::HolesMeeting(const QRectF& bounds) {
 }
 
 void CDC::FillMasked(const QPainterPath& device, const QColor& color) {
+    if (RenderDeadline::Passed()) {
+        return;
+    }
     if (m_cutting) {
         // Not painted: cut out of everything painted from now on.
         m_holes.push_back({device, device.boundingRect()});
@@ -989,6 +996,9 @@ QPainter* CDC::TextPainter() {
 }
 
 BOOL CDC::TextOut(int x, int y, const char* bytes, int count) {
+    if (RenderDeadline::Passed()) {
+        return TRUE; // the pass is thrown away
+    }
     const CString text(bytes, static_cast<std::size_t>(std::max(count, 0)));
     if (GdiTracing()) {
         GdiTraceLine("TextOut" + Coordinates({x, y}) + " " + TraceQuoted(text.ToUtf8()));

@@ -401,6 +401,60 @@ TEST(ServerRunning, RendersBeyondThePoolAndItsQueueAreTurnedAwayWith503) {
     EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
 
+// Every piece of work a design causes, its millimetres fitted included, is done by the pool
+// within its bounds: a flood of millimetre designs that are refused anyway meets 503s, not a
+// thread per connection measuring faces. A design that takes longer than --time-limit is
+// answered 400, naming the limit, and the pool's thread serves the next request.
+TEST(ServerRunning, WorkOfEveryKindIsHeldToThePoolAndToItsTime) {
+    ServerProcess server({"--quiet", "--renders", "1", "--queue", "0", "--time-limit", "1"});
+    ASSERT_TRUE(server.Started()) << server.Errors();
+    const std::string name = QString("明湖星辰").repeated(64).toStdString();
+    const std::string refused = R"({"form":"公章","main-text":")" + name + R"("})";
+    std::atomic<int> tooLong{0}, busy{0}, other{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 16; ++c) {
+        clients.emplace_back([&] {
+            httplib::Client client("127.0.0.1", server.Port());
+            client.set_read_timeout(120, 0);
+            while (!go) {
+                std::this_thread::yield();
+            }
+            const auto result = client.Post("/api/v1/seal", refused, "application/json");
+            if (result && result->status == 400 &&
+                JsonOf(result->body).value("key").toString() == "main-text") {
+                ++tooLong;
+            } else if (result && result->status == 503) {
+                ++busy;
+            } else {
+                ++other;
+            }
+        });
+    }
+    go = true;
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_GE(tooLong.load(), 1);
+    EXPECT_GE(busy.load(), 1);
+    EXPECT_EQ(other.load(), 0);
+
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(120, 0);
+    const std::string costly =
+        R"({"bottom-text":")" + name + R"(","bottom-text-width":100,"cut":"intaglio","scale":2})";
+    const auto stopped = client.Post("/api/v1/seal", costly, "application/json");
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->status, 400);
+    EXPECT_TRUE(JsonOf(stopped->body).value("error").toString().contains("took longer than 1 s"))
+        << stopped->body;
+    EXPECT_NE(stopped->get_header_value("Cache-Control").find("no-store"), std::string::npos);
+    const auto cheap = client.Get("/api/v1/seal?main-text=%E6%98%8E%E6%B9%96");
+    ASSERT_TRUE(cheap);
+    EXPECT_EQ(cheap->status, 200);
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
 TEST(ServerRunning, SigtermAnswersTheRequestsInFlightThenStops) {
     ServerProcess server;
     ASSERT_TRUE(server.Started()) << server.Errors();

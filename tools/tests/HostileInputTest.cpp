@@ -242,6 +242,44 @@ TEST_F(HostileInput, APipeAtAnOutputsNameHoldsUpNothing) {
     EXPECT_EQ(piped.left(static_cast<int>(n)), ReadAll(Path("e0.png")));
 }
 
+// A seal that costs more than --time-limit is stopped soon after the limit and named, whether
+// alone or in a batch; the cheap entries of the batch are written. The costly design takes
+// seconds to draw in full (256 characters cut intaglio, at scale 2).
+TEST_F(HostileInput, ASealTooCostlyToDrawIsStoppedAndNamed) {
+    const QString costly = QString("明湖星辰").repeated(64);
+    QJsonArray batch{QJsonObject{{"output", "cheap.png"}},
+                     QJsonObject{{"output", "costly.png"},
+                                 {"bottom-text", costly},
+                                 {"bottom-text-width", 100},
+                                 {"cut", "intaglio"},
+                                 {"scale", 2}},
+                     QJsonObject{{"output", "cheap.svg"}}};
+    WriteJson("d.json", QJsonDocument(batch));
+    const Outcome r = Start({"--design", Path("d.json"), "--time-limit", "1"});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("entry 2: cannot write \"" + Path("costly.png") +
+                               "\": drawing it took longer than 1 s, the time a seal may take "
+                               "(--time-limit)"))
+        << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("costly.png")));
+    EXPECT_TRUE(ReadAll(Path("cheap.png")).startsWith("\x89PNG"));
+    EXPECT_TRUE(ReadAll(Path("cheap.svg")).contains("<svg"));
+    EXPECT_TRUE(Temporaries().isEmpty());
+
+    const Outcome alone =
+        Start({"--bottom-text", costly, "--bottom-text-width", "100", "--cut", "intaglio",
+               "--scale", "2", "--time-limit", "1", "-o", Path("alone.pdf")});
+    EXPECT_EQ(alone.status, 1);
+    EXPECT_TRUE(alone.err.contains("took longer than 1 s")) << alone.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("alone.pdf")));
+
+    for (const char* bad : {"-1", "1.5", "x", "86401"}) {
+        const Outcome refused = Start({"--time-limit", bad, "-o", Path("x.png")});
+        EXPECT_EQ(refused.status, 2) << bad;
+        EXPECT_TRUE(refused.err.contains("--time-limit takes whole seconds")) << bad;
+    }
+}
+
 // Two hard links of one file are one output: the second entry is refused by name.
 TEST_F(HostileInput, HardLinksOfOneFileAreOneOutput) {
     Put("a.png", "old");
