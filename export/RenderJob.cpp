@@ -1,5 +1,7 @@
 #include "RenderJob.h"
 
+#include "FontMapper.h"
+
 #include "CString.h"
 #include "SealGeometry.h"
 #include "SettingsRules.h"
@@ -805,7 +807,11 @@ QJsonObject DesignOf(const SealSettings& s, const SealExtras& x) {
     }
     for (const Key& key : kKeys) {
         if (key.kind == Kind::StyleFace && !(x.*key.style).face.IsEmpty()) {
-            o.insert(key.name, (x.*key.style).face.ToQString());
+            // A face from a font file is written as its family: the file is the design's own
+            // key, and the name it draws under lives only as long as the process.
+            const QString face = (x.*key.style).face.ToQString();
+            const QString family = FamilyOfFileFace(face);
+            o.insert(key.name, family.isEmpty() ? face : family);
         } else if (key.kind == Kind::StyleWeight && (x.*key.style).weight) {
             o.insert(key.name, *(x.*key.style).weight);
         }

@@ -50,6 +50,7 @@ std::optional<QString> FamilyOfFile(const std::string& path, std::string* error)
     if (const auto it = loaded.find(path); it != loaded.end()) {
         return it->second;
     }
+    KnowSystemFontsBeforeFiles();
     const int id = QFontDatabase::addApplicationFont(QString::fromStdString(path));
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (id < 0 || families.isEmpty()) {
@@ -95,11 +96,8 @@ std::optional<std::string> LoadFontFiles(RenderJob& job, const std::string& fold
         if (!family) {
             return where + ": \"" + named + "\": " + error;
         }
-        const CString face = CString::FromQString(*family);
-        if (face.GetLength() > LF_FACESIZE - 1) {
-            return where + ": \"" + named + "\": its family \"" + family->toStdString() +
-                   "\" is longer than the 31 bytes a face name may take";
-        }
+        // Drawn under a face name of its own: only designs that bring the file draw with it.
+        const CString face = CString::FromQString(FileFace(*family));
         StyleFor(job, key).face = face;
     }
     return std::nullopt;
@@ -122,7 +120,9 @@ std::vector<std::string> FaceNotes(const RenderJob& job) {
         if (own && job.fontFiles.count(std::string(e.key) + "-font-file")) {
             key = std::string(e.key) + "-font-file";
         }
-        const std::string asked = key + " \"" + face.toStdString() + "\"";
+        const QString fromFile = FamilyOfFileFace(face);
+        const QString shown = fromFile.isEmpty() ? face : fromFile;
+        const std::string asked = key + " \"" + shown.toStdString() + "\"";
         const QString family = InstalledFamilyFor(face);
         if (family.isEmpty()) {
             if (said.insert(asked).second) {
@@ -147,8 +147,8 @@ std::vector<std::string> FaceNotes(const RenderJob& job) {
         }
         if (!missing.isEmpty()) {
             const std::string note =
-                asked + (family != face ? " (\"" + family.toStdString() + "\")" : "") + " has no " +
-                missing.toStdString() + " of " + e.key + "; they are drawn with \"" +
+                asked + (family != shown ? " (\"" + family.toStdString() + "\")" : "") +
+                " has no " + missing.toStdString() + " of " + e.key + "; they are drawn with \"" +
                 fallback.toStdString() + "\", or another installed face that has them";
             if (said.insert(note).second) {
                 notes.push_back(note);

@@ -678,11 +678,14 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
     const auto CheckLayoutOnce = [&](const RenderJob& job) {
         std::string ignored;
         const OutputGeometry g = GeometryFor(job, &ignored).value_or(OutputGeometry{});
-        const std::string key = QJsonDocument(DesignOf(job.settings, job.extras))
-                                    .toJson(QJsonDocument::Compact)
-                                    .toStdString() +
-                                " " + std::to_string(g.scale) + " " + std::to_string(g.side) + " " +
-                                std::to_string(g.offset);
+        std::string key = QJsonDocument(DesignOf(job.settings, job.extras))
+                              .toJson(QJsonDocument::Compact)
+                              .toStdString() +
+                          " " + std::to_string(g.scale) + " " + std::to_string(g.side) + " " +
+                          std::to_string(g.offset);
+        for (const auto& [fontKey, file] : job.fontFiles) {
+            key += " " + fontKey + "=" + file; // a file's face is written as its family
+        }
         {
             const std::lock_guard<std::mutex> lock(layoutsMutex);
             if (const auto it = layouts.find(key); it != layouts.end()) {

@@ -8,6 +8,7 @@
 #include <QRawFont>
 #include <QString>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -73,10 +74,54 @@ FaceMeasures MeasureFace(const QFont& font) {
     return m;
 }
 
+// The families loaded from files, by face name, and the families the system had before any
+// file was loaded. Both only grow; every change moves the generation on, and what was derived
+// from the families before (the lists below, the fonts each thread remembers) is derived anew.
+struct FileFaces {
+    std::mutex mutex;
+    std::map<QString, QString> familyOfFace;
+    std::map<QString, QString> faceOfFamily;
+    QStringList systemFamilies; // lower case
+    bool systemKnown = false;
+    std::atomic<unsigned> generation{0};
+};
+
+FileFaces& Files() {
+    static FileFaces files;
+    return files;
+}
+
+// Call with the mutex held.
+void KnowSystemFamilies(FileFaces& files) {
+    if (!files.systemKnown) {
+        for (const QString& family : QFontDatabase::families()) {
+            files.systemFamilies << family.toLower();
+        }
+        files.systemKnown = true;
+    }
+}
+
+// Whether a face names a family that only a font file brought.
+bool OnlyFromAFile(const QString& face) {
+    FileFaces& files = Files();
+    const std::lock_guard<std::mutex> lock(files.mutex);
+    if (files.faceOfFamily.empty()) {
+        return false;
+    }
+    for (const auto& [family, fileFace] : files.faceOfFamily) {
+        if (family.compare(face, Qt::CaseInsensitive) == 0) {
+            return !files.systemFamilies.contains(face.toLower());
+        }
+    }
+    return false;
+}
+
 FaceMeasures MeasuresFor(const QFont& font) {
     static std::mutex mutex;
     static std::map<std::pair<QString, bool>, FaceMeasures> cache;
-    const auto key = std::make_pair(font.family(), font.bold());
+    // By the family that draws, not the first one named: a name that is not installed draws
+    // with the next, and may be installed later, from a file.
+    const auto key = std::make_pair(QFontInfo(font).family(), font.bold());
     const std::lock_guard<std::mutex> lock(mutex);
     auto it = cache.find(key);
     if (it == cache.end()) {
@@ -87,15 +132,31 @@ FaceMeasures MeasuresFor(const QFont& font) {
 
 // Qt tries the listed families before their substitutes: the face first, its aliases next,
 // the CJK fallback last. Looked up once per face, as every character makes a font.
+// A face from a file lists its family, the fallback, and then its own name, which no font has:
+// the list then differs from that of a design naming the family without the file, and so does
+// every font Qt remembers for it. A family only a file brought is left out of other lists.
 QStringList FamiliesFor(const QString& face, const QString& fallback) {
     static std::mutex mutex;
     static std::map<QString, QStringList> cache;
+    static unsigned generation = 0;
     const std::lock_guard<std::mutex> lock(mutex);
+    if (generation != Files().generation.load()) {
+        cache.clear();
+        generation = Files().generation.load();
+    }
     auto it = cache.find(face);
     if (it == cache.end()) {
-        QStringList families{face};
-        families += QFont::substitutes(face);
-        families += fallback;
+        QStringList families;
+        if (const QString family = FamilyOfFileFace(face); !family.isEmpty()) {
+            families << family << fallback << face;
+        } else {
+            for (const QString& candidate : QStringList{face} + QFont::substitutes(face)) {
+                if (!OnlyFromAFile(candidate)) {
+                    families << candidate;
+                }
+            }
+            families << fallback;
+        }
         it = cache.emplace(face, families).first;
     }
     return it->second;
@@ -183,6 +244,11 @@ double AverageCharWidth(const LOGFONT& lf) {
 ResolvedFont ResolveFontOnce(const LOGFONT& lf) {
     constexpr std::size_t kRemembered = 256;
     thread_local std::unordered_map<std::string, ResolvedFont> resolved;
+    thread_local unsigned generation = 0;
+    if (generation != Files().generation.load()) {
+        resolved.clear();
+        generation = Files().generation.load();
+    }
     // Every field but the name's bytes after its terminator, which are never read.
     std::string key(reinterpret_cast<const char*>(&lf), offsetof(LOGFONT, lfFaceName));
     key.append(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE - 1));
@@ -196,12 +262,48 @@ ResolvedFont ResolveFontOnce(const LOGFONT& lf) {
     return resolved.emplace(std::move(key), ResolveFont(lf)).first->second;
 }
 
+QString FileFace(const QString& family) {
+    FileFaces& files = Files();
+    const std::lock_guard<std::mutex> lock(files.mutex);
+    KnowSystemFamilies(files);
+    if (const auto it = files.faceOfFamily.find(family); it != files.faceOfFamily.end()) {
+        return it->second;
+    }
+    const QString face = QStringLiteral("@file:%1").arg(files.faceOfFamily.size() + 1);
+    files.faceOfFamily.emplace(family, face);
+    files.familyOfFace.emplace(face, family);
+    ++files.generation;
+    return face;
+}
+
+QString FamilyOfFileFace(const QString& face) {
+    if (!face.startsWith(QLatin1String("@file:"))) {
+        return {};
+    }
+    FileFaces& files = Files();
+    const std::lock_guard<std::mutex> lock(files.mutex);
+    const auto it = files.familyOfFace.find(face);
+    return it == files.familyOfFace.end() ? QString() : it->second;
+}
+
+void KnowSystemFontsBeforeFiles() {
+    FileFaces& files = Files();
+    const std::lock_guard<std::mutex> lock(files.mutex);
+    KnowSystemFamilies(files);
+}
+
 QString InstalledFamilyFor(const QString& face) {
     InstallFontAliases();
+    if (const QString family = FamilyOfFileFace(face); !family.isEmpty()) {
+        return family;
+    }
     QStringList candidates{face};
     candidates += QFont::substitutes(face);
     const QStringList installed = QFontDatabase::families();
     for (const QString& family : candidates) {
+        if (OnlyFromAFile(family)) {
+            continue;
+        }
         for (const QString& name : installed) {
             if (name.compare(family, Qt::CaseInsensitive) == 0) {
                 return name; // as the face spells it (substitutes come in lower case)

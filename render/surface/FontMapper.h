@@ -48,8 +48,23 @@ double AverageCharWidth(const LOGFONT& lf);
 void InstallFontAliases();
 
 // The installed family that draws a face name: the face itself, else the family its alias
-// names; empty when neither is installed (the CJK fallback then draws its text).
+// names; empty when neither is installed (the CJK fallback then draws its text). A face from a
+// file gives its family; a family loaded from a file counts as installed only under that face.
 QString InstalledFamilyFor(const QString& face);
 
 // The family that draws characters a face lacks.
 QString FallbackFamily();
+
+// Faces from font files. A family loaded from a file (QFontDatabase::addApplicationFont) is
+// drawn only under the face name FileFace gives for it, never under its family's own name:
+// otherwise a design that names the family, with no file, would draw one way before some other
+// design brought the file and another way after it, and every image would depend on what was
+// drawn before it in the same process. A family that is installed on the system draws under its
+// own name as before.
+// - FileFace(family): registers the family (call it right after loading its file) and returns
+//   its face name, "@file:" and a number, the same for the same family: at most 31 bytes.
+// - FamilyOfFileFace(face): the family behind such a name; empty for any other face.
+QString FileFace(const QString& family);
+QString FamilyOfFileFace(const QString& face);
+// Takes note of the system's families: call before the first font file is loaded.
+void KnowSystemFontsBeforeFiles();

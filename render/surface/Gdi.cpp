@@ -74,11 +74,14 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
     }
     if (GdiTracing()) {
         const std::size_t n = strnlen(lf->lfFaceName, LF_FACESIZE - 1);
+        // A face from a font file is traced as its family, the name the user knows.
+        const CString named(lf->lfFaceName, n);
+        const QString family = FamilyOfFileFace(named.ToQString());
+        const std::string face = family.isEmpty() ? named.ToUtf8() : family.toStdString();
         GdiTraceLine("CreateFont height=" + std::to_string(lf->lfHeight) +
                      " width=" + std::to_string(lf->lfWidth) + " escapement=" +
                      std::to_string(lf->lfEscapement) + " weight=" + std::to_string(lf->lfWeight) +
-                     " charset=" + std::to_string(lf->lfCharSet) +
-                     " face=" + TraceQuoted(CString(lf->lfFaceName, n).ToUtf8()));
+                     " charset=" + std::to_string(lf->lfCharSet) + " face=" + TraceQuoted(face));
     }
     return new FontObject(*lf, nullptr); // resolved when text first needs it
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <memory>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -556,6 +557,139 @@ TEST(ServerRunning, FontFilesComeOnlyFromTheOperatorsFolder) {
         EXPECT_EQ(outside->status, 400);
         EXPECT_EQ(JsonOf(outside->body).value("key").toString(), "sub-text2-font-file");
     }
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+// An answer does not depend on the font files other requests brought: designs that bring font
+// files and designs that name the same families without them are sent in two orders and four
+// at a time, and each answer must be the image a fresh sealrender draws for the same design.
+TEST(ServerRunning, FontFilesOfOtherRequestsChangeNoAnswer) {
+    QTemporaryDir dir;
+    for (const auto& [source, name] :
+         {std::pair{"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "sans.ttf"},
+          std::pair{"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "serif.ttf"}}) {
+        ASSERT_TRUE(QFile::copy(QString::fromLatin1(source), dir.filePath(name)));
+    }
+    // A family no system has: Liberation Sans under another name of the same length.
+    {
+        QFile source(
+            QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QByteArray bytes = source.readAll();
+        // The name table holds it in Latin-1 and in big-endian UTF-16.
+        const QByteArray from = "Liberation Sans", to = "Sealtest Sansxx";
+        QByteArray wideFrom, wideTo;
+        for (int i = 0; i < from.size(); ++i) {
+            wideFrom.append('\0').append(from[i]);
+            wideTo.append('\0').append(to[i]);
+        }
+        bytes.replace(from, to).replace(wideFrom, wideTo);
+        QFile renamed(dir.filePath("renamed.ttf"));
+        ASSERT_TRUE(renamed.open(QIODevice::WriteOnly));
+        renamed.write(bytes);
+    }
+    std::vector<QJsonObject> designs;
+    // The family named with and without its file, before and after each other.
+    for (int round = 0; round < 2; ++round) {
+        designs.push_back(
+            QJsonObject{{"main-text", "ABCDEFG"}, {"style", "Sealtest Sansxx"}, {"format", "png"}});
+        designs.push_back(QJsonObject{
+            {"main-text", "ABCDEFG"}, {"main-text-font-file", "renamed.ttf"}, {"format", "svg"}});
+    }
+    // Faces from files whose families are installed too, in every format, beside the same
+    // designs without them.
+    const char* const formats[] = {"png", "svg", "pdf", "bmp"};
+    int n = 0;
+    for (const char* text : {"main-text", "sub-text1", "bottom-text"}) {
+        for (const char* file : {"sans.ttf", "serif.ttf", ""}) {
+            QJsonObject d{{"main-text", "明湖星辰数码ABC有限公司"},
+                          {"sub-text1", "合同专用章 No.7"},
+                          {"bottom-text", "3301060012345"},
+                          {"format", formats[n++ % 4]},
+                          {"dpi", 150},
+                          {"diameter-mm", 30}};
+            if (*file) {
+                d.insert(QString::fromLatin1(text) + "-font-file", file);
+            }
+            designs.push_back(d);
+        }
+    }
+    for (const char* face : {"Liberation Sans", "DejaVu Serif", "Sealtest Sansxx"}) {
+        designs.push_back(
+            QJsonObject{{"main-text", "ABC 明湖"}, {"style", face}, {"format", "svg"}});
+    }
+    struct Expected {
+        std::string body;
+        bool drawn = false;
+    };
+    std::vector<Expected> expected(designs.size());
+    for (std::size_t i = 0; i < designs.size(); ++i) {
+        const QString design = dir.filePath(QString("d%1.json").arg(i));
+        QFile file(design);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(designs[i]).toJson());
+        file.close();
+        const std::string output =
+            dir.filePath(QString("d%1.%2").arg(i).arg(designs[i].value("format").toString()))
+                .toStdString();
+        const int status = RunProgram({SEALRENDER, "--design", design.toStdString(), "-o", output});
+        expected[i].drawn = status == 0;
+        if (expected[i].drawn) {
+            expected[i].body = WithoutDates(ReadAll(output));
+        }
+    }
+
+    ServerProcess server({"--quiet", "--fonts", dir.path().toStdString(), "--renders", "2"});
+    ASSERT_TRUE(server.Started()) << server.Errors();
+    std::vector<std::size_t> order(designs.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::mutex mutex;
+    std::vector<std::string> differences;
+    const auto send = [&](std::size_t i) {
+        httplib::Client client("127.0.0.1", server.Port());
+        client.set_read_timeout(120, 0);
+        const std::string body = QJsonDocument(designs[i]).toJson().toStdString();
+        const auto result = client.Post("/api/v1/seal", body, "application/json");
+        std::string difference;
+        if (!result) {
+            difference = "no answer";
+        } else if ((result->status == 200) != expected[i].drawn) {
+            difference = "status " + std::to_string(result->status) + ": " +
+                         (result->status == 200 ? std::string() : result->body);
+        } else if (expected[i].drawn && WithoutDates(result->body) != expected[i].body) {
+            difference = "other bytes";
+        }
+        if (!difference.empty()) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            differences.push_back(body + " -> " + difference);
+        }
+    };
+    // One after another, then backwards four at a time.
+    for (const std::size_t i : order) {
+        send(i);
+    }
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 4; ++c) {
+        clients.emplace_back([&] {
+            for (std::size_t k; (k = next++) < order.size();) {
+                send(order[order.size() - 1 - k]);
+            }
+        });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    for (const std::string& difference : differences) {
+        ADD_FAILURE() << difference;
+    }
+    std::size_t drawn = 0;
+    for (const Expected& e : expected) {
+        drawn += e.drawn;
+    }
+    EXPECT_EQ(drawn, designs.size());
     EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
 
