@@ -147,7 +147,10 @@ std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* err
     const std::optional<OutputFormat> format = FormatFor(job, &ignored);
     const bool vector = format == OutputFormat::Svg || format == OutputFormat::Pdf;
     const std::optional<FrameBox> box = FrameOuterBox(job.settings.m_nSealSize, job.extras);
-    const char* sizedBy = job.heightMm ? "--height-mm" : "--diameter-mm";
+    // A millimetre design is sized by its own width (a form's is fixed) and the dpi.
+    const char* sizedBy = job.millimetres ? (job.form ? "--dpi" : "--width and --dpi")
+                          : job.heightMm  ? "--height-mm"
+                                          : "--diameter-mm";
     double side = 0;
     if (job.diameterMm || job.heightMm) {
         if (job.diameterMm && job.heightMm) {

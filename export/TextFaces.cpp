@@ -69,7 +69,8 @@ QString RecordedFace(const CString& face) {
 
 } // namespace
 
-std::optional<std::string> LoadFontFiles(RenderJob& job, const std::string& folder) {
+std::optional<std::string> LoadFontFiles(RenderJob& job, const std::string& folder,
+                                         const std::string& folderName) {
     namespace fs = std::filesystem;
     for (const auto& [key, named] : job.fontFiles) {
         const auto origin = job.origin.find(key);
@@ -85,7 +86,7 @@ std::optional<std::string> LoadFontFiles(RenderJob& job, const std::string& fold
             const fs::path relative =
                 fs::path(resolved).lexically_relative(fs::path(ResolveLinks(folder)));
             if (relative.empty() || *relative.begin() == "..") {
-                return where + ": \"" + named + "\" lies outside the design file's folder";
+                return where + ": \"" + named + "\" lies outside " + folderName;
             }
         }
         if (!fs::is_regular_file(resolved, ec)) {

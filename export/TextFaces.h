@@ -14,7 +14,10 @@
 // reason, naming the key, for the first file that is missing, outside the folder, not a font
 // Qt can read, or whose family name does not fit the font record (31 bytes). Needs a
 // QGuiApplication. A file loaded once stays loaded for the process.
-std::optional<std::string> LoadFontFiles(RenderJob& job, const std::string& folder);
+// folderName names the folder in messages.
+std::optional<std::string>
+LoadFontFiles(RenderJob& job, const std::string& folder,
+              const std::string& folderName = "the design file's folder");
 
 // One note for each face asked for that is not installed (naming the face drawn instead), and
 // for each face that lacks characters of its element's text (naming them, and the face that

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace {
@@ -20,8 +21,87 @@ bool IsFontFileKey(const std::string& key) {
     return key.size() > 10 && key.compare(key.size() - 10, 10, "-font-file") == 0;
 }
 
+// A key is echoed in an error as it was sent, up to this many bytes (then "…"): an unknown
+// key of 60 KB is not sent back whole.
+constexpr std::size_t kEchoedKeyBytes = 64;
+
+std::string Echoed(std::string key) {
+    if (key.size() <= kEchoedKeyBytes) {
+        return key;
+    }
+    std::size_t cut = kEchoedKeyBytes;
+    while (cut > 0 && (static_cast<unsigned char>(key[cut]) & 0xC0) == 0x80) {
+        --cut; // not inside a character
+    }
+    key.resize(cut);
+    return key + "…";
+}
+
 RequestError Bad(std::string message, std::string key = {}, int status = 400) {
-    return RequestError{status, std::move(message), std::move(key)};
+    return RequestError{status, std::move(message), Echoed(std::move(key))};
+}
+
+// What a JSON text holds that its parser lets through: a key given twice in one object (the
+// parser keeps the last), and strings with a NUL or half of a surrogate pair ("\ud800"),
+// which no text of a seal can hold. The text is known to be valid JSON.
+std::optional<RequestError> AmbiguousJson(const QByteArray& json) {
+    struct Level {
+        bool object = false;
+        bool expectKey = false;
+        std::set<QString> keys;
+    };
+    std::vector<Level> stack;
+    for (qsizetype i = 0; i < json.size();) {
+        const char c = json[i];
+        if (c == '{' || c == '[') {
+            stack.push_back({c == '{', c == '{', {}});
+            ++i;
+        } else if (c == '}' || c == ']') {
+            if (!stack.empty()) {
+                stack.pop_back();
+            }
+            ++i;
+        } else if (c == ',') {
+            if (!stack.empty() && stack.back().object) {
+                stack.back().expectKey = true;
+            }
+            ++i;
+        } else if (c == '"') {
+            qsizetype end = i + 1;
+            bool escaped = false;
+            while (end < json.size() && json[end] != '"') {
+                escaped |= json[end] == '\\';
+                end += json[end] == '\\' ? 2 : 1;
+            }
+            const QByteArray token = json.mid(i, end - i + 1);
+            QString text = QString::fromUtf8(token.mid(1, token.size() - 2));
+            if (escaped) {
+                text = QJsonDocument::fromJson("[" + token + "]").array().first().toString();
+            }
+            for (qsizetype k = 0; k < text.size(); ++k) {
+                const QChar ch = text[k];
+                const bool paired =
+                    ch.isHighSurrogate() && k + 1 < text.size() && text[k + 1].isLowSurrogate();
+                if (ch.isNull() || (ch.isSurrogate() && !paired)) {
+                    return Bad(ch.isNull() ? "the body holds a NUL character in a text"
+                                           : "the body holds half of a surrogate pair (\\u" +
+                                                 QString::number(ch.unicode(), 16).toStdString() +
+                                                 ") in a text");
+                }
+                k += paired ? 1 : 0;
+            }
+            if (!stack.empty() && stack.back().object && stack.back().expectKey) {
+                if (!stack.back().keys.insert(text).second) {
+                    return Bad("given more than once", text.toStdString());
+                }
+                stack.back().expectKey = false;
+            }
+            i = end + 1;
+        } else {
+            ++i;
+        }
+    }
+    return std::nullopt;
 }
 
 // A key no request may give, or nullopt.
@@ -115,7 +195,8 @@ std::optional<RequestError> CheckAtOnce(SealRequest& request) {
 std::optional<RequestError> PrepareSeal(SealRequest& request, const ServiceOptions& options) {
     RenderJob& job = request.job;
     if (!job.fontFiles.empty()) {
-        if (auto problem = LoadFontFiles(job, options.fontFolder)) {
+        if (auto problem =
+                LoadFontFiles(job, options.fontFolder, "the server's font folder (--fonts)")) {
             return Bad(*problem, KeyOfMessage(*problem));
         }
     }
@@ -228,6 +309,9 @@ ParsedRequest ParseJsonDesign(const QByteArray& body, const ServiceOptions& opti
     }
     if (!document.isObject()) {
         return Bad("the body is not a design: give one JSON object of design keys");
+    }
+    if (auto ambiguous = AmbiguousJson(body)) {
+        return *ambiguous;
     }
     const QJsonObject entry = document.object();
     SealRequest request;

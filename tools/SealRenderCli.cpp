@@ -844,7 +844,7 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
     const QJsonObject savedDesign = DesignOfJob(job);
     // The font files first: a millimetre design measures the faces they bring.
     if (auto problem = LoadFontFiles(job, design ? DesignFolder(cl) : std::string("."))) {
-        err << "sealrender: " << (design ? cl.design + ": " : std::string()) << *problem << '\n';
+        err << "sealrender: " << *problem << '\n'; // it names the file and the key
         return 2;
     }
     if (auto problem = ResolveMillimetres(job)) {

@@ -200,7 +200,19 @@ struct Refusal {
 TEST_F(ServerApiTest, EveryErrorIsJsonWithItsStatusAndKey) {
     const std::string hugeBody = R"({"main-text":")" + std::string(70 * 1024, 'a') + "\"}";
     const std::string hugeQuery = "main-text=" + std::string(20000, 'a');
+    const std::string hugeKey = std::string(60000, 'k');
+    const std::string echoedKey = std::string(64, 'k') + "…";
     const Refusal refusals[] = {
+        {"a key twice", "POST", "application/json", R"({"format":"svg","format":"png"})", 400,
+         "format"},
+        {"a key twice, once escaped", "POST", "application/json",
+         R"({"format":"svg","form\u0061t":"png"})", 400, "format"},
+        {"a NUL escaped", "POST", "application/json", R"({"main-text":"a\u0000b"})", 400, ""},
+        {"a NUL as it is", "POST", "application/json", std::string("{\"main-text\":\"a\0b\"}", 18),
+         400, ""},
+        {"half a surrogate pair", "POST", "application/json", R"({"main-text":"\ud800"})", 400, ""},
+        {"a 60 KB unknown key", "POST", "application/json", "{\"" + hugeKey + "\":1}", 400,
+         echoedKey.c_str()},
         {"value out of range", "POST", "application/json", R"({"seal-size":999})", 400,
          "seal-size"},
         {"unknown key", "POST", "application/json", R"({"seal-sise":80})", 400, "seal-sise"},
@@ -556,6 +568,13 @@ TEST(ServerRunning, FontFilesComeOnlyFromTheOperatorsFolder) {
         ASSERT_TRUE(outside);
         EXPECT_EQ(outside->status, 400);
         EXPECT_EQ(JsonOf(outside->body).value("key").toString(), "sub-text2-font-file");
+        if (std::string(path)[0] != 'm') {
+            EXPECT_TRUE(JsonOf(outside->body)
+                            .value("error")
+                            .toString()
+                            .contains("lies outside the server's font folder (--fonts)"))
+                << outside->body;
+        }
     }
     EXPECT_EQ(server.Stop(SIGTERM), 0);
 }

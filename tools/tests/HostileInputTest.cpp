@@ -390,6 +390,12 @@ TEST_F(HostileInput, MessagesSayWhatIsWrong) {
          2},
         {R"({"output": "a.png"})", {"--output-dir", ""}, "--output-dir needs a folder", 2},
         {R"([{"output": "sub/a.png"}])", {}, "entry 1: cannot write", 1},
+        // A millimetre design is as wide as its width at its dpi.
+        {R"({"unit": "mm", "width": 60, "dpi": 4000, "output": "a.png"})",
+         {},
+         "--width and --dpi: the image would be 9452 pixels wide",
+         2},
+
     };
     for (const Case& c : cases) {
         Put("d.json", c.json);
@@ -398,6 +404,13 @@ TEST_F(HostileInput, MessagesSayWhatIsWrong) {
         EXPECT_TRUE(r.err.contains(c.says)) << c.json.toStdString() << ": " << r.err.toStdString();
         EXPECT_EQ(ReadAll(Path("d.json")), c.json); // never overwritten
     }
+    // A font file's message names the design file once, with its key.
+    Put("d.json", R"({"main-text-font-file": "none.ttf", "output": "a.png"})");
+    const Outcome font = Start({"--design", Path("d.json")});
+    EXPECT_EQ(font.status, 2);
+    EXPECT_EQ(font.err.count(Path("d.json")), 1) << font.err.toStdString();
+    EXPECT_TRUE(font.err.contains("key \"main-text-font-file\": \"none.ttf\": no such font file"))
+        << font.err.toStdString();
     // "-" in a design file is standard output, as with -o.
     Put("d.json", R"({"output": "-"})");
     const Outcome out = Start({"--design", Path("d.json")});
