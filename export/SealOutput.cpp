@@ -207,7 +207,7 @@ std::size_t ImageBytesFor(const RenderJob& job, const OutputGeometry& geometry) 
         return 0; // paths, not pixels
     }
     const auto pixels = static_cast<std::size_t>(geometry.side) * geometry.side;
-    return pixels * (format == OutputFormat::Bmp ? 7 : 4);
+    return pixels * (format == OutputFormat::Bmp ? 7 : 5);
 }
 
 QImage RenderRaster(const RenderJob& job, const OutputGeometry& g) {

@@ -54,8 +54,14 @@ double PdfPageMillimetres(const RenderJob& job);
 // (a 24-bit BMP: 4 bytes a pixel to draw, 3 to encode); a vector output has no such limit.
 inline constexpr int kMaxRasterSide = 8000;
 
-// The memory a job's image takes while it is drawn and encoded, roughly, in bytes.
+// The memory a job's image takes while it is drawn and encoded, in bytes: 4 a pixel to draw,
+// and 3 more for a BMP's encoding or 1 for a PNG's (a seal compresses far below that); none
+// for a vector output.
 std::size_t ImageBytesFor(const RenderJob& job, const OutputGeometry& geometry);
+
+// What a batch's images may take at once: the largest image alone (a BMP 8000 pixels wide),
+// so that a batch, like a single image, stays under 512 MB.
+inline constexpr std::size_t kBatchImageBytes = std::size_t{kMaxRasterSide} * kMaxRasterSide * 7;
 
 // The geometry a job draws with; an error when the seal has no size to measure, or its BMP or
 // PNG would be wider than kMaxRasterSide.

@@ -660,8 +660,8 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
     // at a time: one flush of the disk per group instead of one per file, and every file
     // still either whole or as it was whatever happens.
     constexpr std::size_t kGroup = 512;
-    // Two images of the largest size drawn at once would take over a gigabyte.
-    MemoryBudget budget(std::size_t{640} << 20);
+    // Images are drawn side by side while they fit the budget of the largest one alone.
+    MemoryBudget budget(kBatchImageBytes);
     std::mutex failuresMutex;
     const auto fail = [&](std::size_t i, const std::string& reason) {
         const std::lock_guard<std::mutex> lock(failuresMutex);

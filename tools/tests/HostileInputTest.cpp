@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -278,6 +279,45 @@ TEST_F(HostileInput, ASealTooCostlyToDrawIsStoppedAndNamed) {
         EXPECT_EQ(refused.status, 2) << bad;
         EXPECT_TRUE(refused.err.contains("--time-limit takes whole seconds")) << bad;
     }
+}
+
+// A batch of the largest images stays under the 512 MB one image may take: two of them are
+// never drawn side by side. Measured as the system counts the process's memory (its peak
+// resident set), in the normal build: the sanitizers' own memory would blur it.
+TEST_F(HostileInput, ABatchOfLargeImagesStaysUnder512Megabytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' shadow memory is not the tool's";
+#else
+    const QJsonObject official{
+        {"form", "公章"}, {"main-text", "明湖星辰数码科技有限公司"}, {"dpi", 4800}};
+    QJsonArray batch;
+    for (int i = 0; i < 2; ++i) {
+        QJsonObject png = official;
+        png.insert("output", QString("official%1.png").arg(i));
+        batch.append(png);
+    }
+    batch.append(QJsonObject{{"unit", "mm"},
+                             {"width", 100},
+                             {"dpi", 2000},
+                             {"wear", 60},
+                             {"cut", "intaglio"},
+                             {"main-text", "明湖星辰数码科技有限公司"},
+                             {"output", "worn.bmp"}});
+    WriteJson("d.json", QJsonDocument(batch));
+    const std::string design = Path("d.json").toStdString();
+    const char* argv[] = {SEALRENDER, "--design", design.c_str(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(
+        ::posix_spawn(&child, SEALRENDER, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(ReadAll(Path("worn.bmp")).startsWith("BM"));
+    const double megabytes = usage.ru_maxrss / 1024.0; // kilobytes on Linux
+    EXPECT_LT(megabytes, 512) << "peak " << megabytes << " MB";
+#endif
 }
 
 // Two hard links of one file are one output: the second entry is refused by name.
