@@ -200,6 +200,16 @@ std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* err
     return g;
 }
 
+bool DrawsAsPaths(const RenderJob& job) {
+    std::string ignored;
+    const std::optional<OutputFormat> format = FormatFor(job, &ignored);
+    if (format == OutputFormat::Svg || format == OutputFormat::Pdf) {
+        return true;
+    }
+    const std::optional<OutputGeometry> geometry = GeometryFor(job, &ignored);
+    return geometry && !geometry->pixelRules;
+}
+
 std::size_t ImageBytesFor(const RenderJob& job, const OutputGeometry& geometry) {
     std::string ignored;
     const std::optional<OutputFormat> format = FormatFor(job, &ignored);

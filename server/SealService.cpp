@@ -151,12 +151,19 @@ static void RegisterPage() {
     Q_INIT_RESOURCE(page);
 }
 
+namespace {
+
+int RenderThreads(const ServiceOptions& options) {
+    return options.renders > 0
+               ? options.renders
+               : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+} // namespace
+
 SealService::SealService(ServiceOptions options)
-    : m_options(std::move(options)),
-      m_pool(m_options.renders > 0
-                 ? m_options.renders
-                 : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
-             m_options.waitingRenders) {
+    : m_options(std::move(options)), m_pool(RenderThreads(m_options), m_options.waitingRenders),
+      m_pathsPool(RenderThreads(m_options), m_options.waitingRenders) {
     RegisterPage();
 }
 
@@ -200,8 +207,9 @@ void SealService::AnswerSeal(const ParsedRequest& parsed, const httplib::Request
         response.set_header("Cache-Control", "no-store");
     }
     std::variant<DrawnSeal, RequestError> drawn;
-    if (!m_pool.Run([&] { drawn = DrawSeal(seal, m_options); },
-                    std::chrono::milliseconds(m_options.renderWaitMs))) {
+    RenderPool& pool = DrawsAsPaths(seal) ? m_pathsPool : m_pool;
+    if (!pool.Run([&] { drawn = DrawSeal(seal, m_options); },
+                  std::chrono::milliseconds(m_options.renderWaitMs))) {
         m_metrics.Rejected();
         AnswerError(response, {503, "too many seals are being drawn; try again in a moment", ""});
         return;
@@ -312,7 +320,8 @@ void SealService::Route(httplib::Server& server) {
         response.set_content(R"({"status":"ok"})", kJson);
     });
     server.Get("/metrics", [this](const httplib::Request&, httplib::Response& response) {
-        response.set_content(m_metrics.Exposition(m_pool.Drawing(), m_pool.Waiting()),
+        response.set_content(m_metrics.Exposition(m_pool.Drawing() + m_pathsPool.Drawing(),
+                                                  m_pool.Waiting() + m_pathsPool.Waiting()),
                              "text/plain; version=0.0.4");
     });
 

@@ -60,6 +60,12 @@ class SealService {
 
     ServiceOptions m_options;
     Metrics m_metrics;
+    // Images drawn by the pixel rules, and images drawn as paths (scaled, transparent, sized in
+    // millimetres, SVG, PDF), each on threads of their own: Qt's FreeType engine keeps state per
+    // thread, and outlines taken on a thread that had painted glyphs as pixels came out shifted
+    // by fractions of a pixel. Apart, every answer is the image sealrender draws, whatever came
+    // before it; and the cheap pixel-exact images never wait behind costly ones.
     RenderPool m_pool;
+    RenderPool m_pathsPool;
     int m_listening = -1; // the listening socket, once bound
 };

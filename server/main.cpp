@@ -23,7 +23,8 @@ Serves the seal designer's page and its HTTP API (/api/v1/seal, /api/v1/forms,
                        IPv6; port 0 picks a free port, said on standard error)
   --fonts DIR          font files a design may name ("main-text-font-file"),
                        taken from DIR only (default: none taken)
-  --renders N          images drawn at once (default: one per core)
+  --renders N          images drawn at once, of each kind: pixel-exact, and
+                       drawn as paths (default: one per core)
   --queue N            requests that may wait to be drawn (default 64); more
                        are answered 503 at once
   --connections N      connections served at once (default 256)

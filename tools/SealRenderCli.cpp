@@ -700,10 +700,20 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
         layouts.emplace(key, warnings);
         return warnings;
     };
-    std::atomic<std::size_t> next = 0;
+    // The entries drawn as paths first, then those drawn by the pixel rules, each on threads of
+    // their own (see DrawsAsPaths): every entry is then the image sealrender draws for it alone.
+    std::vector<std::size_t> order;
+    std::vector<std::size_t> byPixels;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        (DrawsAsPaths(entries[i].job) ? order : byPixels).push_back(i);
+    }
+    const std::size_t drawnAsPaths = order.size();
+    order.insert(order.end(), byPixels.begin(), byPixels.end());
+    std::atomic<std::size_t> next = 0; // in order
     std::atomic<std::size_t> done = 0;
-    const auto work = [&] {
-        for (std::size_t i = next++; i < entries.size(); i = next++) {
+    const auto work = [&](std::size_t end) {
+        for (std::size_t k = next++; k < end; k = next++) {
+            const std::size_t i = order[k];
             Entry& e = entries[i];
             // The layout is checked here, on every core, as each entry is drawn; entries that
             // differ only in their output are checked once.
@@ -737,16 +747,24 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
         }
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < std::min<std::size_t>(cores, entries.size()); ++t) {
-        threads.emplace_back(work);
-    }
+    const auto phase = [&](std::size_t begin, std::size_t end) {
+        next = begin;
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < std::min<std::size_t>(cores, end - begin); ++t) {
+            threads.emplace_back(work, end);
+        }
+        for (std::thread& t : threads) {
+            t.join();
+        }
+    };
+    std::thread phases([&] {
+        phase(0, drawnAsPaths);
+        phase(drawnAsPaths, order.size());
+    });
     if (progress) {
         ShowProgress(done, entries.size(), err);
     }
-    for (std::thread& t : threads) {
-        t.join();
-    }
+    phases.join();
     commit();
     // The warnings of the first entries that have any, in order; then how many more.
     constexpr std::size_t kWarnedEntries = 20;

@@ -91,4 +91,46 @@ TEST_F(RandomDesigns, AreDrawnOrRefusedWithoutAFault) {
     RecordProperty("designs", static_cast<int>(drawn));
 }
 
+// Every entry of a batch is the image sealrender draws for it alone, whatever the other entries
+// drawn on the same threads: random designs, and a face drawn as paths between glyphs of it
+// painted as pixels, again and again.
+TEST_F(RandomDesigns, EachEntryOfABatchIsTheImageOfItsDesignAlone) {
+    std::vector<QJsonObject> designs;
+    for (int i = 0; i < 12; ++i) {
+        designs.push_back(QJsonObject{{"transparent", true}, {"format", "png"}});
+        designs.push_back(QJsonObject{{"sub-text1", "A"}, {"main-text", ""}, {"format", "png"}});
+    }
+    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+        designs.push_back(random_designs::Design(seed));
+    }
+    QJsonArray batch;
+    for (std::size_t i = 0; i < designs.size(); ++i) {
+        QJsonObject entry = designs[i];
+        entry.insert("output", QString("b%1.%2").arg(i).arg(entry.value("format").toString()));
+        batch.append(entry);
+    }
+    WriteJson("batch.json", QJsonDocument(batch));
+    Start({"--design", Path("batch.json")});
+    std::size_t compared = 0;
+    for (std::size_t i = 0; i < designs.size(); ++i) {
+        const QString extension = designs[i].value("format").toString();
+        if (extension == "pdf") {
+            continue; // a PDF records when it was made
+        }
+        QJsonObject alone = designs[i];
+        alone.insert("output", QString("a%1.%2").arg(i).arg(extension));
+        WriteJson("alone.json", QJsonDocument(alone));
+        const Outcome r = Start({"--design", Path("alone.json")});
+        const QByteArray inBatch = ReadAll(Path(QString("b%1.%2").arg(i).arg(extension)));
+        if (r.status != 0) {
+            EXPECT_TRUE(inBatch.isEmpty()) << QJsonDocument(alone).toJson().toStdString();
+            continue;
+        }
+        EXPECT_EQ(inBatch, ReadAll(Path(QString("a%1.%2").arg(i).arg(extension))))
+            << QJsonDocument(designs[i]).toJson().toStdString();
+        ++compared;
+    }
+    EXPECT_GE(compared, 30u);
+}
+
 } // namespace
