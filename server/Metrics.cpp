@@ -5,6 +5,9 @@
 void Metrics::Request(const std::string& route, int status, double seconds) {
     const std::lock_guard<std::mutex> lock(m_mutex);
     ++m_requests[{route, status}];
+    if (seconds < 0) {
+        return;
+    }
     std::size_t bucket = 0;
     while (bucket < kBuckets.size() && seconds > kBuckets[bucket]) {
         ++bucket;

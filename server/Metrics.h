@@ -11,7 +11,8 @@
 
 class Metrics {
   public:
-    // One request answered: its route ("/api/v1/seal", or "other"), status and seconds taken.
+    // One request answered: its route ("/api/v1/seal", or "other"), status and seconds taken;
+    // a negative time (a request refused before its start was known) is counted, not timed.
     void Request(const std::string& route, int status, double seconds);
     void ImageDrawn(const std::string& format);
     void Rejected(); // turned away because too many renders wait

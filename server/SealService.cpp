@@ -9,9 +9,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <httplib.h>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -120,6 +124,101 @@ QJsonObject FormsDocument() {
 
 } // namespace
 
+namespace {
+
+// Whether an If-None-Match field matches a representation's entity tag, as a GET compares them:
+// "*", or a list of tags, weak ones ("W/\"…\"") matching by their opaque part.
+bool NoneMatch(const std::string& field, const std::string& etag) {
+    std::size_t at = 0;
+    while (at < field.size()) {
+        while (at < field.size() && (field[at] == ' ' || field[at] == '\t' || field[at] == ',')) {
+            ++at;
+        }
+        if (at >= field.size()) {
+            break;
+        }
+        if (field[at] == '*') {
+            return true;
+        }
+        if (field.compare(at, 2, "W/") == 0) {
+            at += 2;
+        }
+        if (at >= field.size() || field[at] != '"') {
+            return false; // not a list of tags
+        }
+        const std::size_t end = field.find('"', at + 1);
+        if (end == std::string::npos) {
+            return false;
+        }
+        if (field.compare(at, end - at + 1, etag) == 0) {
+            return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
+// The fonts a seal may be drawn with, as files: their names, sizes and times. An upgraded or
+// added font changes it, and with it every entity tag.
+std::string FontsFingerprint(const std::string& fontFolder) {
+    namespace fs = std::filesystem;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::vector<std::string> roots = {"/usr/share/fonts", "/usr/local/share/fonts"};
+    if (const char* home = std::getenv("HOME")) {
+        roots.push_back(std::string(home) + "/.fonts");
+        roots.push_back(std::string(home) + "/.local/share/fonts");
+    }
+    if (!fontFolder.empty()) {
+        roots.push_back(fontFolder);
+    }
+    std::vector<std::string> lines;
+    for (const std::string& root : roots) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            std::error_code stat;
+            if (it->is_regular_file(stat)) {
+                const auto size = it->file_size(stat);
+                const auto time = it->last_write_time(stat).time_since_epoch().count();
+                lines.push_back(it->path().string() + " " + std::to_string(size) + " " +
+                                std::to_string(time));
+            }
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& line : lines) {
+        hash.addData(QByteArray::fromStdString(line + "\n"));
+    }
+    return hash.result().toHex().toStdString();
+}
+
+// What each path takes; any other method is answered 405 with these.
+const char* AllowedMethods(const std::string& path) {
+    if (path == "/api/v1/seal") {
+        return "GET, HEAD, POST, OPTIONS";
+    }
+    for (const char* known : {"/", "/page.js", "/page.css", "/api/v1/openapi.json", "/api/v1/forms",
+                              "/api/v1/defaults", "/healthz", "/metrics"}) {
+        if (path == known) {
+            return "GET, HEAD, OPTIONS";
+        }
+    }
+    return nullptr;
+}
+
+// A media type as it is compared: its type and subtype, without parameters, in lower case.
+std::string MediaType(const std::string& field) {
+    std::string media = field.substr(0, field.find(';'));
+    const auto space = [](unsigned char c) { return std::isspace(c) != 0; };
+    media.erase(media.begin(), std::find_if_not(media.begin(), media.end(), space));
+    media.erase(std::find_if_not(media.rbegin(), media.rend(), space).base(), media.end());
+    std::transform(media.begin(), media.end(), media.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return media;
+}
+
+} // namespace
+
 std::variant<DrawnSeal, RequestError> DrawSeal(SealRequest request, const ServiceOptions& options) {
     const RenderDeadline deadline(std::chrono::milliseconds(options.renderTimeLimitMs));
     const auto tooCostly = [&] {
@@ -162,7 +261,8 @@ int RenderThreads(const ServiceOptions& options) {
 } // namespace
 
 SealService::SealService(ServiceOptions options)
-    : m_options(std::move(options)), m_pool(RenderThreads(m_options), m_options.waitingRenders),
+    : m_options(std::move(options)), m_fontsFingerprint(FontsFingerprint(m_options.fontFolder)),
+      m_pool(RenderThreads(m_options), m_options.waitingRenders),
       m_pathsPool(RenderThreads(m_options), m_options.waitingRenders) {
     RegisterPage();
 }
@@ -192,14 +292,15 @@ void SealService::AnswerSeal(const ParsedRequest& parsed, const httplib::Request
     const SealRequest& seal = std::get<SealRequest>(parsed);
     std::string etag;
     if (cacheable) {
+        // The same design draws the same image only with the same program and the same fonts.
         const QByteArray digest = QCryptographicHash::hash(
-            QByteArray::fromStdString("sealserver 1\n" + m_options.fontFolder + "\n" +
+            QByteArray::fromStdString("sealserver " SEAL_VERSION "\n" + m_fontsFingerprint + "\n" +
                                       seal.canonical),
             QCryptographicHash::Sha256);
         etag = "\"" + digest.toHex().left(32).toStdString() + "\"";
         response.set_header("ETag", etag);
         response.set_header("Cache-Control", "public, max-age=86400");
-        if (request.get_header_value("If-None-Match") == etag) {
+        if (NoneMatch(request.get_header_value("If-None-Match"), etag)) {
             response.status = 304;
             return;
         }
@@ -270,19 +371,35 @@ void SealService::Route(httplib::Server& server) {
         m_listening = socket;
     });
 
-    server.set_pre_routing_handler(
-        [this](const httplib::Request& request, httplib::Response& response) {
-            t_started = Clock::now();
-            if (request.method == "POST" && request.path == "/api/v1/seal") {
-                const std::string type = request.get_header_value("Content-Type");
-                const std::string media = type.substr(0, type.find(';'));
-                if (media != kJson) {
-                    AnswerError(response, {415, "send the design as application/json", ""});
-                    return httplib::Server::HandlerResponse::Handled;
-                }
+    server.set_pre_routing_handler([this](const httplib::Request& request,
+                                          httplib::Response& response) {
+        t_started = Clock::now();
+        // Ranges of a generated image are not served: the whole image is the answer. (The
+        // library would build an answer of every range asked for, the image as many times
+        // over, in memory.) The request is the library's own, not a constant.
+        const_cast<httplib::Request&>(request).ranges.clear();
+        if (const char* allowed = AllowedMethods(request.path)) {
+            const std::string_view methods(allowed);
+            if (request.method == "OPTIONS") {
+                response.status = 204;
+                response.set_header("Allow", allowed);
+                return httplib::Server::HandlerResponse::Handled;
             }
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
+            if (methods.find(request.method + ",") == std::string_view::npos &&
+                !methods.ends_with(" " + request.method)) {
+                AnswerError(response, {405, "this resource does not take " + request.method, ""});
+                response.set_header("Allow", allowed);
+                return httplib::Server::HandlerResponse::Handled;
+            }
+        }
+        if (request.method == "POST" && request.path == "/api/v1/seal") {
+            if (MediaType(request.get_header_value("Content-Type")) != kJson) {
+                AnswerError(response, {415, "send the design as application/json", ""});
+                return httplib::Server::HandlerResponse::Handled;
+            }
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
 
     const auto page = [](const char* resource, const char* type) {
         return [resource, type](const httplib::Request&, httplib::Response& response) {
@@ -343,13 +460,20 @@ void SealService::Route(httplib::Server& server) {
             AnswerError(response, {500, "the server failed to answer this request", ""});
         });
     server.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-        const double seconds = std::chrono::duration<double>(Clock::now() - t_started).count();
+        // A request the library refused before routing it (a line it could not read, an address
+        // too long) was never started here: it is counted, not timed.
+        const bool timed = t_started != Clock::time_point();
+        const double seconds =
+            timed ? std::chrono::duration<double>(Clock::now() - t_started).count() : -1;
+        t_started = Clock::time_point();
         m_metrics.Request(RouteOf(request.path), response.status, seconds);
         if (m_options.logRequests) {
-            std::fprintf(stderr, "sealserver: %s %s %s %d %zu bytes %.1f ms\n",
-                         request.remote_addr.c_str(), request.method.c_str(),
+            const std::string time = timed ? std::to_string(seconds * 1000) : std::string("-");
+            std::fprintf(stderr, "sealserver: %s %s %s %d %zu bytes %.*s ms\n",
+                         request.remote_addr.empty() ? "-" : request.remote_addr.c_str(),
+                         request.method.empty() ? "-" : request.method.c_str(),
                          RouteOf(request.path).c_str(), response.status, response.body.size(),
-                         seconds * 1000);
+                         static_cast<int>(timed ? time.find('.') + 2 : time.size()), time.c_str());
         }
     });
 }

@@ -59,6 +59,7 @@ class SealService {
     void AnswerError(httplib::Response& response, const RequestError& error);
 
     ServiceOptions m_options;
+    std::string m_fontsFingerprint; // the fonts' files, part of every entity tag
     Metrics m_metrics;
     // Images drawn by the pixel rules, and images drawn as paths (scaled, transparent, sized in
     // millimetres, SVG, PDF), each on threads of their own: Qt's FreeType engine keeps state per

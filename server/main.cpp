@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <httplib.h>
 #include <iostream>
+#include <netdb.h>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -38,6 +39,7 @@ Serves the seal designer's page and its HTTP API (/api/v1/seal, /api/v1/forms,
   -V, --version        the version
 
 SIGTERM or SIGINT: requests in flight are answered, then the server stops.
+SIGHUP is ignored.
 Exit status: 0 stopped by a signal; 1 could not listen; 2 bad options.
 )";
 
@@ -179,6 +181,9 @@ int main(int argc, char** argv) {
     sigaddset(&stopping, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // A hangup (a terminal closed, or an operator's "reload") must not end the service: it logs
+    // to standard error, which has nothing to reopen.
+    std::signal(SIGHUP, SIG_IGN);
 
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
@@ -198,8 +203,20 @@ int main(int argc, char** argv) {
         port = -1;
     }
     if (port <= 0) {
+        const int error = errno;
+        // The library looks the host up itself and leaves errno as it was when it cannot.
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        const int lookup = ::getaddrinfo(options.host.c_str(), nullptr, &hints, &found);
+        if (found) {
+            ::freeaddrinfo(found);
+        }
         std::cerr << "sealserver: cannot listen on " << options.host << ":" << options.port << ": "
-                  << std::strerror(errno) << '\n';
+                  << (lookup != 0
+                          ? "no such host or address (" + std::string(gai_strerror(lookup)) + ")"
+                          : std::string(std::strerror(error)))
+                  << '\n';
         return 1;
     }
     service.AcceptBursts();

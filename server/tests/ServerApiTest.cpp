@@ -399,6 +399,8 @@ TEST(ServerRunning, RendersBeyondThePoolAndItsQueueAreTurnedAwayWith503) {
                 ++ok;
             } else if (result && result->status == 503 &&
                        result->get_header_value("Retry-After") == "1" &&
+                       result->get_header_value("Cache-Control") == "no-store" &&
+                       !result->has_header("ETag") &&
                        !JsonOf(result->body).value("error").toString().isEmpty()) {
                 ++busy;
             } else {
@@ -505,8 +507,8 @@ TEST(ServerRunning, SigtermAnswersTheRequestsInFlightThenStops) {
     EXPECT_NE(log.find("sealserver: stopped"), std::string::npos) << log;
 }
 
-// Opens a connection that sends part of a request and then nothing.
-int StalledConnection(int port) {
+// A connection to the server on loopback, or -1.
+int ConnectTo(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -516,9 +518,115 @@ int StalledConnection(int port) {
         ::close(fd);
         return -1;
     }
+    return fd;
+}
+
+// Opens a connection that sends part of a request and then nothing.
+int StalledConnection(int port) {
+    const int fd = ConnectTo(port);
+    if (fd < 0) {
+        return -1;
+    }
     const char partial[] = "GET /healthz HTTP/1.1\r\nHost: x\r\n";
     (void)!::write(fd, partial, sizeof partial - 1);
     return fd;
+}
+
+// Sends raw bytes on a connection of its own and returns what came back before it closed or
+// went quiet for a second.
+std::string RawExchange(int port, const std::string& bytes) {
+    const int fd = ConnectTo(port);
+    if (fd < 0) {
+        return {};
+    }
+    (void)!::write(fd, bytes.data(), bytes.size());
+    timeval second{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &second, sizeof second);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return answer;
+}
+
+// What HTTP says of methods, ranges, media types and validators, on the image and the other
+// resources.
+TEST_F(ServerApiTest, MethodsRangesMediaTypesAndValidatorsAreHttps) {
+    auto client = Client();
+    const std::string query = "/api/v1/seal?main-text=%E6%98%8E%E6%B9%96";
+    const auto whole = client.Get(query);
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(whole->status, 200);
+    // A thousand ranges of a generated image: the image, once.
+    std::string ranges = "bytes=0-";
+    for (int i = 0; i < 999; ++i) {
+        ranges += ",0-";
+    }
+    const auto ranged = client.Get(query, {{"Range", ranges}});
+    ASSERT_TRUE(ranged);
+    EXPECT_EQ(ranged->status, 200);
+    EXPECT_EQ(ranged->body, whole->body);
+    // Other methods: 405 naming those taken; OPTIONS names them too.
+    for (const char* method : {"DELETE", "PUT", "PATCH"}) {
+        const std::string answer =
+            RawExchange(s_server->Port(), std::string(method) +
+                                              " /api/v1/seal HTTP/1.1\r\nHost: x\r\n"
+                                              "Content-Length: 0\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(answer.rfind("HTTP/1.1 405", 0), 0u) << method << ": " << answer;
+        EXPECT_NE(answer.find("Allow: GET, HEAD, POST, OPTIONS"), std::string::npos) << answer;
+    }
+    const auto options = client.Options("/healthz");
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->status, 204);
+    EXPECT_EQ(options->get_header_value("Allow"), "GET, HEAD, OPTIONS");
+    // Media types are compared without regard to case.
+    const auto json =
+        client.Post("/api/v1/seal", R"({"main-text":"明湖"})", "Application/JSON; charset=UTF-8");
+    ASSERT_TRUE(json);
+    EXPECT_EQ(json->status, 200);
+    // If-None-Match: a weak tag, a list and "*" match; another tag does not.
+    const std::string etag = whole->get_header_value("ETag");
+    ASSERT_FALSE(etag.empty());
+    for (const std::string& field : {"W/" + etag, "\"other\", " + etag, std::string("*")}) {
+        const auto conditional = client.Get(query, {{"If-None-Match", field}});
+        ASSERT_TRUE(conditional);
+        EXPECT_EQ(conditional->status, 304) << field;
+    }
+    const auto other = client.Get(query, {{"If-None-Match", "\"other\""}});
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 200);
+}
+
+// A hangup leaves the service running; requests refused before they were read are counted but
+// not timed from another request's start; an address that names no host is said to.
+TEST(ServerRunning, HangupsBadRequestLinesAndUnknownHostsAreHandled) {
+    ServerProcess server({"--quiet"});
+    ASSERT_TRUE(server.Started()) << server.Errors();
+    httplib::Client client("127.0.0.1", server.Port());
+    ASSERT_TRUE(client.Get("/healthz"));
+    ::kill(server.Pid(), SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto alive = client.Get("/healthz");
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(alive->status, 200);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (int i = 0; i < 3; ++i) {
+        const std::string answer = RawExchange(server.Port(), "GARBAGE\r\n\r\n");
+        EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << answer;
+    }
+    const auto metrics = client.Get("/metrics");
+    ASSERT_TRUE(metrics);
+    const std::string sum = "sealserver_request_duration_seconds_sum ";
+    const std::size_t at = metrics->body.find(sum);
+    ASSERT_NE(at, std::string::npos) << metrics->body;
+    EXPECT_LT(std::stod(metrics->body.substr(at + sum.size())), 1.0) << metrics->body;
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+
+    ServerProcess unknown({"--listen", "no-such-host.invalid:8080"});
+    EXPECT_FALSE(unknown.Started());
+    EXPECT_NE(unknown.Errors().find("no such host"), std::string::npos) << unknown.Errors();
 }
 
 TEST(ServerRunning, SlowClientsCannotHoldEveryConnection) {
