@@ -192,6 +192,46 @@ std::string FontsFingerprint(const std::string& fontFolder) {
     return hash.result().toHex().toStdString();
 }
 
+// The most header fields a request may have; a browser sends about twenty.
+constexpr std::size_t kMaxHeaderFields = 100;
+
+// A request whose length could be read two ways, or that no HTTP/1.1 client sends: two
+// Content-Lengths, one that is not digits alone, a transfer coding other than chunked, a length
+// beside chunked, HTTP/1.1 without Host; and too many header fields (431).
+std::optional<RequestError> AmbiguousFraming(const httplib::Request& request) {
+    if (request.headers.size() > kMaxHeaderFields) {
+        return RequestError{
+            431, "the request has more than " + std::to_string(kMaxHeaderFields) + " header fields",
+            ""};
+    }
+    const auto lengths = request.headers.equal_range("Content-Length");
+    const auto count = std::distance(lengths.first, lengths.second);
+    if (count > 1) {
+        return RequestError{400, "the request gives its length more than once", ""};
+    }
+    if (count == 1) {
+        const std::string& length = lengths.first->second;
+        if (length.empty() || length.find_first_not_of("0123456789") != std::string::npos) {
+            return RequestError{400, "the request's length is not a number", ""};
+        }
+    }
+    if (request.has_header("Transfer-Encoding")) {
+        std::string coding = request.get_header_value("Transfer-Encoding");
+        std::transform(coding.begin(), coding.end(), coding.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (request.get_header_value_count("Transfer-Encoding") > 1 || coding != "chunked") {
+            return RequestError{400, "the request's transfer coding is not chunked alone", ""};
+        }
+        if (count > 0) {
+            return RequestError{400, "the request gives both a length and a transfer coding", ""};
+        }
+    }
+    if (request.version == "HTTP/1.1" && !request.has_header("Host")) {
+        return RequestError{400, "an HTTP/1.1 request names its Host", ""};
+    }
+    return std::nullopt;
+}
+
 // What each path takes; any other method is answered 405 with these.
 const char* AllowedMethods(const std::string& path) {
     if (path == "/api/v1/seal") {
@@ -378,6 +418,12 @@ void SealService::Route(httplib::Server& server) {
         // library would build an answer of every range asked for, the image as many times
         // over, in memory.) The request is the library's own, not a constant.
         const_cast<httplib::Request&>(request).ranges.clear();
+        if (auto framing = AmbiguousFraming(request)) {
+            AnswerError(response, *framing);
+            // What follows on the connection cannot be told apart from this request's body.
+            response.set_header("Connection", "close");
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (const char* allowed = AllowedMethods(request.path)) {
             const std::string_view methods(allowed);
             if (request.method == "OPTIONS") {

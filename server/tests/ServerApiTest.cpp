@@ -599,6 +599,47 @@ TEST_F(ServerApiTest, MethodsRangesMediaTypesAndValidatorsAreHttps) {
     EXPECT_EQ(other->status, 200);
 }
 
+// A request whose length could be read two ways is refused and its connection closed: what
+// follows could not be told apart from its body. Too many header fields: 431.
+TEST_F(ServerApiTest, AmbiguousFramingIsRefusedAndTheConnectionClosed) {
+    const std::string body = R"({"main-text":"x"})";
+    const std::string post = "POST /api/v1/seal HTTP/1.1\r\nHost: x\r\n"
+                             "Content-Type: application/json\r\n";
+    std::string manyFields = "GET /healthz HTTP/1.1\r\nHost: x\r\n";
+    for (int i = 0; i < 200; ++i) {
+        manyFields += "X-" + std::to_string(i) + ": y\r\n";
+    }
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"two lengths", post + "Content-Length: 17\r\nContent-Length: 2\r\n\r\n" + body, "400"},
+        {"a signed length", post + "Content-Length: +17\r\n\r\n" + body, "400"},
+        {"another coding",
+         post + "Transfer-Encoding: xchunked\r\nContent-Length: 17\r\n\r\n" + body, "400"},
+        {"a length beside chunked",
+         post + "Transfer-Encoding: chunked\r\nContent-Length: 17\r\n\r\n11\r\n" + body +
+             "\r\n0\r\n\r\n",
+         "400"},
+        {"HTTP/1.1 without Host", "GET /healthz HTTP/1.1\r\n\r\n", "400"},
+        {"too many fields", manyFields + "\r\n", "431"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string answer = RawExchange(s_server->Port(), c.request);
+        EXPECT_EQ(answer.rfind(std::string("HTTP/1.1 ") + c.status, 0), 0u) << answer;
+        EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+    }
+    // Still answered as before: HTTP/1.0 without Host, a plain length.
+    EXPECT_EQ(
+        RawExchange(s_server->Port(), "GET /healthz HTTP/1.0\r\n\r\n").rfind("HTTP/1.1 200", 0),
+        0u);
+    const std::string good = post + "Content-Length: 17\r\nConnection: close\r\n\r\n" + body;
+    EXPECT_EQ(RawExchange(s_server->Port(), good).rfind("HTTP/1.1 200", 0), 0u);
+}
+
 // A hangup leaves the service running; requests refused before they were read are counted but
 // not timed from another request's start; an address that names no host is said to.
 TEST(ServerRunning, HangupsBadRequestLinesAndUnknownHostsAreHandled) {
