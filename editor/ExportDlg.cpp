@@ -37,6 +37,11 @@ CExportDlg::CExportDlg(QWidget* parent, const ExportChoices& choices, const Rend
     scale->setValue(choices.scale);
     scale->setSuffix(QStringLiteral(" 倍"));
     format->setCurrentIndex(std::clamp(choices.format, 0, format->count() - 1));
+    // Named for screen readers by what they hold, not by the value they show.
+    format->setAccessibleName(QStringLiteral("格式"));
+    millimetres->setAccessibleName(QStringLiteral("直径（毫米）"));
+    dpi->setAccessibleName(QStringLiteral("分辨率（dpi）"));
+    scale->setAccessibleName(QStringLiteral("倍数"));
     (choices.byDiameter ? byDiameter : byScale)->setChecked(true);
     transparent->setChecked(choices.transparent);
 

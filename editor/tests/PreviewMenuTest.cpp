@@ -118,6 +118,11 @@ TEST_F(PreviewMenuTest, CopyPutsOnePictureOnTheClipboardInEveryFormat) {
 TEST_F(PreviewMenuTest, ExportWritesTheSizeAndResolutionAsked) {
     files.answer = Path("seal");
     WhenOpen<CExportDlg>([](CExportDlg* d) {
+        // Each box is named by what it holds, for a screen reader, whatever it shows.
+        EXPECT_EQ(d->format->accessibleName(), QStringLiteral("格式"));
+        EXPECT_EQ(d->millimetres->accessibleName(), QStringLiteral("直径（毫米）"));
+        EXPECT_EQ(d->dpi->accessibleName(), QStringLiteral("分辨率（dpi）"));
+        EXPECT_EQ(d->scale->accessibleName(), QStringLiteral("倍数"));
         d->format->setCurrentText("PNG");
         d->byDiameter->setChecked(true);
         d->millimetres->setValue(42);
