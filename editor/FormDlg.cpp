@@ -47,6 +47,7 @@ CFormDlg::CFormDlg(QWidget* parent, const SealForm* current, const Texts& texts)
     }
     auto* layout = new QFormLayout;
     layout->addRow(QStringLiteral("式样"), form);
+    form->setAccessibleName(QStringLiteral("式样")); // not the form it shows
     QLineEdit* fields[] = {mainText, subText1, subText2, bottomText};
     for (int i = 0; i < 4; ++i) {
         m_labels[i] = new QLabel(this);

@@ -132,6 +132,18 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
     shapeAndInk->addRow(QStringLiteral("正文跨度（度）"), mainTextSpan);
     shapeAndInk->addRow(QStringLiteral("磨损"), wear);
     shapeAndInk->addRow(QStringLiteral("磨损种子"), wearSeed);
+    // A combo box is otherwise read out by the value it shows ("圆形"), a spin box by nothing.
+    for (QFormLayout* rows : {arcAndRings, shapeAndInk}) {
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const auto* label = rows->itemAt(row, QFormLayout::LabelRole);
+            const auto* field = rows->itemAt(row, QFormLayout::FieldRole);
+            if (label && field && field->widget()) {
+                if (const auto* text = qobject_cast<const QLabel*>(label->widget())) {
+                    field->widget()->setAccessibleName(text->text());
+                }
+            }
+        }
+    }
     auto* columns = new QHBoxLayout;
     columns->addLayout(arcAndRings);
     columns->addSpacing(16);

@@ -432,6 +432,10 @@ TEST_F(PreviewMenuTest, TheMenusWindowsLookTheirPart) {
     CMoreStylesDlg styles(
         dlg->m_extras, 90, [] {}, dlg.get());
     EXPECT_LE(styles.sizeHint().height(), 1000 / 2 - 60); // a 1600 x 1000 screen at scale 2
+    // Boxes are read out by their labels, not by the values they show.
+    EXPECT_EQ(styles.shape->accessibleName(), QStringLiteral("形状"));
+    EXPECT_EQ(styles.textDirection->accessibleName(), QStringLiteral("文字方向"));
+    EXPECT_EQ(styles.wear->accessibleName(), QStringLiteral("磨损"));
 
     UseChineseInterfaceFace();
     QTextLayout layout(QStringLiteral("导出"), dlg->CreatePreviewMenu()->font());
@@ -512,6 +516,7 @@ QSize InkExtent(const QImage& source) {
 // size; the dialog's own fields keep working on its texts.
 TEST_F(PreviewMenuTest, AFormIsChosenTypedAndExportedAtItsTrueSize) {
     WhenOpen<CFormDlg>([](CFormDlg* d) {
+        EXPECT_EQ(d->form->accessibleName(), QStringLiteral("式样"));
         d->form->setCurrentText(
             QStringLiteral("发票专用章：椭圆 40 × 30 mm（2011 年税务总局公告）"));
         d->mainText->clear();
