@@ -810,14 +810,17 @@ TEST(ServerRunning, EveryAnswerIsTheCommandLinesImageWhateverCameBefore) {
         const std::string output =
             dir.filePath(QString("d%1.%2").arg(i).arg(designs[i].value("format").toString()))
                 .toStdString();
-        const int status = RunProgram({SEALRENDER, "--design", design.toStdString(), "-o", output});
+        // No time limit: the sanitizer build draws the costliest designs for longer than that.
+        const int status = RunProgram(
+            {SEALRENDER, "--design", design.toStdString(), "-o", output, "--time-limit", "0"});
         expected[i].drawn = status == 0;
         if (expected[i].drawn) {
             expected[i].body = WithoutDates(ReadAll(output));
         }
     }
 
-    ServerProcess server({"--quiet", "--fonts", dir.path().toStdString(), "--renders", "1"});
+    ServerProcess server(
+        {"--quiet", "--fonts", dir.path().toStdString(), "--renders", "1", "--time-limit", "3600"});
     ASSERT_TRUE(server.Started()) << server.Errors();
     std::vector<std::size_t> order(designs.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -829,7 +832,12 @@ TEST(ServerRunning, EveryAnswerIsTheCommandLinesImageWhateverCameBefore) {
         httplib::Client client("127.0.0.1", server.Port());
         client.set_read_timeout(120, 0);
         const std::string body = QJsonDocument(designs[i]).toJson().toStdString();
-        const auto result = client.Post("/api/v1/seal", body, "application/json");
+        // A busy server is asked again after its Retry-After, as a client does.
+        auto result = client.Post("/api/v1/seal", body, "application/json");
+        for (int retries = 0; result && result->status == 503 && retries < 600; ++retries) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            result = client.Post("/api/v1/seal", body, "application/json");
+        }
         std::string difference;
         if (!result) {
             difference = "no answer";

@@ -110,7 +110,8 @@ TEST_F(RandomDesigns, EachEntryOfABatchIsTheImageOfItsDesignAlone) {
         batch.append(entry);
     }
     WriteJson("batch.json", QJsonDocument(batch));
-    Start({"--design", Path("batch.json")});
+    // No time limit: under the sanitizers a design could pass it in one run and not the other.
+    Start({"--design", Path("batch.json"), "--time-limit", "0"});
     std::size_t compared = 0;
     for (std::size_t i = 0; i < designs.size(); ++i) {
         const QString extension = designs[i].value("format").toString();
@@ -120,7 +121,7 @@ TEST_F(RandomDesigns, EachEntryOfABatchIsTheImageOfItsDesignAlone) {
         QJsonObject alone = designs[i];
         alone.insert("output", QString("a%1.%2").arg(i).arg(extension));
         WriteJson("alone.json", QJsonDocument(alone));
-        const Outcome r = Start({"--design", Path("alone.json")});
+        const Outcome r = Start({"--design", Path("alone.json"), "--time-limit", "0"});
         const QByteArray inBatch = ReadAll(Path(QString("b%1.%2").arg(i).arg(extension)));
         if (r.status != 0) {
             EXPECT_TRUE(inBatch.isEmpty()) << QJsonDocument(alone).toJson().toStdString();
