@@ -119,10 +119,14 @@ bool OnlyFromAFile(const QString& face) {
 FaceMeasures MeasuresFor(const QFont& font) {
     static std::mutex mutex;
     static std::map<std::pair<QString, bool>, FaceMeasures> cache;
-    // By the family that draws, not the first one named: a name that is not installed draws
-    // with the next, and may be installed later, from a file.
-    const auto key = std::make_pair(QFontInfo(font).family(), font.bold());
+    static unsigned generation = 0;
+    const auto key = std::make_pair(font.family(), font.bold());
     const std::lock_guard<std::mutex> lock(mutex);
+    // A family named before a file brought it was measured in the face that drew instead.
+    if (generation != Files().generation.load()) {
+        cache.clear();
+        generation = Files().generation.load();
+    }
     auto it = cache.find(key);
     if (it == cache.end()) {
         it = cache.emplace(key, MeasureFace(font)).first;
