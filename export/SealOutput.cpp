@@ -203,8 +203,8 @@ std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* err
 bool DrawsAsPaths(const RenderJob& job) {
     std::string ignored;
     const std::optional<OutputFormat> format = FormatFor(job, &ignored);
-    if (format == OutputFormat::Svg || format == OutputFormat::Pdf) {
-        return true;
+    if (format == OutputFormat::Svg || format == OutputFormat::Pdf || job.millimetres) {
+        return true; // a millimetre design is drawn at its true size, resolved or not yet
     }
     const std::optional<OutputGeometry> geometry = GeometryFor(job, &ignored);
     return geometry && !geometry->pixelRules;

@@ -67,10 +67,11 @@ inline constexpr std::size_t kBatchImageBytes = std::size_t{kMaxRasterSide} * kM
 // PNG would be wider than kMaxRasterSide.
 std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* error);
 
-// Whether a job's image is drawn as paths (scaled, transparent, sized, SVG, PDF) rather than by
-// the pixel rules. Qt's FreeType engine keeps state per thread, and outlines of a face taken on a
-// thread that had painted the same face as pixels came out shifted by fractions of a pixel:
-// whoever draws both kinds on shared threads keeps them on threads of their own.
+// Whether a job's image is drawn as paths (scaled, transparent, sized, in millimetres, SVG, PDF)
+// rather than by the pixel rules; known before a millimetre design is resolved. Qt's FreeType
+// engine keeps state per thread, and outlines of a face taken on a thread that had painted the same
+// face as pixels came out shifted by fractions of a pixel: whoever draws both kinds on shared
+// threads keeps them on threads of their own.
 bool DrawsAsPaths(const RenderJob& job);
 
 // With the default geometry: the pixel-exact 198 x 198 image.

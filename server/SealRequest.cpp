@@ -399,12 +399,6 @@ ParsedRequest ParseQueryDesign(const std::multimap<std::string, std::string>& pa
     return request;
 }
 
-bool DrawsAsPaths(const SealRequest& request) {
-    const RenderJob& job = request.job;
-    return request.format == OutputFormat::Svg || request.format == OutputFormat::Pdf ||
-           job.millimetres || job.diameterMm || job.heightMm || job.scale != 1 || job.transparent;
-}
-
 const char* MediaTypeOf(OutputFormat format) {
     switch (format) {
     case OutputFormat::Bmp:

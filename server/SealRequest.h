@@ -49,10 +49,6 @@ ParsedRequest ParseQueryDesign(const std::multimap<std::string, std::string>& pa
 // Returns why the request cannot be drawn.
 std::optional<RequestError> PrepareSeal(SealRequest& request, const ServiceOptions& options);
 
-// Whether the request's image is drawn as paths (scaled, transparent, sized in millimetres, a
-// form, SVG or PDF) rather than by the pixel rules.
-bool DrawsAsPaths(const SealRequest& request);
-
 // Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past
 // U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);

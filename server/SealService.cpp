@@ -192,6 +192,13 @@ std::string FontsFingerprint(const std::string& fontFolder) {
     return hash.result().toHex().toStdString();
 }
 
+// ASCII letters in lower case: how header values that ignore case are compared.
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 // The most header fields a request may have; a browser sends about twenty.
 constexpr std::size_t kMaxHeaderFields = 100;
 
@@ -216,9 +223,7 @@ std::optional<RequestError> AmbiguousFraming(const httplib::Request& request) {
         }
     }
     if (request.has_header("Transfer-Encoding")) {
-        std::string coding = request.get_header_value("Transfer-Encoding");
-        std::transform(coding.begin(), coding.end(), coding.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::string coding = Lower(request.get_header_value("Transfer-Encoding"));
         if (request.get_header_value_count("Transfer-Encoding") > 1 || coding != "chunked") {
             return RequestError{400, "the request's transfer coding is not chunked alone", ""};
         }
@@ -252,9 +257,7 @@ std::string MediaType(const std::string& field) {
     const auto space = [](unsigned char c) { return std::isspace(c) != 0; };
     media.erase(media.begin(), std::find_if_not(media.begin(), media.end(), space));
     media.erase(std::find_if_not(media.rbegin(), media.rend(), space).base(), media.end());
-    std::transform(media.begin(), media.end(), media.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return media;
+    return Lower(media);
 }
 
 } // namespace
@@ -348,7 +351,7 @@ void SealService::AnswerSeal(const ParsedRequest& parsed, const httplib::Request
         response.set_header("Cache-Control", "no-store");
     }
     std::variant<DrawnSeal, RequestError> drawn;
-    RenderPool& pool = DrawsAsPaths(seal) ? m_pathsPool : m_pool;
+    RenderPool& pool = DrawsAsPaths(seal.job) ? m_pathsPool : m_pool;
     if (!pool.Run([&] { drawn = DrawSeal(seal, m_options); },
                   std::chrono::milliseconds(m_options.renderWaitMs))) {
         m_metrics.Rejected();
