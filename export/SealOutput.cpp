@@ -6,6 +6,7 @@
 #include "BmpEncoder.h"
 #include "BmpFile.h"
 #include "DC.h"
+#include "PdfMasks.h"
 #include "SealGeometry.h"
 #include "SealRenderer.h"
 
@@ -292,7 +293,7 @@ QByteArray RenderPdf(const RenderJob& job) {
         QPainter painter(&pdf);
         DrawThroughPainter(transparent, g, painter);
     }
-    return bytes;
+    return WithLuminosityMasks(bytes);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "SealRenderProcess.h"
 
 #include <QImage>
+#include <QProcess>
 #include <algorithm>
 #include <vector>
 
@@ -87,6 +88,43 @@ TEST_F(WearTest, TheSameSeedGivesTheSameFileAtEveryScaleAndInEveryFormat) {
     EXPECT_TRUE(svg.contains("stop-opacity"));
     const QByteArray pdf = Render(kSeal + QStringList{"--wear", "45"}, "w.pdf");
     EXPECT_FALSE(pdf.contains("/Subtype /Image"));
+}
+
+// The ink's mean green where the image is clearly red ink: lower is a fuller red.
+double MeanInkGreen(const QImage& image) {
+    double green = 0;
+    long inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > 120 && qRed(p) - qGreen(p) > 40) {
+                green += qGreen(p);
+                ++inked;
+            }
+        }
+    }
+    return inked > 0 ? green / inked : -1;
+}
+
+// A worn seal's PDF, as a reader draws it, fades as its PNG does: the light side is light.
+TEST_F(WearTest, APdfFadesAsThePngDoes) {
+    for (const char* wear : {"60", "100"}) {
+        SCOPED_TRACE(wear);
+        const QStringList seal{"--main-text",   "明湖星辰", "--wear", wear,
+                               "--diameter-mm", "42",       "--dpi",  "300"};
+        const QImage png = QImage::fromData(Render(seal, "worn.png"));
+        Render(seal, "worn.pdf");
+        QProcess raster;
+        raster.start("pdftoppm",
+                     {"-r", "300", "-png", "-singlefile", Path("worn.pdf"), Path("page")});
+        ASSERT_TRUE(raster.waitForFinished(60000));
+        const QImage page(Path("page.png"));
+        ASSERT_FALSE(page.isNull());
+        const double fromPng = MeanInkGreen(png);
+        const double fromPdf = MeanInkGreen(page);
+        EXPECT_GT(fromPng, 40) << "the worn seal is lighter than its full colour";
+        EXPECT_NEAR(fromPdf, fromPng, 10);
+    }
 }
 
 } // namespace
