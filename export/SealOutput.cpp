@@ -246,6 +246,29 @@ QImage RenderRaster(const RenderJob& job, const OutputGeometry& g) {
     return image;
 }
 
+QString SealTitle(const RenderJob& job) {
+    QString name = job.settings.m_strMainText.ToQString();
+    for (QChar& c : name) {
+        if (c.category() == QChar::Other_Control) {
+            c = u' '; // a title is one line, and XML takes no control characters
+        }
+    }
+    name = name.simplified();
+    const QString form = job.form ? QString::fromUtf8(job.form->name) : QString();
+    if (!name.isEmpty() && !form.isEmpty()) {
+        return name + QStringLiteral("（") + form + QStringLiteral("）");
+    }
+    if (!name.isEmpty() || !form.isEmpty()) {
+        return name + form;
+    }
+    return QStringLiteral("印章");
+}
+
+QString MakingProgram() {
+    const QString program = QCoreApplication::applicationName();
+    return program.isEmpty() ? QStringLiteral("sealrender") : program;
+}
+
 QByteArray RenderSvg(const RenderJob& job, const OutputGeometry& g) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -254,7 +277,9 @@ QByteArray RenderSvg(const RenderJob& job, const OutputGeometry& g) {
     svg.setSize(QSize(g.side, g.side));
     svg.setViewBox(QRect(0, 0, g.side, g.side));
     svg.setResolution(RecordedDpi(job).value_or(96));
-    svg.setTitle(QStringLiteral("seal"));
+    // Written into the file as they are: text, not markup.
+    svg.setTitle(SealTitle(job).toHtmlEscaped());
+    svg.setDescription(MakingProgram().toHtmlEscaped());
     {
         QPainter painter(&svg);
         if (!job.transparent && (g.offset > 0 || g.offset + 200 * g.scale < g.side)) {
@@ -276,9 +301,8 @@ QByteArray RenderPdf(const RenderJob& job) {
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter pdf(&buffer);
     // The program that made it: sealrender, or the seal maker when it exports.
-    const QString program = QCoreApplication::applicationName();
-    pdf.setCreator(program.isEmpty() ? QStringLiteral("sealrender") : program);
-    pdf.setTitle(QStringLiteral("seal"));
+    pdf.setCreator(MakingProgram());
+    pdf.setTitle(SealTitle(job));
     pdf.setResolution(kDotsPerInch);
     const double pagePoints = std::round(pageMm / 25.4 * 72);
     pdf.setPageSize(QPageSize(QSizeF(pagePoints, pagePoints), QPageSize::Point));

@@ -74,6 +74,13 @@ std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* err
 // threads keeps them on threads of their own.
 bool DrawsAsPaths(const RenderJob& job);
 
+// What an SVG or PDF is titled: the seal's name, with its form ("明湖星辰有限公司（公章）"),
+// the form alone without a name, "印章" without either; control characters and runs of white
+// space become single spaces.
+QString SealTitle(const RenderJob& job);
+// The program that made a file: the application's name, "sealrender" without one.
+QString MakingProgram();
+
 // With the default geometry: the pixel-exact 198 x 198 image.
 QImage RenderRaster(const RenderJob& job, const OutputGeometry& geometry = {});
 QByteArray RenderSvg(const RenderJob& job, const OutputGeometry& geometry);

@@ -87,15 +87,23 @@ std::string ReadAll(const std::string& path) {
     return file.readAll().toStdString();
 }
 
-// A PDF names the moment it was made and the program that made it; everything else must match.
-std::string WithoutDates(std::string pdf) {
+// A PDF names the moment it was made and the program that made it, an SVG the program (in its
+// description); everything else must match.
+std::string WithoutDates(std::string file) {
     for (const char* key : {"/CreationDate", "/ModDate", "/Creator"}) {
-        for (std::size_t at = pdf.find(key); at != std::string::npos; at = pdf.find(key, at + 1)) {
-            const std::size_t end = pdf.find(')', at);
-            pdf.replace(at, end - at, key);
+        for (std::size_t at = file.find(key); at != std::string::npos;
+             at = file.find(key, at + 1)) {
+            const std::size_t end = file.find(')', at);
+            file.replace(at, end - at, key);
         }
     }
-    return pdf;
+    if (const std::size_t at = file.find("<desc>"); at != std::string::npos) {
+        const std::size_t end = file.find("</desc>", at);
+        if (end != std::string::npos) {
+            file.erase(at + 6, end - at - 6);
+        }
+    }
+    return file;
 }
 
 QJsonObject JsonOf(const std::string& body) {
@@ -143,9 +151,11 @@ TEST_F(ServerApiTest, EveryFormatIsTheImageSealrenderWritesForTheSameDesign) {
         ASSERT_EQ(RunProgram(argv), 0);
         const std::string expected = ReadAll(file);
         ASSERT_FALSE(expected.empty());
-        if (std::string(design.extension) == "pdf") {
+        if (std::string(design.extension) == "pdf" || std::string(design.extension) == "svg") {
             EXPECT_TRUE(WithoutDates(result->body) == WithoutDates(expected))
-                << "the server's PDF differs from sealrender's";
+                << "the server's file differs from sealrender's";
+            EXPECT_EQ(result->body.find("sealrender"), std::string::npos)
+                << "the server's file names the program that made it";
         } else {
             EXPECT_TRUE(result->body == expected) << "the server's image differs from sealrender's";
         }

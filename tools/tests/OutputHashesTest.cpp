@@ -12,6 +12,7 @@
 
 #include "PngPixels.h"
 #include "SealRenderCli.h"
+#include "SvgDrawing.h"
 #include "TextStampCache.h"
 
 #include <QCryptographicHash>
@@ -87,9 +88,13 @@ std::vector<std::string> Split(const std::string& joined) {
     }
 }
 
-// The hash of what the output says: a PNG's decoded pixels, anything else's bytes.
+// The hash of what the output says: a PNG's decoded pixels, an SVG's drawing, anything else's
+// bytes.
 std::string HashOf(const std::string& kind, const std::string& bytes) {
     QByteArray data = QByteArray::fromStdString(bytes);
+    if (kind == "svg") {
+        data = SvgDrawing(data);
+    }
     if (kind.rfind("png", 0) == 0) {
         data = PngPixels(data);
         if (data.isEmpty()) {

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QXmlStreamReader>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -441,6 +442,53 @@ TEST_F(SealRenderProcess, PdfPageHasTheSealsTrueSizeAndNoImage) {
     }
     EXPECT_NEAR(right - left + 1, 420, 3);
     EXPECT_NEAR((left + right) / 2.0, 220, 2);
+}
+
+// SVG and PDF files are titled by their seal's name and form, and say which program made them.
+TEST_F(SealRenderProcess, VectorFilesAreTitledByTheirSeal) {
+    const struct {
+        QStringList args;
+        QString title;
+    } cases[] = {
+        {{"--main-text", "明湖星辰"}, "明湖星辰"},
+        {{"--main-text", "A<&>\"B\u0001C  D"}, "A<&>\"B C D"},
+        {{"--main-text", " "}, "印章"},
+        {{"--form", "公章", "--main-text", "杭州明湖星辰数码科技有限公司"},
+         "杭州明湖星辰数码科技有限公司（公章）"},
+        {{"--form", "发票专用章", "--main-text", " ", "--sub-text2", "913301060000000018"},
+         "发票专用章"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        ASSERT_EQ(Start(c.args + QStringList{"-o", Path("seal.svg")}).status, 0);
+        std::map<QString, QString> texts; // of the elements the document's element holds
+        QXmlStreamReader svg(ReadAll(Path("seal.svg")));
+        while (svg.readNextStartElement()) {
+            if (svg.name() == QLatin1String("svg")) {
+                continue;
+            }
+            const QString name = svg.name().toString();
+            if (name == "title" || name == "desc") {
+                texts[name] = svg.readElementText();
+            } else {
+                svg.skipCurrentElement();
+            }
+        }
+        EXPECT_FALSE(svg.hasError()) << svg.errorString().toStdString();
+        EXPECT_EQ(texts["title"], c.title);
+        EXPECT_EQ(texts["desc"], QStringLiteral("sealrender"));
+
+        ASSERT_EQ(Start(c.args + QStringList{"-o", Path("seal.pdf")}).status, 0);
+        QProcess info;
+        info.start("pdfinfo", {"-enc", "UTF-8", Path("seal.pdf")});
+        ASSERT_TRUE(info.waitForFinished(20000));
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        EXPECT_TRUE(text.contains(
+            QRegularExpression("Title:\\s+" + QRegularExpression::escape(c.title) + "\\n")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QRegularExpression("Creator:\\s+sealrender\\n")))
+            << text.toStdString();
+    }
 }
 
 TEST_F(SealRenderProcess, WithoutASessionStandardErrorStaysQuiet) {

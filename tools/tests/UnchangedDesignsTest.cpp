@@ -1,9 +1,10 @@
 // Designs that use none of the newer keys draw exactly what they always drew: the trace line
 // for line, the BMP and SVG bytes and the PNG pixels, compared with hashes kept in fixtures/
 // (made by the renderer as it was before the newer seal elements existed; a PNG may be
-// compressed differently since, its pixels never).
+// compressed differently since, its pixels never; an SVG titled differently, its drawing never).
 
 #include "PngPixels.h"
+#include "SvgDrawing.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -60,6 +61,9 @@ TEST(UnchangedDesigns, DrawExactlyAsBefore) {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             bytes = f.readAll();
+        }
+        if (row.kind == QLatin1String("svg")) {
+            bytes = SvgDrawing(bytes);
         }
         if (row.kind == QLatin1String("png")) {
             bytes = PngPixels(bytes);
