@@ -4,19 +4,84 @@
 
 namespace {
 
-// The dialog's labels of the settings, for the reasons that name a key.
+// Each key by the label the dialog, 更多样式… and the export dialog give it; the keys they do not
+// show by what they hold.
+const std::pair<const char*, const char*> kLabels[] = {
+    {"style", "印章字体"},
+    {"main-text", "印章正文"},
+    {"main-width", "字符宽度"},
+    {"seal-size", "印章大小"},
+    {"star-size", "中心图"},
+    {"char-spacing", "字间距"},
+    {"char-height", "字高"},
+    {"text-inset", "环绕"},
+    {"color", "印章颜色"},
+    {"sub-text1", "附文1"},
+    {"sub-text2", "附文2"},
+    {"star", "显示五星"},
+    {"sub-text1-size", "附文1 尺寸"},
+    {"sub-text1-width", "附文1 宽度"},
+    {"sub-text1-offset", "附文1 上下移"},
+    {"sub-text2-size", "附文2 尺寸"},
+    {"sub-text2-width", "附文2 宽度"},
+    {"sub-text2-offset", "附文2 上下移"},
+    {"bottom-text", "下弧文字"},
+    {"bottom-text-size", "下弧字高"},
+    {"bottom-text-width", "下弧字宽"},
+    {"bottom-text-spacing", "下弧字间距（度）"},
+    {"bottom-text-inset", "下弧内缩"},
+    {"bottom-text-span", "下弧跨度（度）"},
+    {"border-width", "边框宽度"},
+    {"inner-ring", "内圈间距"},
+    {"inner-ring-width", "内圈宽度"},
+    {"shape", "形状"},
+    {"seal-height", "纵向半轴"},
+    {"corner-radius", "圆角半径"},
+    {"text-direction", "文字方向"},
+    {"complete-name", "补全印文"},
+    {"cut", "刻法"},
+    {"main-text-span", "正文跨度（度）"},
+    {"wear", "磨损"},
+    {"wear-seed", "磨损种子"},
+    {"main-text-style", "正文字体"},
+    {"main-text-weight", "正文粗细"},
+    {"main-text-font-file", "正文字体文件"},
+    {"sub-text1-style", "附文1 字体"},
+    {"sub-text1-weight", "附文1 粗细"},
+    {"sub-text1-font-file", "附文1 字体文件"},
+    {"sub-text2-style", "附文2 字体"},
+    {"sub-text2-weight", "附文2 粗细"},
+    {"sub-text2-font-file", "附文2 字体文件"},
+    {"bottom-text-style", "下弧文字字体"},
+    {"bottom-text-weight", "下弧文字粗细"},
+    {"bottom-text-font-file", "下弧文字字体文件"},
+    {"unit", "单位"},
+    {"form", "式样"},
+    {"width", "宽度（毫米）"},
+    {"height", "高度（毫米）"},
+    {"sub-text1-top", "附文1 顶边（毫米）"},
+    {"sub-text1-middle", "附文1 中线（毫米）"},
+    {"sub-text1-length", "附文1 长度（毫米）"},
+    {"sub-text1-spacing", "附文1 字距（毫米）"},
+    {"sub-text2-top", "附文2 顶边（毫米）"},
+    {"sub-text2-middle", "附文2 中线（毫米）"},
+    {"sub-text2-length", "附文2 长度（毫米）"},
+    {"sub-text2-spacing", "附文2 字距（毫米）"},
+    {"bottom-text-top", "下弧文字顶边（毫米）"},
+    {"output", "输出文件"},
+    {"format", "格式"},
+    {"scale", "倍数"},
+    {"diameter-mm", "直径（毫米）"},
+    {"height-mm", "高度（毫米）"},
+    {"dpi", "分辨率（dpi）"},
+    {"transparent", "透明背景"},
+    {"bits", "色深"},
+};
+
+// A key's label; a key no design has, as it was written.
 QString LabelOf(const QString& key) {
-    static const std::pair<const char*, const char*> kLabels[] = {
-        {"style", "印章字体"},     {"main-text", "印章正文"}, {"main-width", "字符宽度"},
-        {"seal-size", "印章大小"}, {"star-size", "中心图"},   {"char-spacing", "字间距"},
-        {"char-height", "字高"},   {"text-inset", "环绕"},    {"color", "印章颜色"},
-        {"sub-text1", "附文1"},    {"sub-text2", "附文2"},    {"star", "显示五星"}};
-    for (const auto& [name, label] : kLabels) {
-        if (key == QLatin1String(name)) {
-            return QString::fromUtf8(label);
-        }
-    }
-    return QStringLiteral("“%1”").arg(key);
+    const QString label = KeyLabel(key.toStdString());
+    return label.isEmpty() ? QStringLiteral("“%1”").arg(key) : label;
 }
 
 struct Pattern {
@@ -57,6 +122,30 @@ const Pattern kPatterns[] = {
     {R"re(^"(.*)" lies outside the design file's folder$)re", "“\\1”不在设计文件所在的文件夹里"},
     {R"re(^"(.*)": no such font file$)re", "字体文件“\\1”不存在"},
     {R"re(^"(.*)": not a font file that can be read.*$)re", "“\\1”不是可以读取的字体文件"},
+    {R"re(^is in pixels; a design in millimetres gives its outer width \(and height\)$)re",
+     "以像素计；以毫米为单位的设计给出外框的宽度（毫米）和高度（毫米）"},
+    {R"re(^is in pixels; a design in millimetres places a line by sub-text([12])-top or -middle$)re",
+     "以像素计；以毫米为单位的设计用附文\\1 顶边或中线（毫米）定一行的位置"},
+    {R"re(^is for designs in pixels; a design in millimetres gives main-text-span$)re",
+     "只用于以像素为单位的设计；以毫米为单位的设计给出正文跨度（度）"},
+    {R"re(^is for designs in pixels; a design in millimetres gives bottom-text-span$)re",
+     "只用于以像素为单位的设计；以毫米为单位的设计给出下弧跨度（度）"},
+    {R"re(^a design in millimetres is drawn at its true size.*$)re",
+     "以毫米为单位的设计按实际尺寸（宽度和高度）绘制，分辨率由 dpi 决定"},
+    {R"re(^takes millimetres from (\S+) to (\S+)$)re", "应为 \\1 到 \\2 之间的毫米数"},
+    {R"re(^takes degrees from (\S+) to (\S+)$)re", "应为 \\1 到 \\2 之间的度数"},
+    {R"re(^the unit comes before every other setting.*$)re", "单位要写在其他设置之前"},
+    {R"re(^the form comes before every other setting.*$)re", "式样要写在其他设置之前"},
+    {R"re(^is a length in millimetres: .*$)re",
+     "是以毫米计的长度，只用于以毫米为单位的设计（“unit”: “mm”）或式样"},
+    {R"re(^takes relief \(red on white\) or intaglio \(white on red\)$)re",
+     "应为“relief”（阳文）或“intaglio”（阴文）"},
+    {R"re(^takes mm or px$)re", "应为 mm（毫米）或 px（像素）"},
+    {R"re(^a form is drawn in millimetres$)re", "式样以毫米为单位绘制"},
+    {R"re(^takes one of (.*)$)re", "应为其中之一：\\1"},
+    {R"re(^takes bmp, png, svg or pdf$)re", "应为 bmp、png、svg 或 pdf"},
+    {R"re(^takes 1, 4, 8 or 24$)re", "应为 1、4、8 或 24"},
+    {R"re(^cannot be set$)re", "不能在设计文件里设置"},
 };
 
 QString Translate(const QString& reason) {
@@ -75,6 +164,15 @@ QString Translate(const QString& reason) {
 }
 
 } // namespace
+
+QString KeyLabel(const std::string& key) {
+    for (const auto& [name, label] : kLabels) {
+        if (key == name) {
+            return QString::fromUtf8(label);
+        }
+    }
+    return {};
+}
 
 QString DesignReasonInChinese(const std::string& reason, const std::string& path) {
     QString text = QString::fromStdString(reason);

@@ -9,3 +9,6 @@
 // reason as LoadDesignFile, ApplyJson, Validate or LoadFontFiles give it; path the file's name
 // as they were given it. A reason it does not know is returned as it stands, less the name.
 QString DesignReasonInChinese(const std::string& reason, const std::string& path);
+
+// A design key's label in the interface ("wear" → "磨损"); empty for a key no design has.
+QString KeyLabel(const std::string& key);

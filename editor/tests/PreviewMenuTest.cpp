@@ -1,9 +1,11 @@
 // The preview's context menu: clipboard, export, design files and the settings beyond the
 // template, driven through the real widgets with the file dialog and prompts answered.
 
+#include "DesignMessages.h"
 #include "ExportDlg.h"
 #include "FormDlg.h"
 #include "MoreStylesDlg.h"
+#include "RenderJob.h"
 #include "TestServices.h"
 #include "platform/Translations.h"
 
@@ -346,14 +348,21 @@ TEST_F(PreviewMenuTest, ABadDesignFileSaysSoOnceAndChangesNothing) {
     struct Case {
         const char* name;
         QByteArray content;
+        const char* label = nullptr; // the key the message names, by its label
     };
     for (const Case& c :
          {Case{"broken.json", "{\"seal-size\": "}, Case{"range.json", "{\"seal-size\": 95}"},
-          Case{"type.json", "{\"wear\": \"much\"}"}, Case{"batch.json", "[{}, {}]"},
+          Case{"type.json", "{\"wear\": \"much\"}", "磨损"}, Case{"batch.json", "[{}, {}]"},
           Case{"integer.json", "{\"seal-size\": \"big\"}"}, Case{"key.json", "{\"sealsize\": 9}"},
           Case{"shape.json", "{\"shape\": \"star\"}"}, Case{"scalar.json", "5"},
           Case{"text.json", "{\"main-text\": 5}"},
-          Case{"font.json", "{\"main-text-font-file\": \"../x.ttf\"}"}, Case{"missing.json", {}}}) {
+          Case{"font.json", "{\"main-text-font-file\": \"../x.ttf\"}"}, Case{"missing.json", {}},
+          Case{"wear.json", "{\"wear\": 5000}", "磨损"},
+          Case{"pixels.json", "{\"unit\": \"mm\", \"width\": 42, \"seal-size\": 90}", "印章大小"},
+          Case{"offset.json", "{\"unit\": \"mm\", \"sub-text1-offset\": 3}", "附文1 上下移"},
+          Case{"mm.json", "{\"unit\": \"mm\", \"width\": 500}", "宽度（毫米）"},
+          Case{"length.json", "{\"sub-text1-top\": 3}", "附文1 顶边（毫米）"},
+          Case{"cut.json", "{\"cut\": \"deep\"}", "刻法"}}) {
         if (!c.content.isNull()) {
             QFile f(Path(c.name));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -379,8 +388,19 @@ TEST_F(PreviewMenuTest, ABadDesignFileSaysSoOnceAndChangesNothing) {
         }
         EXPECT_FALSE(rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))))
             << prompts.texts[0].toStdString();
+        if (c.label) {
+            EXPECT_TRUE(prompts.texts[0].contains(QString::fromUtf8(c.label) + "："))
+                << prompts.texts[0].toStdString();
+        }
         EXPECT_TRUE(Settings() == before) << c.name;
         EXPECT_EQ(Redraws(), redraws) << c.name;
+    }
+}
+
+// Every key a design file may hold has a label in the interface's language.
+TEST(DesignMessages, EveryKeyHasAChineseLabel) {
+    for (const std::string& key : KnownKeys()) {
+        EXPECT_TRUE(KeyLabel(key).contains(QRegularExpression(QStringLiteral("\\p{Han}")))) << key;
     }
 }
 
