@@ -1,5 +1,7 @@
 #include "FormDlg.h"
 
+#include "TaxpayerNumber.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -31,12 +33,38 @@ std::pair<QString, bool> PlaceFor(const SealForm& form, const char* key) {
     return {};
 }
 
+// What a field holds on a form (nullptr: none), as texts are kept: a company's name is one
+// meaning whatever the form calls it, the line a form prints is its own; empty: no place.
+QString MeaningOf(const SealForm* form, int field) {
+    if (!form) {
+        return field == 0 ? QStringLiteral("单位名称") : QString::fromUtf8(kPlainLabels[field]);
+    }
+    const QString what = PlaceFor(*form, kTextKeys[field]).first;
+    if (what.isEmpty()) {
+        return {};
+    }
+    if (field == 1 && *form->fixedSubText1 && !form->joinSubText1) {
+        return QStringLiteral("横排文字：") + QString::fromUtf8(form->fixedSubText1);
+    }
+    const QString meaning = what.section(QStringLiteral("，"), 0, 0);
+    if (meaning == QStringLiteral("纳税人名称")) {
+        return QStringLiteral("单位名称");
+    }
+    if (meaning == QStringLiteral("印章编号")) {
+        return QStringLiteral("印章编码");
+    }
+    return meaning;
+}
+
+const QString kTaxpayerNumber = QStringLiteral("纳税人识别号");
+
 } // namespace
 
-CFormDlg::CFormDlg(QWidget* parent, const SealForm* current, const Texts& texts)
+CFormDlg::CFormDlg(QWidget* parent, const SealForm* current, const Texts& texts,
+                   const KeptTexts& kept)
     : QDialog(parent), form(new QComboBox(this)), mainText(new QLineEdit(texts.main, this)),
       subText1(new QLineEdit(texts.subText1, this)), subText2(new QLineEdit(texts.subText2, this)),
-      bottomText(new QLineEdit(texts.bottom, this)), note(new QLabel(this)) {
+      bottomText(new QLineEdit(texts.bottom, this)), note(new QLabel(this)), m_kept(kept) {
     setWindowTitle(QStringLiteral("印章式样"));
     form->addItem(QStringLiteral("不用式样（按对话框的设置）"));
     for (const SealForm& f : SealForms()) {
@@ -64,15 +92,55 @@ CFormDlg::CFormDlg(QWidget* parent, const SealForm* current, const Texts& texts)
     column->addWidget(note);
     column->addWidget(buttons);
     connect(form, &QComboBox::currentIndexChanged, this, [this] {
-        // Another form prints its own line under the name (or none).
-        if (const SealForm* chosen = Form()) {
-            subText1->setText(QString::fromUtf8(chosen->fixedSubText1));
-        }
+        m_kept = Kept();
         Follow();
+        FillFields();
+        ShowNote();
     });
+    connect(subText2, &QLineEdit::textChanged, this, [this] { ShowNote(); });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { Confirm(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     Follow();
+    ShowNote();
+}
+
+CFormDlg::KeptTexts CFormDlg::Kept() const {
+    KeptTexts kept = m_kept;
+    const QLineEdit* fields[] = {mainText, subText1, subText2, bottomText};
+    for (int i = 0; i < 4; ++i) {
+        if (!m_meanings[i].isEmpty()) {
+            kept[m_meanings[i]] = fields[i]->text();
+        }
+    }
+    return kept;
+}
+
+void CFormDlg::FillFields() {
+    QLineEdit* fields[] = {mainText, subText1, subText2, bottomText};
+    const SealForm* chosen = Form();
+    for (int i = 0; i < 4; ++i) {
+        const auto kept = m_kept.find(m_meanings[i]);
+        if (m_meanings[i].isEmpty()) {
+            fields[i]->clear();
+        } else if (kept != m_kept.end()) {
+            fields[i]->setText(kept->second);
+        } else if (i == 1 && chosen && *chosen->fixedSubText1) {
+            fields[i]->setText(QString::fromUtf8(chosen->fixedSubText1)); // the line it prints
+        } else {
+            fields[i]->clear();
+        }
+    }
+}
+
+void CFormDlg::ShowNote() {
+    QString text =
+        Form() ? QStringLiteral("预览按式样的比例显示；导出时默认按其实际尺寸。") : QString();
+    if (m_meanings[2] == kTaxpayerNumber) {
+        if (const QString doubt = TaxpayerNumberDoubt(subText2->text()); !doubt.isEmpty()) {
+            text = QStringLiteral("注意：%1。").arg(doubt) + (text.isEmpty() ? "" : "\n" + text);
+        }
+    }
+    note->setText(text);
 }
 
 const SealForm* CFormDlg::Form() const {
@@ -95,10 +163,12 @@ void CFormDlg::Follow() {
     QLineEdit* fields[] = {mainText, subText1, subText2, bottomText};
     for (int i = 0; i < 4; ++i) {
         if (!chosen) {
+            m_meanings[i] = MeaningOf(nullptr, i);
             m_labels[i]->setText(QString::fromUtf8(kPlainLabels[i]));
             fields[i]->setEnabled(true);
             continue;
         }
+        m_meanings[i] = MeaningOf(chosen, i);
         const auto [what, needed] = PlaceFor(*chosen, kTextKeys[i]);
         m_labels[i]->setText(what.isEmpty()
                                  ? QString::fromUtf8(kPlainLabels[i])
@@ -106,8 +176,6 @@ void CFormDlg::Follow() {
         fields[i]->setEnabled(!what.isEmpty());
         fields[i]->setAccessibleName(m_labels[i]->text());
     }
-    note->setText(chosen ? QStringLiteral("预览按式样的比例显示；导出时默认按其实际尺寸。")
-                         : QString());
 }
 
 void CFormDlg::Confirm() {

@@ -3,10 +3,16 @@
 // with what the form puts there (纳税人名称, 纳税人识别号, …); a field the form has no place for
 // is disabled and not printed. Choosing a form puts the line it prints (发票专用章, …) in its
 // field. 确定 with a text the form needs left empty names it and keeps the window open.
+//
+// Texts are kept by what they are (单位名称, 纳税人识别号, 印章编码, …), not by the field that
+// held them: moving between forms, a field shows what was typed for its meaning on this or an
+// earlier form, or nothing; a text no field of the chosen form takes waits for a form that does.
+// A taxpayer number that is not a valid unified social credit code is warned of, not refused.
 
 #include "SealForms.h"
 
 #include <QDialog>
+#include <map>
 
 class QComboBox;
 class QLabel;
@@ -19,10 +25,15 @@ class CFormDlg : public QDialog {
     struct Texts {
         QString main, subText1, subText2, bottom;
     };
-    CFormDlg(QWidget* parent, const SealForm* current, const Texts& texts);
+    // Texts by their meaning, carried from one use of the dialog to the next.
+    using KeptTexts = std::map<QString, QString>;
+    // texts are the seal's own and override what kept holds for the same meanings.
+    CFormDlg(QWidget* parent, const SealForm* current, const Texts& texts,
+             const KeptTexts& kept = {});
 
     const SealForm* Form() const; // nullptr: no form
     Texts ChosenTexts() const;
+    KeptTexts Kept() const; // every text typed or given, the fields' as they are now
 
     QComboBox* form;
     QLineEdit* mainText;
@@ -33,7 +44,11 @@ class CFormDlg : public QDialog {
     QPushButton* confirm;
 
   private:
-    void Follow(); // labels and enabled fields for the chosen form
+    void Follow();     // labels and enabled fields for the chosen form
+    void FillFields(); // each field with the text kept for its meaning on the chosen form
+    void ShowNote();
     void Confirm();
     QLabel* m_labels[4] = {};
+    QString m_meanings[4]; // what each field holds on the chosen form; empty: no place
+    KeptTexts m_kept;
 };

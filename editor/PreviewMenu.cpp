@@ -458,10 +458,12 @@ void CSealDlg::OnChooseForm() {
     const auto text = [](const CString& s) { return s.ToQString(); };
     CFormDlg chooser(
         this, m_form,
-        {text(m_strMainText), text(m_strSubText1), text(m_strSubText2), text(m_extras.bottomText)});
+        {text(m_strMainText), text(m_strSubText1), text(m_strSubText2), text(m_extras.bottomText)},
+        m_formTexts);
     if (chooser.exec() != QDialog::Accepted) {
         return;
     }
+    m_formTexts = chooser.Kept();
     const CFormDlg::Texts t = chooser.ChosenTexts();
     UseForm(chooser.Form(), t.main, t.subText1, t.subText2, t.bottom);
 }

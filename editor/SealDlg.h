@@ -13,6 +13,7 @@
 
 #include <QIcon>
 #include <QTemporaryDir>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -128,6 +129,9 @@ class CSealDlg : public CDialog, public CSealRenderer {
     // A form's seal drawn to fit a square image of that many pixels, on white.
     QImage FormImage(int side) const;
     const SealForm* m_form = nullptr;
+    // The form dialog's texts by meaning, kept for its next use (a taxpayer number while the
+    // seal is a 公章, …).
+    std::map<QString, QString> m_formTexts;
     QStringList m_layoutWarnings;
     QTimer* m_layoutTimer = nullptr;
     class CMoreStylesDlg* m_openStyles = nullptr;

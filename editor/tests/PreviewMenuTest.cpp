@@ -534,6 +534,46 @@ QSize InkExtent(const QImage& source) {
 
 // A form from the menu: its texts typed, the preview in its proportions, the export at its true
 // size; the dialog's own fields keep working on its texts.
+// A form's fields start with what belongs there; each text is kept by what it is while the user
+// moves between forms, in one use of the dialog and the next; a taxpayer number is checked.
+TEST_F(PreviewMenuTest, FormFieldsKeepTheirTextsAndATaxpayerNumberIsChecked) {
+    const QString invoice = QStringLiteral("发票专用章：椭圆 40 × 30 mm（2011 年税务总局公告）");
+    const QString official = QStringLiteral("公章：圆形 Ø42 mm，边宽 1.2 mm，五角星 Ø14 mm");
+    const QString plainSubText2 = Settings().m_strSubText2.ToQString();
+    ASSERT_FALSE(plainSubText2.isEmpty());
+    WhenOpen<CFormDlg>([&](CFormDlg* d) {
+        d->form->setCurrentText(invoice);
+        EXPECT_EQ(d->subText2->text(), QString()) << "not the plain seal's 附文2";
+        d->subText2->setFocus();
+        QTest::keyClicks(d->subText2, QStringLiteral("91350100M000100Y44"));
+        EXPECT_TRUE(d->note->text().contains(QStringLiteral("校验位是 4，应为 3")))
+            << d->note->text().toStdString();
+        QTest::keyClick(d->subText2, Qt::Key_Backspace);
+        QTest::keyClicks(d->subText2, QStringLiteral("3"));
+        EXPECT_FALSE(d->note->text().contains(QStringLiteral("注意")));
+        d->mainText->setText(QStringLiteral("明湖星辰数码科技有限公司"));
+        d->form->setCurrentText(official);
+        EXPECT_FALSE(d->subText2->isEnabled());
+        EXPECT_EQ(d->mainText->text(), QStringLiteral("明湖星辰数码科技有限公司"));
+        d->confirm->click();
+    });
+    Action("印章式样…")->trigger();
+    ASSERT_NE(dlg->Form(), nullptr);
+    EXPECT_EQ(Settings().m_strSubText2.ToQString(), QString());
+
+    WhenOpen<CFormDlg>([&](CFormDlg* d) {
+        d->form->setCurrentText(invoice);
+        EXPECT_EQ(d->subText2->text(), QStringLiteral("91350100M000100Y43"));
+        EXPECT_EQ(d->mainText->text(), QStringLiteral("明湖星辰数码科技有限公司"));
+        d->form->setCurrentIndex(0); // no form: the plain seal's texts again
+        EXPECT_EQ(d->subText2->text(), plainSubText2);
+        d->form->setCurrentText(invoice);
+        d->confirm->click();
+    });
+    Action("印章式样…")->trigger();
+    EXPECT_EQ(Settings().m_strSubText2.ToQString(), QStringLiteral("91350100M000100Y43"));
+}
+
 TEST_F(PreviewMenuTest, AFormIsChosenTypedAndExportedAtItsTrueSize) {
     WhenOpen<CFormDlg>([](CFormDlg* d) {
         EXPECT_EQ(d->form->accessibleName(), QStringLiteral("式样"));
