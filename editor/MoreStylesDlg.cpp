@@ -27,8 +27,8 @@ QSpinBox* CMoreStylesDlg::Number(int SealExtras::*member, int min, int max) {
 }
 
 CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<void()> changed,
-                               QWidget* parent)
-    : QDialog(parent), m_extras(extras), m_changed(std::move(changed)) {
+                               QWidget* parent, const SealForm* form)
+    : QDialog(parent), m_extras(extras), m_form(form), m_changed(std::move(changed)) {
     setWindowTitle(QStringLiteral("更多样式"));
     bottomText = new QLineEdit(m_extras.bottomText.ToQString(), this);
     connect(bottomText, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -97,6 +97,13 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
     colors->addWidget(indexColor);
 
     mainTextSpan = Number(&SealExtras::mainTextSpan, 0, 360);
+    cut = new QComboBox(this);
+    cut->addItems({QStringLiteral("阳文（红字）"), QStringLiteral("阴文（白字）")});
+    cut->setCurrentIndex(m_extras.cut == SealCut::Intaglio ? 1 : 0);
+    connect(cut, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_extras.cut = index == 1 ? SealCut::Intaglio : SealCut::Relief;
+        m_changed();
+    });
     wear = Number(&SealExtras::wear, 0, 100);
     wearSeed = Number(&SealExtras::wearSeed, 0, 2147483647);
 
@@ -130,6 +137,7 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
     shapeAndInk->addRow(QStringLiteral("文字方向"), textDirection);
     shapeAndInk->addRow(QStringLiteral("颜色"), colors);
     shapeAndInk->addRow(QStringLiteral("正文跨度（度）"), mainTextSpan);
+    shapeAndInk->addRow(QStringLiteral("刻法"), cut);
     shapeAndInk->addRow(QStringLiteral("磨损"), wear);
     shapeAndInk->addRow(QStringLiteral("磨损种子"), wearSeed);
     // A combo box is otherwise read out by the value it shows ("圆形"), a spin box by nothing.
@@ -181,10 +189,33 @@ void CMoreStylesDlg::ShowColor() {
     }
 }
 
-// Only what the shape has is offered: a circle has no height of its own, and only a
-// rectangle has corners and a grid whose text runs in columns or rows.
+// Only what changes the seal is offered: a circle has no height of its own, only a rectangle
+// has corners and a grid whose text runs in columns or rows, and a rectangle's text runs on no
+// arc. Under a form, the form lays out the seal in millimetres: the text, the colour, the cut
+// and the wear stay the user's.
 void CMoreStylesDlg::FollowShape() {
-    sealHeight->setEnabled(m_extras.shape != SealShape::Circle);
-    cornerRadius->setEnabled(m_extras.shape == SealShape::Rectangle);
-    textDirection->setEnabled(m_extras.shape == SealShape::Rectangle);
+    const auto offer = [](QWidget* control, const QString& whyNot) {
+        control->setEnabled(whyNot.isEmpty());
+        control->setToolTip(whyNot);
+    };
+    const QString byForm = m_form
+                               ? QStringLiteral("由式样“%1”决定；在“印章式样…”里选“不用式样”后可改")
+                                     .arg(QString::fromUtf8(m_form->name))
+                               : QString();
+    const auto unless = [&](bool nothing, const char* why) {
+        return !byForm.isEmpty() ? byForm : nothing ? QString::fromUtf8(why) : QString();
+    };
+    const bool rectangle = m_extras.shape == SealShape::Rectangle;
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{bottomTextSize, bottomTextWidth, bottomTextInset,
+                                         borderWidth, innerRing, innerRingWidth, shape}) {
+        offer(control, byForm);
+    }
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{bottomTextSpacing, bottomTextSpan, mainTextSpan}) {
+        offer(control, unless(rectangle, "矩形印章的文字不沿弧排列"));
+    }
+    offer(sealHeight, unless(m_extras.shape == SealShape::Circle, "圆形的高度就是印章大小"));
+    offer(cornerRadius, unless(!rectangle, "只有矩形有圆角"));
+    offer(textDirection, unless(!rectangle, "只有矩形的文字排成竖列或横行"));
 }

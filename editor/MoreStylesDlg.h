@@ -1,10 +1,13 @@
 #pragma once
 // "更多样式": the settings the dialog's template has no controls for (SealExtras): the lower
 // arc of text, the ring's pen and an inner ring, the shape and its second half-axis, any
-// colour, the main text's span and wear. Every change is written into the settings at once
-// and announced, so the preview follows it.
+// colour, the main text's span, the cut (阳文 or 阴文) and wear. Every change is written into the
+// settings at once and announced, so the preview follows it. A control that would change
+// nothing on this seal (a span on a rectangle; under a form, everything the form lays out in
+// millimetres) is disabled, and its tooltip says why.
 
 #include "SealExtras.h"
+#include "SealForms.h"
 
 #include <QDialog>
 #include <functional>
@@ -20,8 +23,9 @@ class CMoreStylesDlg : public QDialog {
   public:
     // extras must outlive the dialog; changed runs after every change. height is the vertical
     // half-axis shown while the settings have none of their own (the seal size).
+    // form is the seal's form, if it has one (it must outlive the dialog).
     CMoreStylesDlg(SealExtras& extras, int height, std::function<void()> changed,
-                   QWidget* parent = nullptr);
+                   QWidget* parent = nullptr, const SealForm* form = nullptr);
 
     QLineEdit* bottomText;
     QSpinBox* bottomTextSize;
@@ -39,6 +43,7 @@ class CMoreStylesDlg : public QDialog {
     QPushButton* chooseColor;
     QPushButton* indexColor; // held down while the seal's colour index decides
     QSpinBox* mainTextSpan;
+    QComboBox* cut; // 阳文 or 阴文
     QSpinBox* wear;
     QSpinBox* wearSeed;
     // Where the seal's elements collide, in words, as the seal dialog finds them after a
@@ -49,7 +54,8 @@ class CMoreStylesDlg : public QDialog {
   private:
     QSpinBox* Number(int SealExtras::*member, int min, int max);
     void ShowColor();
-    void FollowShape();
+    void FollowShape(); // what is offered, for the shape and the form
     SealExtras& m_extras;
+    const SealForm* m_form;
     std::function<void()> m_changed;
 };

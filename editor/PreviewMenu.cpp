@@ -407,7 +407,7 @@ void CSealDlg::OnMoreStyles() {
             ShowColorRule();
             RefreshSeal();
         },
-        this);
+        this, m_form);
     CheckLayoutNow();
     styles.ShowLayoutWarnings(m_layoutWarnings);
     m_openStyles = &styles;
@@ -471,9 +471,9 @@ void CSealDlg::OnChooseForm() {
 void CSealDlg::UseForm(const SealForm* form, const QString& mainText, const QString& subText1,
                        const QString& subText2, const QString& bottomText) {
     const auto bytes = [](const QString& s) { return CString::FromUtf8(s.toStdString()); };
-    // The seal's colour is the user's, whatever the form.
+    // The seal's colour, its cut and its wear are the user's, whatever the form.
     const int colorIndex = m_nColor;
-    const std::optional<COLORREF> color = m_extras.color;
+    const SealExtras kept = m_extras;
     if (form) {
         SealSettings settings;
         SealExtras extras;
@@ -487,7 +487,10 @@ void CSealDlg::UseForm(const SealForm* form, const QString& mainText, const QStr
     }
     m_form = form;
     m_nColor = colorIndex;
-    m_extras.color = color;
+    m_extras.color = kept.color;
+    m_extras.cut = kept.cut;
+    m_extras.wear = kept.wear;
+    m_extras.wearSeed = kept.wearSeed;
     m_strMainText = bytes(mainText);
     m_strSubText1 =
         form && form->joinSubText1 ? CString::FromUtf8(form->fixedSubText1) : bytes(subText1);

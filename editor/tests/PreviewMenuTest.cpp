@@ -501,6 +501,81 @@ TEST_F(PreviewMenuTest, MoreStylesRedrawAtEveryChange) {
     EXPECT_EQ(Preview().pixel(99, 38), 0xFF1A3C9Eu);
 }
 
+// Under a form, 更多样式… offers what still changes the seal (the lower text, the colour, the cut,
+// the wear) and disables the rest, saying why; the cut and the wear stay with the seal when
+// another form is chosen. On a rectangle, the spans are disabled.
+TEST_F(PreviewMenuTest, MoreStylesOffersOnlyWhatChangesTheSeal) {
+    WhenOpen<CMoreStylesDlg>([&](CMoreStylesDlg* d) {
+        d->shape->setCurrentIndex(2); // 矩形
+        for (QWidget* span : std::initializer_list<QWidget*>{d->mainTextSpan, d->bottomTextSpan,
+                                                             d->bottomTextSpacing}) {
+            EXPECT_FALSE(span->isEnabled());
+            EXPECT_EQ(span->toolTip(), QStringLiteral("矩形印章的文字不沿弧排列"));
+        }
+        d->shape->setCurrentIndex(0);
+        EXPECT_TRUE(d->mainTextSpan->isEnabled());
+        EXPECT_TRUE(d->mainTextSpan->toolTip().isEmpty());
+        d->reject();
+    });
+    Action("更多样式…")->trigger();
+
+    const auto choose = [&](const char* description) {
+        WhenOpen<CFormDlg>([&](CFormDlg* d) {
+            d->form->setCurrentText(QString::fromUtf8(description));
+            d->mainText->setText(QStringLiteral("明湖星辰数码科技有限公司"));
+            d->confirm->click();
+        });
+        Action("印章式样…")->trigger();
+    };
+    choose("公章：圆形 Ø42 mm，边宽 1.2 mm，五角星 Ø14 mm");
+    ASSERT_NE(dlg->Form(), nullptr);
+    colors.answer = QColor(0x1a, 0x3c, 0x9e);
+    WhenOpen<CMoreStylesDlg>([&](CMoreStylesDlg* d) {
+        EXPECT_FALSE(d->borderWidth->isEnabled());
+        EXPECT_TRUE(d->borderWidth->toolTip().contains(QStringLiteral("公章")));
+        // Every control still offered changes the seal.
+        QImage last = Preview();
+        const auto changes = [&](const char* what) {
+            const QImage now = Preview();
+            EXPECT_NE(now, last) << what;
+            last = now;
+        };
+        d->wear->setValue(30); // before the seed, which a seal without wear does not show
+        changes("磨损");
+        d->bottomText->setText(QStringLiteral("3301060012345"));
+        changes("下弧文字");
+        d->chooseColor->click();
+        changes("颜色");
+        d->cut->setCurrentIndex(1);
+        changes("刻法");
+        d->wearSeed->setValue(7);
+        changes("磨损种子");
+        for (QSpinBox* box : d->findChildren<QSpinBox*>()) {
+            if (box->isEnabled()) {
+                EXPECT_TRUE(box == d->wear || box == d->wearSeed)
+                    << box->accessibleName().toStdString();
+            } else {
+                EXPECT_FALSE(box->toolTip().isEmpty()) << box->accessibleName().toStdString();
+            }
+        }
+        d->reject();
+    });
+    Action("更多样式…")->trigger();
+    EXPECT_EQ(dlg->m_extras.cut, SealCut::Intaglio);
+    choose("财务专用章：圆形 Ø38 mm，边宽 1 mm，五角星 Ø12 mm");
+    EXPECT_EQ(dlg->m_extras.cut, SealCut::Intaglio);
+    EXPECT_EQ(dlg->m_extras.wear, 30);
+    EXPECT_EQ(dlg->m_extras.wearSeed, 7);
+    EXPECT_EQ(dlg->m_extras.color, RGB(0x1a, 0x3c, 0x9e));
+    WhenOpen<CMoreStylesDlg>([&](CMoreStylesDlg* d) {
+        EXPECT_EQ(d->cut->currentIndex(), 1);
+        d->cut->setCurrentIndex(0); // and back to red characters on white
+        d->reject();
+    });
+    Action("更多样式…")->trigger();
+    EXPECT_EQ(dlg->m_extras.cut, SealCut::Relief);
+}
+
 TEST_F(PreviewMenuTest, ADenseScreenGetsASharpPreviewAndTheSameSave) {
     const QImage sharp = dlg->SharpPreview(2.0);
     EXPECT_EQ(sharp.size(), QSize(396, 396));
