@@ -160,8 +160,13 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
     layoutNote->setWordWrap(true);
     layoutNote->setStyleSheet(QStringLiteral("color: #a00000"));
     layoutNote->hide();
+    faceNote = new QLabel(this);
+    faceNote->setWordWrap(true);
+    faceNote->setStyleSheet(QStringLiteral("color: #a00000"));
+    faceNote->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
+    layout->addWidget(faceNote);
     layout->addWidget(layoutNote);
     layout->addWidget(buttons);
 }
@@ -173,6 +178,15 @@ void CMoreStylesDlg::ShowLayoutWarnings(const QStringList& warnings) {
             : QStringLiteral("布局提示：%1。").arg(warnings.join(QStringLiteral("；"))));
     layoutNote->setAccessibleName(layoutNote->text());
     layoutNote->setVisible(!warnings.isEmpty());
+}
+
+void CMoreStylesDlg::ShowFaceNotices(const QStringList& notices) {
+    faceNote->setText(
+        notices.isEmpty()
+            ? QString()
+            : QStringLiteral("字体提示：%1。").arg(notices.join(QStringLiteral("；"))));
+    faceNote->setAccessibleName(faceNote->text());
+    faceNote->setVisible(!notices.isEmpty());
 }
 
 // Which colour rules, shown on its buttons: a chosen colour as a swatch on 选择颜色…, or

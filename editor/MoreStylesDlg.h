@@ -50,6 +50,9 @@ class CMoreStylesDlg : public QDialog {
     // change (hidden when nothing does): a note to read, never a prompt in the way of typing.
     QLabel* layoutNote;
     void ShowLayoutWarnings(const QStringList& warnings);
+    // Faces not drawn as asked (FaceNotices.h), hidden when every face is.
+    QLabel* faceNote;
+    void ShowFaceNotices(const QStringList& notices);
 
   private:
     QSpinBox* Number(int SealExtras::*member, int min, int max);

@@ -410,6 +410,7 @@ void CSealDlg::OnMoreStyles() {
         this, m_form);
     CheckLayoutNow();
     styles.ShowLayoutWarnings(m_layoutWarnings);
+    styles.ShowFaceNotices(m_faceNotices);
     m_openStyles = &styles;
     styles.exec();
     m_openStyles = nullptr;

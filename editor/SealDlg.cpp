@@ -1,5 +1,7 @@
 #include "SealDlg.h"
 
+#include "FaceNotices.h"
+
 #include "LayoutCheck.h"
 #include "MoreStylesDlg.h"
 #include "SettingsRules.h"
@@ -179,16 +181,27 @@ void CSealDlg::CheckLayoutNow() {
         warnings << DescribeInChinese(w);
     }
     m_layoutWarnings = warnings;
+    m_faceNotices = FaceNoticesInChinese(CurrentJob());
     if (m_picture.IsBound()) {
-        m_picture.Control()->setToolTip(
-            warnings.isEmpty()
-                ? QString()
-                : QStringLiteral("布局提示：%1。").arg(warnings.join(QStringLiteral("；"))));
+        m_picture.Control()->setToolTip(Hints());
     }
     DescribePreview();
     if (m_openStyles) {
         m_openStyles->ShowLayoutWarnings(warnings);
+        m_openStyles->ShowFaceNotices(m_faceNotices);
     }
+}
+
+// "字体提示：…。布局提示：…。": what the preview's hint says; empty when all is well.
+QString CSealDlg::Hints() const {
+    QStringList hints;
+    if (!m_faceNotices.isEmpty()) {
+        hints << QStringLiteral("字体提示：%1。").arg(m_faceNotices.join(QStringLiteral("；")));
+    }
+    if (!m_layoutWarnings.isEmpty()) {
+        hints << QStringLiteral("布局提示：%1。").arg(m_layoutWarnings.join(QStringLiteral("；")));
+    }
+    return hints.join(QString());
 }
 
 // On a dense screen the exact image would be magnified: the preview shows the seal drawn at
@@ -258,6 +271,9 @@ void CSealDlg::DescribePreview() {
         }
     }
     text += m_bShowStar ? QStringLiteral("，中心有五星") : QStringLiteral("，无五星");
+    if (!m_faceNotices.isEmpty()) {
+        text += QStringLiteral("；字体提示：%1").arg(m_faceNotices.join(QStringLiteral("；")));
+    }
     if (!m_layoutWarnings.isEmpty()) {
         text += QStringLiteral("；布局提示：%1").arg(m_layoutWarnings.join(QStringLiteral("；")));
     }

@@ -94,6 +94,9 @@ class CSealDlg : public CDialog, public CSealRenderer {
     // Where the seal's elements collide, in Chinese ("印章正文压住了边框"): checked a moment
     // after the last change, shown on the preview's tool tip and in 更多样式….
     QStringList LayoutWarnings() const { return m_layoutWarnings; }
+    // Faces not drawn as asked, in Chinese (FaceNotices.h), as of the last layout check.
+    QStringList FaceNotices() const { return m_faceNotices; }
+    QString Hints() const;
     void CheckLayoutNow();
     // The settings as a render job (no output yet), a form's millimetres resolved.
     RenderJob CurrentJob() const;
@@ -133,6 +136,7 @@ class CSealDlg : public CDialog, public CSealRenderer {
     // seal is a 公章, …).
     std::map<QString, QString> m_formTexts;
     QStringList m_layoutWarnings;
+    QStringList m_faceNotices;
     QTimer* m_layoutTimer = nullptr;
     class CMoreStylesDlg* m_openStyles = nullptr;
     std::optional<MillimetreDesign> m_millimetres; // the form's lengths, or a design's

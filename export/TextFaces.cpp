@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "FontMapper.h"
+#include "res/FontAliases.h"
 
 #include <QFontDatabase>
 #include <QRawFont>
@@ -61,6 +62,19 @@ std::optional<QString> FamilyOfFile(const std::string& path, std::string* error)
     return families.front();
 }
 
+// Whether the family drawn for a face is that face, or one of its kind standing in for it.
+bool StandsInAsTheSameKind(const QString& face, const QString& family) {
+    if (family.compare(face, Qt::CaseInsensitive) == 0 || QFontDatabase::hasFamily(face)) {
+        return true;
+    }
+    for (const res::FontAlias& alias : res::FontAliases()) {
+        if (face == QString::fromUtf8(alias.face)) {
+            return alias.sameKind;
+        }
+    }
+    return true; // a substitute the system chose for a name it knows: not ours to judge
+}
+
 // The name a face is drawn by: the font record keeps 31 bytes of it.
 QString RecordedFace(const CString& face) {
     const std::string_view bytes = codepage::TruncateAtCharBoundary(face.Bytes(), LF_FACESIZE - 1);
@@ -104,8 +118,8 @@ std::optional<std::string> LoadFontFiles(RenderJob& job, const std::string& fold
     return std::nullopt;
 }
 
-std::vector<std::string> FaceNotes(const RenderJob& job) {
-    std::vector<std::string> notes;
+std::vector<FaceNote> FaceNotesOf(const RenderJob& job, bool withStandIns) {
+    std::vector<FaceNote> notes;
     std::set<std::string> said;
     const QString fallback = FallbackFamily();
     for (const Element& e : ElementsOf(job)) {
@@ -127,10 +141,13 @@ std::vector<std::string> FaceNotes(const RenderJob& job) {
         const QString family = InstalledFamilyFor(face);
         if (family.isEmpty()) {
             if (said.insert(asked).second) {
-                notes.push_back(asked + ": no such face is installed; drawn with \"" +
-                                fallback.toStdString() + "\"");
+                notes.push_back({FaceNote::Kind::NotInstalled, key, shown, fallback, {}, {}, {}});
             }
             continue;
+        }
+        if (withStandIns && fromFile.isEmpty() && !StandsInAsTheSameKind(shown, family) &&
+            said.insert(asked + " stand-in").second) {
+            notes.push_back({FaceNote::Kind::StandIn, key, shown, family, {}, {}, {}});
         }
         QFont font(family);
         font.setPixelSize(64);
@@ -146,14 +163,28 @@ std::vector<std::string> FaceNotes(const RenderJob& job) {
                 missing += one;
             }
         }
-        if (!missing.isEmpty()) {
-            const std::string note =
-                asked + (family != shown ? " (\"" + family.toStdString() + "\")" : "") +
-                " has no " + missing.toStdString() + " of " + e.key + "; they are drawn with \"" +
-                fallback.toStdString() + "\", or another installed face that has them";
-            if (said.insert(note).second) {
-                notes.push_back(note);
-            }
+        if (!missing.isEmpty() &&
+            said.insert(asked + " " + missing.toStdString() + " " + e.key).second) {
+            notes.push_back(
+                {FaceNote::Kind::LacksCharacters, key, shown, fallback, family, missing, e.key});
+        }
+    }
+    return notes;
+}
+
+std::vector<std::string> FaceNotes(const RenderJob& job) {
+    std::vector<std::string> notes;
+    for (const FaceNote& n : FaceNotesOf(job, false)) {
+        const std::string asked = n.key + " \"" + n.asked.toStdString() + "\"";
+        if (n.kind == FaceNote::Kind::NotInstalled) {
+            notes.push_back(asked + ": no such face is installed; drawn with \"" +
+                            n.drawnWith.toStdString() + "\"");
+        } else if (n.kind == FaceNote::Kind::LacksCharacters) {
+            notes.push_back(asked +
+                            (n.family != n.asked ? " (\"" + n.family.toStdString() + "\")" : "") +
+                            " has no " + n.missing.toStdString() + " of " + n.element +
+                            "; they are drawn with \"" + n.drawnWith.toStdString() +
+                            "\", or another installed face that has them");
         }
     }
     return notes;

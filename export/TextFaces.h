@@ -19,6 +19,27 @@ std::optional<std::string>
 LoadFontFiles(RenderJob& job, const std::string& folder,
               const std::string& folderName = "the design file's folder");
 
+// Where a text is not drawn with the face asked for.
+struct FaceNote {
+    enum class Kind {
+        NotInstalled,    // no such face: drawnWith draws instead
+        StandIn,         // not installed, but a face of that kind stands in for it: drawnWith
+        LacksCharacters, // the face has no missing of the element's text
+    };
+    Kind kind;
+    std::string key;     // that asked for the face: "style", "main-text-style", "…-font-file"
+    QString asked;       // the face as it was named (a font file's family)
+    QString drawnWith;   // NotInstalled, StandIn: the family drawn; LacksCharacters: the
+                         // fallback that draws the missing characters
+    QString family;      // LacksCharacters: the installed family the face name gives
+    QString missing;     // LacksCharacters: each character once
+    std::string element; // LacksCharacters: the text's key ("main-text", …)
+};
+
+// The notes of a job's texts, each once, in the order of the texts. A stand-in (仿宋 drawn
+// with an installed 楷 face that the aliases name) is only noted when withStandIns is set.
+std::vector<FaceNote> FaceNotesOf(const RenderJob& job, bool withStandIns);
+
 // One note for each face asked for that is not installed (naming the face drawn instead), and
 // for each face that lacks characters of its element's text (naming them, and the face that
 // draws them). Empty when every text is drawn with the face asked for.

@@ -576,6 +576,56 @@ TEST_F(PreviewMenuTest, MoreStylesOffersOnlyWhatChangesTheSeal) {
     EXPECT_EQ(dlg->m_extras.cut, SealCut::Relief);
 }
 
+// A face that is not installed, or that a face of another kind stands in for, is said in
+// Chinese where the user looks: the preview's hint and 更多样式…, with the face drawn instead.
+TEST_F(PreviewMenuTest, AFaceDrawnWithAnotherIsSaid) {
+    dlg->CheckLayoutNow();
+    EXPECT_TRUE(dlg->FaceNotices().isEmpty()) << dlg->FaceNotices().join('\n').toStdString();
+    auto* face = dlg->GetDlgItemAs<QComboBox>(1005);
+    // A face's name is typed as an input method commits it; the dialog reads it with the
+    // next change, here a character typed and taken back in 印章正文.
+    auto* name = dlg->GetDlgItemAs<QLineEdit>(1008);
+    const auto type = [&](const QString& typedFace) {
+        face->lineEdit()->setFocus();
+        face->lineEdit()->selectAll();
+        QInputMethodEvent typed;
+        typed.setCommitString(typedFace);
+        QApplication::sendEvent(face->lineEdit(), &typed);
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_End);
+        QTest::keyClick(name, Qt::Key_A);
+        QTest::keyClick(name, Qt::Key_Backspace);
+    };
+    const struct {
+        QString typed;
+        QString said;
+    } cases[] = {
+        {QStringLiteral("仿宋"),
+         QStringLiteral("印章字体“仿宋”没有安装，用相近的“AR PL UKai CN”代替")},
+        {QStringLiteral("华文行楷"),
+         QStringLiteral("印章字体“华文行楷”没有安装，用“Noto Sans CJK SC”代替")},
+        {QStringLiteral("Liberation Sans"),
+         QStringLiteral("印章字体“Liberation Sans”没有印章正文里的")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        type(c.typed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->FaceNotices().isEmpty(); }, 3000));
+        EXPECT_TRUE(dlg->FaceNotices().join(' ').contains(c.said))
+            << dlg->FaceNotices().join('\n').toStdString();
+        EXPECT_TRUE(Picture()->toolTip().startsWith(QStringLiteral("字体提示：")))
+            << Picture()->toolTip().toStdString();
+        WhenOpen<CMoreStylesDlg>([&](CMoreStylesDlg* d) {
+            EXPECT_FALSE(d->faceNote->isHidden());
+            EXPECT_TRUE(d->faceNote->text().contains(c.said)) << d->faceNote->text().toStdString();
+            d->reject();
+        });
+        Action("更多样式…")->trigger();
+        type(QStringLiteral("宋体"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->FaceNotices().isEmpty(); }, 3000));
+    }
+}
+
 TEST_F(PreviewMenuTest, ADenseScreenGetsASharpPreviewAndTheSameSave) {
     const QImage sharp = dlg->SharpPreview(2.0);
     EXPECT_EQ(sharp.size(), QSize(396, 396));
@@ -730,20 +780,20 @@ TEST_F(PreviewMenuTest, CollisionsShowAsANoteWhileTypingGoesOn) {
         d->bottomTextSize->setFocus();
         d->bottomTextSize->selectAll();
         QTest::keyClicks(d->bottomTextSize, QStringLiteral("100"));
-        QTRY_VERIFY_WITH_TIMEOUT(!d->layoutNote->isHidden(), 3000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d->layoutNote->isHidden(); }, 3000));
         EXPECT_TRUE(d->layoutNote->text().contains(QStringLiteral("下弧文字压住了印章正文")))
             << d->layoutNote->text().toStdString();
         EXPECT_TRUE(d->bottomTextSize->hasFocus()) << "typing is not interrupted";
         // Back to a size that fits: the note goes.
         d->bottomTextSize->selectAll();
         QTest::keyClicks(d->bottomTextSize, QStringLiteral("14"));
-        QTRY_VERIFY_WITH_TIMEOUT(d->layoutNote->isHidden(), 3000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d->layoutNote->isHidden(); }, 3000));
         d->bottomTextSize->selectAll();
         QTest::keyClicks(d->bottomTextSize, QStringLiteral("100"));
         d->accept();
     });
     Action("更多样式…")->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!dlg->LayoutWarnings().isEmpty(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->LayoutWarnings().isEmpty(); }, 3000));
     EXPECT_TRUE(Picture()->toolTip().contains(QStringLiteral("下弧文字")));
     EXPECT_TRUE(Picture()->accessibleDescription().contains(QStringLiteral("布局提示")));
     EXPECT_TRUE(prompts.texts.isEmpty());
