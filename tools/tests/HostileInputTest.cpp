@@ -5,9 +5,9 @@
 
 #include "SealRenderProcess.h"
 
-#include <QRegularExpression>
-
+#include <QImage>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QThread>
 #include <csignal>
 #include <fcntl.h>
@@ -240,7 +240,24 @@ TEST_F(HostileInput, APipeAtAnOutputsNameHoldsUpNothing) {
     const ssize_t n = ::read(reader, piped.data(), piped.size());
     ::close(reader);
     ASSERT_GT(n, 0);
-    EXPECT_EQ(piped.left(static_cast<int>(n)), ReadAll(Path("e0.png")));
+    piped.truncate(static_cast<int>(n));
+    const QByteArray written = ReadAll(Path("e0.png"));
+    if (piped != written) {
+        // Say how they differ: the sizes, where they part, and how the other outputs compare.
+        qsizetype at = 0;
+        while (at < piped.size() && at < written.size() && piped[at] == written[at]) {
+            ++at;
+        }
+        ADD_FAILURE() << "the pipe got " << piped.size() << " bytes, e0.png holds "
+                      << written.size() << "; they part at byte " << at << "; e2.png is "
+                      << (ReadAll(Path("e2.png")) == written ? "" : "not ") << "e0.png, e4.png is "
+                      << (ReadAll(Path("e4.png")) == written ? "" : "not ")
+                      << "e0.png, the pipe's bytes are "
+                      << (piped == ReadAll(Path("e2.png")) ? "" : "not ")
+                      << "e2.png's; decoded, the pipe's image is "
+                      << (QImage::fromData(piped) == QImage::fromData(written) ? "" : "not ")
+                      << "e0.png's";
+    }
 }
 
 // A seal that costs more than --time-limit is stopped soon after the limit and named, whether
