@@ -1,8 +1,10 @@
 #include "ExportDlg.h"
 
+#include "SealGeometry.h"
 #include "SealOutput.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +23,7 @@ CExportDlg::CExportDlg(QWidget* parent, const ExportChoices& choices, const Rend
       millimetres(new QDoubleSpinBox(this)), dpi(new QSpinBox(this)),
       byScale(new QRadioButton(QStringLiteral("按倍数"), this)), scale(new QSpinBox(this)),
       transparent(new QCheckBox(QStringLiteral("透明背景"), this)), sizeNote(new QLabel(this)),
-      confirm(nullptr), m_seal(seal) {
+      heightNote(new QLabel(this)), confirm(nullptr), m_seal(seal) {
     setWindowTitle(QStringLiteral("导出"));
     for (const char* name : {"PNG", "SVG", "PDF", "BMP"}) {
         format->addItem(QString::fromLatin1(name));
@@ -45,9 +47,28 @@ CExportDlg::CExportDlg(QWidget* parent, const ExportChoices& choices, const Rend
     (choices.byDiameter ? byDiameter : byScale)->setChecked(true);
     transparent->setChecked(choices.transparent);
 
+    // An oval or a rectangle is sized by its width, and its height is shown beside it.
+    const std::optional<FrameBox> frame = FrameOuterBox(seal.settings.m_nSealSize, seal.extras);
+    double tall = frame && frame->Width() > 0 ? frame->Height() / frame->Width() : 1;
+    if (seal.millimetres && seal.millimetres->width > 0) {
+        tall = seal.millimetres->height.value_or(seal.millimetres->width) / seal.millimetres->width;
+    }
+    const bool round =
+        seal.extras.shape == SealShape::Circle || !frame || std::abs(tall - 1) < 1e-9;
+    if (!round) {
+        byDiameter->setText(QStringLiteral("按宽度"));
+        millimetres->setAccessibleName(QStringLiteral("宽度（毫米）"));
+        const auto showHeight = [this, tall = tall](double wide) {
+            heightNote->setText(QStringLiteral("× %1 毫米（高）").arg(wide * tall, 0, 'f', 1));
+        };
+        connect(millimetres, &QDoubleSpinBox::valueChanged, this, showHeight);
+        showHeight(millimetres->value());
+    }
+    heightNote->setVisible(!round);
     auto* diameterRow = new QHBoxLayout;
     diameterRow->addWidget(byDiameter);
     diameterRow->addWidget(millimetres);
+    diameterRow->addWidget(heightNote);
     diameterRow->addWidget(dpi);
     auto* scaleRow = new QHBoxLayout;
     scaleRow->addWidget(byScale);
@@ -95,7 +116,8 @@ void CExportDlg::Check() {
     } else if (vector) {
         sizeNote->setText(QStringLiteral("矢量图形，不限像素"));
     } else {
-        sizeNote->setText(QStringLiteral("图像 %1 × %1 像素").arg(geometry->side));
+        sizeNote->setText(
+            QStringLiteral("图像 %1 × %2 像素").arg(geometry->side).arg(geometry->Height()));
     }
     confirm->setEnabled(geometry.has_value());
 }

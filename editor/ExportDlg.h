@@ -49,6 +49,7 @@ class CExportDlg : public QDialog {
     QSpinBox* scale; // default 4
     QCheckBox* transparent;
     QLabel* sizeNote;     // the image's size, or why it cannot be made
+    QLabel* heightNote;   // an oval's or rectangle's height at the width asked for
     QPushButton* confirm; // 确定
 
   private:

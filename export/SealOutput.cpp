@@ -58,7 +58,7 @@ void DrawThroughPainter(const RenderJob& job, const OutputGeometry& g, QPainter&
     target.painter = &painter;
     target.scale = g.scale;
     target.offsetX = g.offset;
-    target.offsetY = g.offset;
+    target.offsetY = g.OffsetY();
     target.clearBackground = job.transparent;
     dc.CreatePainterDC(target);
     renderer.DrawSealOn(dc);
@@ -133,6 +133,22 @@ constexpr double kMaxVectorSide = 1e6;
 
 } // namespace
 
+std::pair<double, double> PdfPageSize(const RenderJob& job) {
+    if (!job.millimetres) {
+        const double side = PdfPageMillimetres(job);
+        return {side, side};
+    }
+    const FrameBox box = OuterBox(job);
+    const double millimetresPerCanvasPixel = PdfFrameMillimetres(job) / box.Width();
+    const auto across = [&](double reach) {
+        const double points =
+            std::ceil((2 * reach * millimetresPerCanvasPixel + 2 * kMarginMm) / 25.4 * 72 - 1e-9);
+        return points * 25.4 / 72;
+    };
+    return {across(std::max(100 - box.left, box.right - 100)),
+            across(std::max(100 - box.top, box.bottom - 100))};
+}
+
 double PdfPageMillimetres(const RenderJob& job) {
     const FrameBox box = OuterBox(job);
     const double millimetresPerCanvasPixel = PdfFrameMillimetres(job) / box.Width();
@@ -170,6 +186,36 @@ std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* err
         g.scale = pixels / (job.heightMm ? box->Height() : box->Width());
         g.pixelRules = false;
         side = std::max({1.0, std::round(198 * g.scale), SideHolding(*box, g.scale)});
+        if (job.millimetres) {
+            // The seal and the margin about it, in its own proportions, centred on the seal's
+            // centre. Each side differs from the square one by an even number of pixels: the
+            // seal falls on the pixels as it always did, and measures as it did.
+            const double margin = kMarginMm / 25.4 * job.dpi.value_or(600);
+            const auto across = [&](double low, double high) {
+                const double ink = 2 * std::max(100 - low, high - 100) * g.scale;
+                return std::max(side + 2 * std::round(margin - (side - ink) / 2), 1.0);
+            };
+            const double wide = across(box->left, box->right);
+            const double high = across(box->top, box->bottom);
+            if (!vector && std::max(wide, high) > kMaxRasterSide) {
+                *error = std::string(sizedBy) + ": the image would be " +
+                         std::to_string(static_cast<long long>(std::max(wide, high))) +
+                         " pixels wide, more than " + std::to_string(kMaxRasterSide) +
+                         "; lower the dpi or the size";
+                return std::nullopt;
+            }
+            if (std::max(wide, high) > kMaxVectorSide) {
+                *error = "the seal is too large to draw (" +
+                         std::to_string(static_cast<long long>(std::max(wide, high))) +
+                         " pixels across)";
+                return std::nullopt;
+            }
+            g.side = static_cast<int>(wide);
+            g.height = high == wide ? 0 : static_cast<int>(high);
+            g.offset = wide / 2 - 100 * g.scale;
+            g.offsetY = high / 2 - 100 * g.scale;
+            return g;
+        }
     } else {
         g.scale = job.scale;
         g.pixelRules = job.scale == 1 && !job.transparent;
@@ -217,7 +263,7 @@ std::size_t ImageBytesFor(const RenderJob& job, const OutputGeometry& geometry) 
     if (format == OutputFormat::Svg || format == OutputFormat::Pdf) {
         return 0; // paths, not pixels
     }
-    const auto pixels = static_cast<std::size_t>(geometry.side) * geometry.side;
+    const auto pixels = static_cast<std::size_t>(geometry.side) * geometry.Height();
     return pixels * (format == OutputFormat::Bmp ? 7 : 5);
 }
 
@@ -233,7 +279,7 @@ QImage RenderRaster(const RenderJob& job, const OutputGeometry& g) {
         image = static_cast<HBITMAP>(bitmap)->image.copy();
     } else {
         image =
-            QImage(g.side, g.side,
+            QImage(g.side, g.Height(),
                    job.transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         image.fill(job.transparent ? Qt::transparent : Qt::white);
         QPainter painter(&image);
@@ -274,18 +320,19 @@ QByteArray RenderSvg(const RenderJob& job, const OutputGeometry& g) {
     QBuffer buffer(&bytes);
     QSvgGenerator svg;
     svg.setOutputDevice(&buffer);
-    svg.setSize(QSize(g.side, g.side));
-    svg.setViewBox(QRect(0, 0, g.side, g.side));
+    svg.setSize(QSize(g.side, g.Height()));
+    svg.setViewBox(QRect(0, 0, g.side, g.Height()));
     svg.setResolution(RecordedDpi(job).value_or(96));
     // Written into the file as they are: text, not markup.
     svg.setTitle(SealTitle(job).toHtmlEscaped());
     svg.setDescription(MakingProgram().toHtmlEscaped());
     {
         QPainter painter(&svg);
-        if (!job.transparent && (g.offset > 0 || g.offset + 200 * g.scale < g.side)) {
+        if (!job.transparent && (g.offset > 0 || g.offset + 200 * g.scale < g.side ||
+                                 g.OffsetY() > 0 || g.OffsetY() + 200 * g.scale < g.Height())) {
             // The seal's paper covers the canvas only; grown to hold the seal, the image is
             // white beyond it too, as the raster is.
-            painter.fillRect(QRect(0, 0, g.side, g.side), Qt::white);
+            painter.fillRect(QRect(0, 0, g.side, g.Height()), Qt::white);
         }
         DrawThroughPainter(job, g, painter);
     }
@@ -295,7 +342,7 @@ QByteArray RenderSvg(const RenderJob& job, const OutputGeometry& g) {
 QByteArray RenderPdf(const RenderJob& job) {
     constexpr int kDotsPerInch = 1200;
     const double dotsPerMm = kDotsPerInch / 25.4;
-    const double pageMm = PdfPageMillimetres(job);
+    const auto [pageWidthMm, pageHeightMm] = PdfPageSize(job);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -304,13 +351,15 @@ QByteArray RenderPdf(const RenderJob& job) {
     pdf.setCreator(MakingProgram());
     pdf.setTitle(SealTitle(job));
     pdf.setResolution(kDotsPerInch);
-    const double pagePoints = std::round(pageMm / 25.4 * 72);
-    pdf.setPageSize(QPageSize(QSizeF(pagePoints, pagePoints), QPageSize::Point));
+    pdf.setPageSize(
+        QPageSize(QSizeF(std::round(pageWidthMm / 25.4 * 72), std::round(pageHeightMm / 25.4 * 72)),
+                  QPageSize::Point));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     OutputGeometry g;
     g.scale = PdfFrameMillimetres(job) * dotsPerMm / OuterBox(job).Width();
     g.pixelRules = false;
-    g.offset = pageMm * dotsPerMm / 2 - 100 * g.scale;
+    g.offset = pageWidthMm * dotsPerMm / 2 - 100 * g.scale;
+    g.offsetY = pageHeightMm * dotsPerMm / 2 - 100 * g.scale;
     RenderJob transparent = job; // a page shows what lies under it around the seal
     transparent.transparent = true;
     {

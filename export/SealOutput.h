@@ -33,10 +33,18 @@
 
 struct OutputGeometry {
     double scale = 1;
-    int side = 198;
-    double offset = 0; // device offset of the canvas, both axes
+    int side = 198;                // the image's width
+    int height = 0;                // its height where it differs from its width; 0: a square
+    double offset = 0;             // device offset of the canvas, horizontally (and vertically)
+    std::optional<double> offsetY; // vertically, where it differs
     bool pixelRules = true;
+    int Height() const { return height > 0 ? height : side; }
+    double OffsetY() const { return offsetY.value_or(offset); }
 };
+
+// The paper around a design in millimetres, in every output: a form's image is its seal and this
+// much on each side, in the seal's own proportions.
+inline constexpr double kMarginMm = 1;
 
 // Whether the file name ends in ext (".bmp", ".svg"), letter case ignored.
 bool HasExtension(const std::string& path, const char* ext);
@@ -47,8 +55,11 @@ const char* ExtensionOf(OutputFormat format);
 // The format a job writes; an error naming the output when it cannot be told.
 std::optional<OutputFormat> FormatFor(const RenderJob& job, std::string* error);
 
-// The PDF page's side in millimetres: the frame plus the margins.
+// The PDF page's side in millimetres: the frame plus the margins. A design in millimetres
+// has a page of its own proportions: PdfPageSize.
 double PdfPageMillimetres(const RenderJob& job);
+// The page's width and height in millimetres, each whole points.
+std::pair<double, double> PdfPageSize(const RenderJob& job);
 
 // The widest BMP or PNG a job may make. Drawn and encoded, such an image takes under 512 MB
 // (a 24-bit BMP: 4 bytes a pixel to draw, 3 to encode); a vector output has no such limit.

@@ -222,8 +222,9 @@ std::optional<RequestError> PrepareSeal(SealRequest& request, const ServiceOptio
         return Bad(error, sizeKey);
     }
     const bool raster = request.format == OutputFormat::Bmp || request.format == OutputFormat::Png;
-    if (raster && geometry->side > options.maxImageSide) {
-        return Bad("the image would be " + std::to_string(geometry->side) +
+    if (raster && std::max(geometry->side, geometry->Height()) > options.maxImageSide) {
+        return Bad("the image would be " +
+                       std::to_string(std::max(geometry->side, geometry->Height())) +
                        " pixels wide; this server draws at most " +
                        std::to_string(options.maxImageSide) + " (lower the dpi or the size)",
                    sizeKey, 413);

@@ -681,8 +681,8 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
         std::string key = QJsonDocument(DesignOf(job.settings, job.extras))
                               .toJson(QJsonDocument::Compact)
                               .toStdString() +
-                          " " + std::to_string(g.scale) + " " + std::to_string(g.side) + " " +
-                          std::to_string(g.offset);
+                          " " + std::to_string(g.scale) + " " + std::to_string(g.side) + "x" +
+                          std::to_string(g.Height()) + " " + std::to_string(g.offset);
         for (const auto& [fontKey, file] : job.fontFiles) {
             key += " " + fontKey + "=" + file; // a file's face is written as its family
         }

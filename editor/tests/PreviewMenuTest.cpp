@@ -738,8 +738,12 @@ TEST_F(PreviewMenuTest, AFormIsChosenTypedAndExportedAtItsTrueSize) {
         EXPECT_TRUE(d->byDiameter->isChecked());
         EXPECT_DOUBLE_EQ(d->millimetres->value(), 40);
         EXPECT_FALSE(d->byScale->isEnabled());
+        // An oval is sized by its width, and its height is named beside it.
+        EXPECT_EQ(d->byDiameter->text(), QStringLiteral("按宽度"));
+        EXPECT_EQ(d->heightNote->text(), QStringLiteral("× 30.0 毫米（高）"));
         d->format->setCurrentText("PNG");
         d->dpi->setValue(600);
+        EXPECT_EQ(d->sizeNote->text(), QStringLiteral("图像 992 × 756 像素"));
         d->accept();
     });
     Action("导出…")->trigger();
@@ -748,6 +752,9 @@ TEST_F(PreviewMenuTest, AFormIsChosenTypedAndExportedAtItsTrueSize) {
     const QSize ink = InkExtent(exported);
     EXPECT_NEAR(ink.width() / 600.0 * 25.4, 40, 0.05);
     EXPECT_NEAR(ink.height() / 600.0 * 25.4, 30, 0.05);
+    // The seal in its own proportions, with 1 mm of paper about it.
+    EXPECT_NEAR(exported.width() / 600.0 * 25.4, 42, 0.05);
+    EXPECT_NEAR(exported.height() / 600.0 * 25.4, 32, 0.05);
     EXPECT_TRUE(prompts.texts.isEmpty());
 
     // A design saved with a form opens as the same seal.

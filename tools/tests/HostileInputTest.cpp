@@ -306,7 +306,7 @@ TEST_F(HostileInput, ABatchOfLargeImagesStaysUnder512Megabytes) {
     GTEST_SKIP() << "the sanitizers' shadow memory is not the tool's";
 #else
     const QJsonObject official{
-        {"form", "公章"}, {"main-text", "明湖星辰数码科技有限公司"}, {"dpi", 4800}};
+        {"form", "公章"}, {"main-text", "明湖星辰数码科技有限公司"}, {"dpi", 4600}};
     QJsonArray batch;
     for (int i = 0; i < 2; ++i) {
         QJsonObject png = official;
@@ -314,7 +314,7 @@ TEST_F(HostileInput, ABatchOfLargeImagesStaysUnder512Megabytes) {
         batch.append(png);
     }
     batch.append(QJsonObject{{"unit", "mm"},
-                             {"width", 100},
+                             {"width", 98},
                              {"dpi", 2000},
                              {"wear", 60},
                              {"cut", "intaglio"},
@@ -447,10 +447,10 @@ TEST_F(HostileInput, MessagesSayWhatIsWrong) {
          2},
         {R"({"output": "a.png"})", {"--output-dir", ""}, "--output-dir needs a folder", 2},
         {R"([{"output": "sub/a.png"}])", {}, "entry 1: cannot write", 1},
-        // A millimetre design is as wide as its width at its dpi.
+        // A millimetre design is as wide as its width at its dpi, and a margin of 1 mm each side.
         {R"({"unit": "mm", "width": 60, "dpi": 4000, "output": "a.png"})",
          {},
-         "--width and --dpi: the image would be 9452 pixels wide",
+         "--width and --dpi: the image would be 9764 pixels wide",
          2},
 
     };

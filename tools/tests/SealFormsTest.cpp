@@ -7,6 +7,9 @@
 
 #include <QImage>
 #include <QJsonArray>
+#include <QPainter>
+#include <QProcess>
+#include <QSvgRenderer>
 #include <cmath>
 
 using namespace sealrender_test;
@@ -113,12 +116,67 @@ TEST_F(SealFormsTest, EveryFormMeasuresItsOuterSizeAndBorder) {
     for (const FormCase& c : kForms) {
         SCOPED_TRACE(c.form);
         Case(c.form);
-        const Frame f = MeasureFrame(
-            Draw({"--form", c.form, "--main-text", c.mainText, "--sub-text2", kTaxNumber}));
+        // The taxpayer number only where the form has a place for it: elsewhere it would lie
+        // outside the frame, in the image's margin.
+        const bool invoice = std::string_view(c.form) == "发票专用章";
+        const Frame f =
+            MeasureFrame(Draw(QStringList{"--form", c.form, "--main-text", c.mainText} +
+                              (invoice ? QStringList{"--sub-text2", kTaxNumber} : QStringList{})));
         Measured(Label("outer width"), f.outer.Width(), c.width, kLength);
         Measured(Label("outer height"), f.outer.Height(), c.height, kLength);
         Measured(Label("border, left"), f.borderLeft, c.border, kLength);
         Measured(Label("border, top"), f.borderTop, c.border, kLength);
+    }
+}
+
+// Every output of a form holds the whole seal in its own proportions, with a margin of 1 mm
+// of paper each side: PNG and BMP to the pixel, SVG as drawn, PDF on a page of whole points.
+TEST_F(SealFormsTest, EveryOutputHoldsTheSealInItsProportionsWithAMargin) {
+    const struct {
+        QStringList args;
+        double width, height;
+    } forms[] = {
+        {{"--form", "发票专用章", "--main-text", kCompany, "--sub-text2", kTaxNumber}, 40, 30},
+        {{"--form", "公章", "--main-text", kCompany}, 42, 42},
+        {{"--form", "法定代表人名章方20", "--main-text", "张三之印"}, 20, 20},
+    };
+    for (const auto& form : forms) {
+        for (const char* format : {"png", "bmp", "svg", "pdf"}) {
+            Case(form.args[1].toStdString() + ", " + format);
+            const QString file = QStringLiteral("seal.") + QString::fromLatin1(format);
+            const Outcome r = Start(form.args + QStringList{"--dpi", "1200", "-o", Path(file)});
+            ASSERT_EQ(r.status, 0) << r.err.toStdString();
+            QImage image;
+            double slack = kLength; // the page's whole points may add to the margins
+            if (std::string_view(format) == "svg") {
+                QSvgRenderer svg(Path(file));
+                ASSERT_TRUE(svg.isValid());
+                // At its view box's size: the pixels the file was drawn in, 1200 to the inch.
+                image = QImage(svg.viewBox().size(), QImage::Format_ARGB32);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                svg.render(&painter);
+            } else if (std::string_view(format) == "pdf") {
+                QProcess pdftoppm;
+                pdftoppm.start("pdftoppm",
+                               {"-r", "1200", "-png", "-singlefile", Path(file), Path("page")});
+                ASSERT_TRUE(pdftoppm.waitForFinished(60000));
+                image = QImage(Path("page.png"));
+                slack = 25.4 / 72;
+            } else {
+                image = QImage(Path(file));
+            }
+            ASSERT_FALSE(image.isNull());
+            const ruler::Mask ink = ruler::MaskOf(image, kDpi);
+            const ruler::Box frame = ruler::Bounds(ink);
+            const double wide = ink.width / ink.pixelsPerMm, high = ink.height / ink.pixelsPerMm;
+            Measured(Label("image width"), wide, form.width + 2, slack);
+            Measured(Label("image height"), high, form.height + 2, slack);
+            Measured(Label("margin, left"), frame.left, 1, slack / 2 + kLength);
+            Measured(Label("margin, top"), frame.top, 1, slack / 2 + kLength);
+            EXPECT_NEAR(wide - frame.right, frame.left, kLength) << "right as left";
+            EXPECT_NEAR(high - frame.bottom, frame.top, kLength) << "bottom as top";
+        }
     }
 }
 
