@@ -1,5 +1,6 @@
 #include "SealService.h"
 
+#include "DesignMessages.h"
 #include "LayoutCheck.h"
 #include "SealForms.h"
 
@@ -320,6 +321,10 @@ void SealService::AnswerError(httplib::Response& response, const RequestError& e
     QJsonObject body{{"error", QString::fromStdString(error.message)}};
     body.insert("key",
                 error.key.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(error.key)));
+    // The same reason for the page, in Chinese, where it has a Chinese form.
+    if (const QString chinese = ReasonInChinese(error.message); !chinese.isEmpty()) {
+        body.insert("error-zh", chinese);
+    }
     response.set_content(JsonText(body), kJson);
     if (error.status == 503) {
         response.set_header("Retry-After", "1");

@@ -269,14 +269,40 @@ function markInvalid(key) {
 async function errorOf(response) {
   try {
     const body = await response.json();
-    return {message: body.error || response.statusText, key: body.key || null};
+    return {message: body['error-zh'] || body.error || response.statusText, key: body.key || null};
   } catch (_) {
-    return {message: `${response.status} ${response.statusText}`, key: null};
+    return {message: `服务器回答 ${response.status}`, key: null};
   }
 }
 
+// The screen's pixels to a CSS pixel: the preview is drawn at that many, up to 4.
+function pixelRatio() {
+  return Math.min(Math.max(window.devicePixelRatio || 1, 1), 4);
+}
+
+// Seconds a busy server asks to wait, within 1 to 10.
+function retryAfter(response) {
+  const seconds = Number(response.headers.get('Retry-After'));
+  return Math.min(Math.max(Number.isFinite(seconds) ? seconds : 1, 1), 10);
+}
+
+// What a failed request leaves on the page: no image of a design that is no longer the one
+// shown, no hints about it.
+function clearPreview(reason) {
+  const preview = $('preview');
+  preview.removeAttribute('src');
+  preview.alt = `印章预览：${reason}`;
+  preview.title = '';
+  delete preview.dataset.sequence;
+  $('warnings').textContent = '';
+  if (page.previewUrl) URL.revokeObjectURL(page.previewUrl);
+  page.previewUrl = null;
+}
+
 function describeError(error) {
-  const where = error.key ? `「${labelOf(error.key)}」：` : '';
+  // A message that names its field already is not prefixed with it again.
+  const label = error.key ? labelOf(error.key) : '';
+  const where = label && !error.message.startsWith(label) ? `「${label}」：` : '';
   return `无法绘制：${where}${error.message}`;
 }
 
@@ -298,19 +324,33 @@ async function refreshPreview() {
   page.inFlight = controller;
   const design = currentDesign();
   const request = {...design, format: 'png', check: true};
-  if (inMillimetres(design)) request.dpi = 254; // 10 pixels a millimetre
-  else request.scale = 2;
+  // Twice the canvas (10 pixels a millimetre) in CSS pixels, at the screen's own density.
+  const ratio = pixelRatio();
+  if (inMillimetres(design)) request.dpi = Math.round(254 * ratio);
+  else request.scale = Math.min(16, Math.round(2 * ratio));
   let response;
   try {
     response = await requestImage(request, controller.signal);
   } catch (error) {
-    if (error.name !== 'AbortError') say('无法连接服务器：' + error.message, true);
+    if (error.name !== 'AbortError' && sequence === page.sequence) {
+      clearPreview('无法连接服务器');
+      say('无法连接服务器，请检查网络或服务是否在运行。', true);
+    }
     return;
   }
   if (sequence !== page.sequence) return;
+  if (response.status === 503) {
+    // Busy: asked again after the wait it names, unless a newer design came meanwhile.
+    const seconds = retryAfter(response);
+    page.waiting = true;
+    say(`服务器忙，${seconds} 秒后重试…`);
+    setTimeout(() => { if (sequence === page.sequence) refreshPreview(); }, seconds * 1000);
+    return;
+  }
   if (!response.ok) {
     const error = await errorOf(response);
     if (sequence !== page.sequence) return;
+    clearPreview('无法绘制');
     say(describeError(error), true);
     markInvalid(error.key);
     return;
@@ -320,12 +360,18 @@ async function refreshPreview() {
   if (page.previewUrl) URL.revokeObjectURL(page.previewUrl);
   page.previewUrl = URL.createObjectURL(blob);
   const preview = $('preview');
+  // Shown at its CSS size: one image pixel to each of the screen's.
+  preview.onload = () => {
+    preview.style.width = `${preview.naturalWidth / ratio}px`;
+    preview.style.height = 'auto'; // in proportion, however the frame narrows it
+  };
   preview.src = page.previewUrl;
   const text = design['main-text'] || '';
   preview.alt = `印章预览：${text || '（无正文）'}`;
   preview.dataset.sequence = String(sequence);
   markInvalid(null);
-  if ($('status').classList.contains('error')) say('');
+  if ($('status').classList.contains('error') || page.waiting) say('');
+  page.waiting = false;
   const warnings = decodeURIComponent(response.headers.get('Seal-Warnings-Zh') || '');
   $('warnings').textContent = warnings ? `布局提示：${warnings}。` : '';
   preview.title = warnings ? `布局提示：${warnings}。` : '';
@@ -364,7 +410,17 @@ function trueSizeRequest(format) {
 async function download(format) {
   const {design, request} = trueSizeRequest(format);
   say(`正在生成 ${format.toUpperCase()}…`);
-  const response = await requestImage(request);
+  let response;
+  try {
+    response = await requestImage(request);
+  } catch (error) {
+    say('无法连接服务器，请检查网络或服务是否在运行。', true);
+    return;
+  }
+  if (response.status === 503) {
+    say(`服务器忙，请 ${retryAfter(response)} 秒后再试。`, true);
+    return;
+  }
   if (!response.ok) {
     const error = await errorOf(response);
     say(describeError(error), true);

@@ -278,6 +278,13 @@ TEST_F(ServerApiTest, EveryErrorIsJsonWithItsStatusAndKey) {
         }
         EXPECT_EQ(result->body.find("Traceback"), std::string::npos);
     }
+    // A reason with a Chinese form carries it for the page; the English stays for the API.
+    const auto wear = PostJson(R"({"wear":5000})");
+    ASSERT_TRUE(wear);
+    EXPECT_EQ(JsonOf(wear->body).value("error").toString(),
+              QStringLiteral("takes a whole number from 0 to 100"));
+    EXPECT_EQ(JsonOf(wear->body).value("error-zh").toString(),
+              QStringLiteral("应为 0 到 100 之间的整数"));
     // The server is still there.
     const auto health = Client().Get("/healthz");
     ASSERT_TRUE(health);

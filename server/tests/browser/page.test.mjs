@@ -109,7 +109,7 @@ try {
   page.on('pageerror', error => pageErrors.push(error.message));
   // A design the server refuses is answered 400 on purpose below; the browser logs it.
   page.on('console', message => {
-    if (message.type() === 'error' && !/status of 400/.test(message.text())) pageErrors.push(message.text());
+    if (message.type() === 'error' && !/status of (400|503)|ERR_CONNECTION_REFUSED|Failed to fetch/.test(message.text())) pageErrors.push(message.text());
   });
 
   const previewSequence = () => page.$eval('#preview', img => Number(img.dataset.sequence || 0));
@@ -155,10 +155,39 @@ try {
   await page.fill('#f-seal-size', '999');
   await page.waitForFunction(() => document.getElementById('status').textContent.includes('印章大小'));
   assert.equal(await page.getAttribute('#f-seal-size', 'aria-invalid'), 'true');
+  // The refused design's image is not left standing as if it were drawn.
+  assert.equal(await page.getAttribute('#preview', 'src'), null, 'no stale image');
   await page.fill('#f-seal-size', '80');
   shown = await nextPreview(shown);
   assert.equal(await page.getAttribute('#f-seal-size', 'aria-invalid'), null);
   assert.equal(await page.textContent('#status'), '');
+
+  // A reason the server gives in English reaches the user in Chinese, the field named once.
+  await page.fill('#f-wear', '5000');
+  await page.waitForFunction(() => document.getElementById('status').textContent.includes('磨损'));
+  const refused = await page.textContent('#status');
+  assert.equal(refused, '无法绘制：「磨损」：应为 0 到 100 之间的整数', refused);
+  await page.fill('#f-wear', '0');
+  shown = await nextPreview(shown);
+
+  // A busy server is asked again after the wait it names; a lost connection is said.
+  let busy = 1;
+  await page.route('**/api/v1/seal', route => busy-- > 0
+    ? route.fulfill({status: 503, headers: {'Retry-After': '1', 'Content-Type': 'application/json'},
+                     body: '{"error": "busy", "key": null}'})
+    : route.continue());
+  await page.fill('#f-main-text', '云帆科技');
+  await page.waitForFunction(() => document.getElementById('status').textContent.includes('服务器忙'));
+  shown = await nextPreview(shown);
+  assert.equal(await page.textContent('#status'), '');
+  await page.unroute('**/api/v1/seal');
+  await page.route('**/api/v1/seal', route => route.abort('connectionrefused'));
+  await page.fill('#f-main-text', '云帆科技有限');
+  await page.waitForFunction(() => document.getElementById('status').textContent.includes('无法连接服务器'));
+  assert.equal(await page.getAttribute('#preview', 'src'), null, 'no image of another design');
+  await page.unroute('**/api/v1/seal');
+  await page.fill('#f-main-text', '云帆科技有限公司');
+  shown = await nextPreview(shown);
 
   // More styles: a lower arc of size 100 over the text warns, in Chinese, without blocking.
   await page.fill('#f-bottom-text', 'ABC123');
@@ -257,6 +286,19 @@ try {
   await page.screenshot({path: path.join(outputDir, 'page-390x844.png')});
   const phone = await page.evaluate(() => [document.documentElement.scrollWidth, innerWidth]);
   assert.ok(phone[0] <= phone[1], `no sideways scrolling on a phone (${phone})`);
+
+  // A dense screen: the preview is drawn with twice the pixels it takes in CSS pixels.
+  const dense = await browser.newContext({viewport: {width: 1366, height: 768}, deviceScaleFactor: 2});
+  const densePage = await dense.newPage();
+  await densePage.goto(url);
+  await densePage.waitForFunction(() => {
+    const preview = document.getElementById('preview');
+    return preview.complete && preview.naturalWidth > 0 && preview.style.width !== '';
+  }, null, {timeout: 30000});
+  const [natural, shownWidth] = await densePage.$eval('#preview', img => [img.naturalWidth, img.getBoundingClientRect().width]);
+  assert.equal(natural, 2 * shownWidth, `a preview of ${natural} pixels shown ${shownWidth} CSS pixels wide`);
+  await densePage.screenshot({path: path.join(outputDir, 'page-dpr2.png')});
+  await dense.close();
 
   assert.deepEqual(pageErrors, [], 'the page reports no errors');
   console.log('page test passed; screenshots and downloads in ' + outputDir);

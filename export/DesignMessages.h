@@ -12,3 +12,7 @@ QString DesignReasonInChinese(const std::string& reason, const std::string& path
 
 // A design key's label in the interface ("wear" → "磨损"); empty for a key no design has.
 QString KeyLabel(const std::string& key);
+
+// A reason alone, without a key or a file's name ("takes a whole number from 0 to 100" →
+// "应为 0 到 100 之间的整数"); empty for a reason it does not know.
+QString ReasonInChinese(const std::string& reason);

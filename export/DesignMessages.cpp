@@ -165,6 +165,12 @@ QString Translate(const QString& reason) {
 
 } // namespace
 
+QString ReasonInChinese(const std::string& reason) {
+    const QString english = QString::fromStdString(reason);
+    const QString chinese = Translate(english);
+    return chinese == english ? QString() : chinese;
+}
+
 QString KeyLabel(const std::string& key) {
     for (const auto& [name, label] : kLabels) {
         if (key == name) {
