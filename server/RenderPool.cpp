@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-RenderPool::RenderPool(int threads, int waiting) : m_maxWaiting(std::max(0, waiting)) {
+RenderPool::RenderPool(int threads, int waiting, double costlyFrom)
+    : m_maxWaiting(std::max(0, waiting)), m_costlyFrom(costlyFrom) {
     for (int t = 0; t < std::max(1, threads); ++t) {
         m_threads.emplace_back([this] { Serve(); });
     }
@@ -19,16 +20,18 @@ RenderPool::~RenderPool() {
     }
 }
 
-bool RenderPool::Run(const std::function<void()>& work, std::chrono::milliseconds wait) {
+bool RenderPool::Run(const std::function<void()>& work, std::chrono::milliseconds wait,
+                     double cost) {
     Task task;
     task.work = &work;
+    task.costly = cost >= m_costlyFrom;
     std::unique_lock<std::mutex> lock(m_mutex);
     const int idle = Threads() - m_drawing;
     if (static_cast<int>(m_queue.size()) - idle >= m_maxWaiting) {
         return false;
     }
     m_queue.push_back(&task);
-    m_queued.notify_one();
+    m_queued.notify_all(); // the thread that may take it is not known
     // Waiting for a thread is bounded; drawing, once begun, is not (the image's size is).
     if (!task.changed.wait_for(lock, wait, [&] { return task.state != Task::State::Waiting; })) {
         m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &task));
@@ -41,18 +44,31 @@ bool RenderPool::Run(const std::function<void()>& work, std::chrono::millisecond
     return true;
 }
 
+std::deque<RenderPool::Task*>::iterator RenderPool::Next() {
+    const auto cheap =
+        std::find_if(m_queue.begin(), m_queue.end(), [](const Task* t) { return !t->costly; });
+    if (cheap != m_queue.end()) {
+        return cheap;
+    }
+    const int costlyThreads = std::max(1, Threads() - 1);
+    return m_costlyDrawing < costlyThreads ? m_queue.begin() : m_queue.end();
+}
+
 void RenderPool::Serve() {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_queued.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        m_queued.wait(
+            lock, [this] { return (m_stopping && m_queue.empty()) || Next() != m_queue.end(); });
         if (m_queue.empty()) {
             return; // stopping, and nothing left
         }
-        Task* task = m_queue.front();
-        m_queue.pop_front();
+        const auto next = Next();
+        Task* task = *next;
+        m_queue.erase(next);
         task->state = Task::State::Running;
         task->changed.notify_one();
         ++m_drawing;
+        m_costlyDrawing += task->costly ? 1 : 0;
         lock.unlock();
         try {
             (*task->work)();
@@ -61,6 +77,10 @@ void RenderPool::Serve() {
         }
         lock.lock();
         --m_drawing;
+        if (task->costly) {
+            --m_costlyDrawing;
+            m_queued.notify_all(); // costly work waiting may now be taken
+        }
         task->state = Task::State::Done;
         // Under the lock: the caller cannot see Done, return and take the task away before
         // it is told.

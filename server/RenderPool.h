@@ -1,8 +1,11 @@
 #pragma once
-// Draws the images: a fixed set of threads (one per core by default) takes the requests' work
-// in the order it came, and at most `waiting` pieces of work wait for a thread, each no longer
-// than its deadline. Work turned away is answered 503 by the caller; none is queued without
-// bound.
+// Draws the images: a fixed set of threads (one per core by default) takes the requests' work,
+// and at most `waiting` pieces of work wait for a thread, each no longer than its deadline.
+// Work turned away is answered 503 by the caller; none is queued without bound.
+//
+// Work says what it costs. Cheap work is taken before costly work, each in the order it came,
+// and costly work never holds every thread: with two threads or more, one is always left for
+// cheap work, so a small image is drawn beside large ones instead of waiting seconds for them.
 //
 // Drawing on a few threads of its own, not on the connections' threads, keeps memory flat:
 // the fonts' caches are kept per thread (several megabytes each for a CJK face), so drawing on
@@ -19,8 +22,11 @@
 
 class RenderPool {
   public:
-    // threads < 1 is taken as 1, waiting < 0 as 0.
-    RenderPool(int threads, int waiting);
+    // threads < 1 is taken as 1, waiting < 0 as 0. Work of costlyFrom or more is costly.
+    RenderPool(int threads, int waiting, double costlyFrom = kCostlyPixels);
+
+    // What makes work costly by default: the pixels of a 2000 x 2000 image.
+    static constexpr double kCostlyPixels = 4e6;
     // Finishes the work already taken, then stops the threads.
     ~RenderPool();
     RenderPool(const RenderPool&) = delete;
@@ -29,7 +35,8 @@ class RenderPool {
     // Runs work on one of the pool's threads and returns when it is done: true. False, with
     // work not run, when every thread is busy and `waiting` pieces of work wait already, or
     // when no thread took it within `wait`. An exception work throws is thrown here.
-    bool Run(const std::function<void()>& work, std::chrono::milliseconds wait);
+    // cost is the work's expected cost in the unit of costlyFrom (an image's pixels).
+    bool Run(const std::function<void()>& work, std::chrono::milliseconds wait, double cost = 0);
 
     int Drawing() const;
     int Waiting() const;
@@ -38,13 +45,19 @@ class RenderPool {
   private:
     struct Task {
         const std::function<void()>* work;
+        bool costly = false;
         enum class State { Waiting, Running, Done } state = State::Waiting;
         std::exception_ptr failure;
         std::condition_variable changed;
     };
     void Serve();
+    // The next task a thread may take, or end(): the first cheap one, else the first costly
+    // one while costly work leaves a thread free.
+    std::deque<Task*>::iterator Next();
 
     const int m_maxWaiting;
+    const double m_costlyFrom;
+    int m_costlyDrawing = 0;
     mutable std::mutex m_mutex;
     std::condition_variable m_queued;
     std::deque<Task*> m_queue;

@@ -296,6 +296,23 @@ static void RegisterPage() {
 
 namespace {
 
+// What drawing a seal is expected to cost, in pixels: the image's (a vector output's canvas at
+// its scale), three times that where wear or a cut face is drawn (each shape is cut by others).
+// Known before a design in millimetres is resolved, from its own width and height.
+double ExpectedCost(const RenderJob& job) {
+    std::string ignored;
+    double pixels = 0;
+    if (job.millimetres) {
+        const double perMm = job.dpi.value_or(600) / 25.4;
+        const MillimetreDesign& d = *job.millimetres;
+        pixels = (d.width + 2) * perMm * (d.height.value_or(d.width) + 2) * perMm;
+    } else if (const auto g = GeometryFor(job, &ignored)) {
+        pixels = static_cast<double>(g->side) * g->Height();
+    }
+    const bool intricate = job.extras.wear > 0 || job.extras.cut == SealCut::Intaglio;
+    return pixels * (intricate ? 3 : 1);
+}
+
 int RenderThreads(const ServiceOptions& options) {
     return options.renders > 0
                ? options.renders
@@ -358,7 +375,7 @@ void SealService::AnswerSeal(const ParsedRequest& parsed, const httplib::Request
     std::variant<DrawnSeal, RequestError> drawn;
     RenderPool& pool = DrawsAsPaths(seal.job) ? m_pathsPool : m_pool;
     if (!pool.Run([&] { drawn = DrawSeal(seal, m_options); },
-                  std::chrono::milliseconds(m_options.renderWaitMs))) {
+                  std::chrono::milliseconds(m_options.renderWaitMs), ExpectedCost(seal.job))) {
         m_metrics.Rejected();
         AnswerError(response, {503, "too many seals are being drawn; try again in a moment", ""});
         return;

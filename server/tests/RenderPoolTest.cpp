@@ -1,5 +1,5 @@
-// The pool that draws the images: bounded threads, a bounded queue served in order, deadlines
-// for waiting, failures handed back.
+// The pool that draws the images: bounded threads, a bounded queue served in order (cheap work
+// first, and beside costly work), deadlines for waiting, failures handed back.
 
 #include "RenderPool.h"
 
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -22,10 +23,13 @@ struct Latch {
 
 // Starts Run on a thread of its own; its result arrives in the future.
 std::future<bool> RunAsync(RenderPool& pool, std::function<void()> work,
-                           std::chrono::milliseconds wait = 10s) {
-    return std::async(std::launch::async,
-                      [&pool, work = std::move(work), wait] { return pool.Run(work, wait); });
+                           std::chrono::milliseconds wait = 10s, double cost = 0) {
+    return std::async(std::launch::async, [&pool, work = std::move(work), wait, cost] {
+        return pool.Run(work, wait, cost);
+    });
 }
+
+constexpr double kCostly = RenderPool::kCostlyPixels;
 
 void WaitUntil(const std::function<bool()>& condition) {
     for (int i = 0; i < 2000 && !condition(); ++i) {
@@ -104,6 +108,45 @@ TEST(RenderPool, ServesWaitingWorkInTheOrderItCame) {
     }
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
     drawing.get();
+}
+
+// Costly work never takes the last thread: a cheap image is drawn at once beside it, and
+// waiting cheap work goes before waiting costly work, each in the order it came.
+TEST(RenderPool, CheapWorkIsDrawnBesideCostlyWork) {
+    RenderPool pool(2, 16);
+    Latch latch;
+    std::vector<std::future<bool>> costly;
+    std::mutex mutex;
+    std::vector<std::string> order;
+    const auto note = [&](std::string what) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        order.push_back(std::move(what));
+    };
+    costly.push_back(RunAsync(
+        pool, [&] { latch.released.wait(); }, 10s, kCostly));
+    WaitUntil([&] { return pool.Drawing() == 1; });
+    for (int i = 0; i < 2; ++i) {
+        costly.push_back(RunAsync(
+            pool, [&, i] { note("costly " + std::to_string(i)); }, 10s, kCostly));
+        WaitUntil([&] { return pool.Waiting() == i + 1; });
+    }
+    EXPECT_EQ(pool.Drawing(), 1) << "the second thread is kept for cheap work";
+    // A cheap image, asked last, is drawn while the costly one still holds its thread.
+    EXPECT_TRUE(pool.Run([&] { note("cheap"); }, 1s, kCostly / 2));
+    EXPECT_EQ(pool.Waiting(), 2);
+    latch.Release();
+    for (auto& run : costly) {
+        EXPECT_TRUE(run.get());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"cheap", "costly 0", "costly 1"}));
+}
+
+// With one thread there is none to keep: costly work is drawn too.
+TEST(RenderPool, OneThreadDrawsCostlyWorkToo) {
+    RenderPool pool(1, 4);
+    bool ran = false;
+    EXPECT_TRUE(pool.Run([&] { ran = true; }, 1s, 100 * kCostly));
+    EXPECT_TRUE(ran);
 }
 
 TEST(RenderPool, AFailureReachesTheCallerAndTheThreadLives) {
