@@ -24,17 +24,23 @@ bool RenderPool::Run(const std::function<void()>& work, std::chrono::millisecond
                      double cost) {
     Task task;
     task.work = &work;
+    task.cost = cost;
     task.costly = cost >= m_costlyFrom;
     std::unique_lock<std::mutex> lock(m_mutex);
     const int idle = Threads() - m_drawing;
-    if (static_cast<int>(m_queue.size()) - idle >= m_maxWaiting) {
+    const int waiting = static_cast<int>(m_queue.size()) - idle;
+    const bool cheap = cost > 0 && !task.costly;
+    if (waiting >= kMostWaiting ||
+        (waiting >= m_maxWaiting && !(cheap && TakenInTime(cost, wait)))) {
         return false;
     }
     m_queue.push_back(&task);
+    m_cheapWaitingCost += task.costly ? 0 : cost;
     m_queued.notify_all(); // the thread that may take it is not known
     // Waiting for a thread is bounded; drawing, once begun, is not (the image's size is).
     if (!task.changed.wait_for(lock, wait, [&] { return task.state != Task::State::Waiting; })) {
         m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &task));
+        m_cheapWaitingCost -= task.costly ? 0 : cost;
         return false;
     }
     task.changed.wait(lock, [&] { return task.state == Task::State::Done; });
@@ -65,6 +71,9 @@ void RenderPool::Serve() {
         const auto next = Next();
         Task* task = *next;
         m_queue.erase(next);
+        m_cheapWaitingCost =
+            m_queue.empty() ? 0 : m_cheapWaitingCost - (task->costly ? 0 : task->cost);
+        const auto started = std::chrono::steady_clock::now();
         task->state = Task::State::Running;
         task->changed.notify_one();
         ++m_drawing;
@@ -75,7 +84,12 @@ void RenderPool::Serve() {
         } catch (...) {
             task->failure = std::current_exception();
         }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
         lock.lock();
+        if (task->cost > 0 && !task->failure) {
+            // A moving average: the pool's speed follows the machine and the designs asked.
+            m_secondsPerCost = 0.9 * m_secondsPerCost + 0.1 * took.count() / task->cost;
+        }
         --m_drawing;
         if (task->costly) {
             --m_costlyDrawing;
@@ -86,6 +100,12 @@ void RenderPool::Serve() {
         // it is told.
         task->changed.notify_one();
     }
+}
+
+bool RenderPool::TakenInTime(double cost, std::chrono::milliseconds wait) const {
+    // The cheap work ahead is shared by the threads; half the wait is kept as a margin.
+    const double seconds = (m_cheapWaitingCost + cost) * m_secondsPerCost / Threads();
+    return seconds * 2 <= std::chrono::duration<double>(wait).count();
 }
 
 int RenderPool::Drawing() const {

@@ -6,6 +6,9 @@
 // Work says what it costs. Cheap work is taken before costly work, each in the order it came,
 // and costly work never holds every thread: with two threads or more, one is always left for
 // cheap work, so a small image is drawn beside large ones instead of waiting seconds for them.
+// Cheap work is admitted by the wait it can expect (the cheap work ahead of it, at the speed
+// the pool has drawn so far), not by a count: hundreds of clients of small images are all
+// drawn, while `waiting` still bounds everything else.
 //
 // Drawing on a few threads of its own, not on the connections' threads, keeps memory flat:
 // the fonts' caches are kept per thread (several megabytes each for a CJK face), so drawing on
@@ -35,8 +38,12 @@ class RenderPool {
     // Runs work on one of the pool's threads and returns when it is done: true. False, with
     // work not run, when every thread is busy and `waiting` pieces of work wait already, or
     // when no thread took it within `wait`. An exception work throws is thrown here.
-    // cost is the work's expected cost in the unit of costlyFrom (an image's pixels).
+    // cost is the work's expected cost in the unit of costlyFrom (an image's pixels); 0 when
+    // it is not known, which admits it by the count alone.
     bool Run(const std::function<void()>& work, std::chrono::milliseconds wait, double cost = 0);
+
+    // However cheap, no more work than this waits.
+    static constexpr int kMostWaiting = 4096;
 
     int Drawing() const;
     int Waiting() const;
@@ -45,6 +52,7 @@ class RenderPool {
   private:
     struct Task {
         const std::function<void()>* work;
+        double cost = 0;
         bool costly = false;
         enum class State { Waiting, Running, Done } state = State::Waiting;
         std::exception_ptr failure;
@@ -56,8 +64,14 @@ class RenderPool {
     std::deque<Task*>::iterator Next();
 
     const int m_maxWaiting;
+    // Whether cheap work of this cost, asked now, would be taken within wait.
+    bool TakenInTime(double cost, std::chrono::milliseconds wait) const;
+
     const double m_costlyFrom;
     int m_costlyDrawing = 0;
+    double m_cheapWaitingCost = 0;
+    // Seconds a unit of cost has taken to draw, as work finishes (a first guess until then).
+    double m_secondsPerCost = 1e-7;
     mutable std::mutex m_mutex;
     std::condition_variable m_queued;
     std::deque<Task*> m_queue;

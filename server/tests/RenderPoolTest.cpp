@@ -141,6 +141,32 @@ TEST(RenderPool, CheapWorkIsDrawnBesideCostlyWork) {
     EXPECT_EQ(order, (std::vector<std::string>{"cheap", "costly 0", "costly 1"}));
 }
 
+// Cheap work is admitted by the wait it can expect, not by the count of work waiting: beyond
+// the count, what would be drawn in time waits; work of unknown or large cost is turned away.
+TEST(RenderPool, CheapWorkWaitsWhileItWouldBeDrawnInTime) {
+    RenderPool pool(1, 1);
+    Latch latch;
+    auto drawing = RunAsync(pool, [&] { latch.released.wait(); });
+    WaitUntil([&] { return pool.Drawing() == 1; });
+    std::atomic<int> ran{0};
+    std::vector<std::future<bool>> cheap;
+    for (int i = 0; i < 20; ++i) {
+        cheap.push_back(RunAsync(
+            pool, [&] { ++ran; }, 10s, 1000));
+        WaitUntil([&] { return pool.Waiting() == i + 1; });
+    }
+    EXPECT_FALSE(pool.Run([&] { ++ran; }, 10s)) << "a cost not known counts";
+    EXPECT_FALSE(pool.Run([&] { ++ran; }, 10s, kCostly)) << "costly work counts";
+    EXPECT_FALSE(pool.Run([&] { ++ran; }, 10ms, kCostly / 2))
+        << "cheap by kind, but not drawn within its short wait";
+    latch.Release();
+    for (auto& run : cheap) {
+        EXPECT_TRUE(run.get());
+    }
+    EXPECT_EQ(ran.load(), 20);
+    EXPECT_TRUE(drawing.get());
+}
+
 // With one thread there is none to keep: costly work is drawn too.
 TEST(RenderPool, OneThreadDrawsCostlyWorkToo) {
     RenderPool pool(1, 4);

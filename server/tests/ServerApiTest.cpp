@@ -367,6 +367,35 @@ TEST_F(ServerApiTest, ManyConcurrentClientsGetTheirOwnImages) {
     EXPECT_NE(metrics->body.find("sealserver_images_total{format=\"svg\"}"), std::string::npos);
 }
 
+// As many clients as there are connections, each asking at the same moment for a small image
+// (half a millisecond's work): every one is drawn, none told the service is busy.
+TEST_F(ServerApiTest, EveryOneOfTwoHundredFiftySixCheapRequestsIsDrawn) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "admission follows the drawing speed, which the sanitizers slow tenfold";
+#endif
+    constexpr int kClients = 256;
+    std::atomic<int> drawn{0};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([c, &drawn, &ready] {
+            auto client = Client();
+            ++ready;
+            while (ready.load() < kClients) {
+                std::this_thread::yield();
+            }
+            const auto result = client.Get("/api/v1/seal?main-text=" + std::to_string(c));
+            if (result && result->status == 200) {
+                ++drawn;
+            }
+        });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_EQ(drawn.load(), kClients);
+}
+
 // Clients that connect at the same moment (a page's images, a batch's workers) are all
 // answered: none of their connections is dropped before it is accepted. (As many as may wait
 // for a render by default: more are told 503.)
