@@ -28,7 +28,7 @@ Serves the seal designer's page and its HTTP API (/api/v1/seal, /api/v1/forms,
                        drawn as paths (default: one per core)
   --queue N            requests that may wait to be drawn (default 64); more
                        are answered 503 at once
-  --connections N      connections served at once (default 256)
+  --connections N      connections served at once, 1 to 1024 (default 256)
   --timeout SEC        a client silent this long mid-request, or idle between
                        requests, loses its connection (default 5)
   --max-side N         widest BMP or PNG drawn, in pixels (default 4000)
@@ -134,8 +134,11 @@ std::string Parse(int argc, char** argv, ServiceOptions& options, bool* help, bo
             }
             options.readTimeoutSec = options.writeTimeoutSec = options.keepAliveSec = seconds;
         } else if (arg == "--connections") {
-            if (!next() || !ReadCount(value, 1, 65536, &options.connections)) {
-                return "--connections takes a number from 1 to 65536";
+            // Each connection is served by a thread of its own: thousands of them would hold
+            // gigabytes of stacks before any request came.
+            if (!next() || !ReadCount(value, 1, 1024, &options.connections)) {
+                return "--connections takes a number from 1 to 1024 (each connection is served "
+                       "by a thread of its own)";
             }
         } else if (arg == "--time-limit") {
             int seconds = 0;

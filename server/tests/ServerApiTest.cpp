@@ -929,6 +929,7 @@ TEST(ServerRunning, BadOptionsAndABusyPortAreRefused) {
     EXPECT_EQ(RunProgram({SEALSERVER, "--listen", "localhost"}), 2);
     EXPECT_EQ(RunProgram({SEALSERVER, "--renders", "0"}), 2);
     EXPECT_EQ(RunProgram({SEALSERVER, "--fonts", "/nonexistent/folder"}), 2);
+    EXPECT_EQ(RunProgram({SEALSERVER, "--connections", "20000"}), 2); // not 20,000 threads
     ServerProcess first({"--quiet"});
     ASSERT_TRUE(first.Started());
     EXPECT_EQ(RunProgram({SEALSERVER, "--listen", "127.0.0.1:" + std::to_string(first.Port())}), 1);
