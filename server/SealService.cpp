@@ -298,7 +298,9 @@ namespace {
 
 // What drawing a seal is expected to cost, in pixels: the image's (a vector output's canvas at
 // its scale), three times that where wear or a cut face is drawn (each shape is cut by others).
-// Known before a design in millimetres is resolved, from its own width and height.
+// Known before a design in millimetres is resolved, from its own width and height; fitting its
+// texts costs as much as drawing about 100,000 pixels a character (a 30-character 公章's name
+// is fitted in some 50 ms, a small image drawn in half a millisecond).
 double ExpectedCost(const RenderJob& job) {
     std::string ignored;
     double pixels = 0;
@@ -306,6 +308,10 @@ double ExpectedCost(const RenderJob& job) {
         const double perMm = job.dpi.value_or(600) / 25.4;
         const MillimetreDesign& d = *job.millimetres;
         pixels = (d.width + 2) * perMm * (d.height.value_or(d.width) + 2) * perMm;
+        for (const CString* text : {&job.settings.m_strMainText, &job.settings.m_strSubText1,
+                                    &job.settings.m_strSubText2, &job.extras.bottomText}) {
+            pixels += 1e5 * static_cast<double>(text->ToQString().size());
+        }
     } else if (const auto g = GeometryFor(job, &ignored)) {
         pixels = static_cast<double>(g->side) * g->Height();
     }
