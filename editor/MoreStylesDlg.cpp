@@ -171,22 +171,25 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
     layout->addWidget(buttons);
 }
 
+namespace {
+
+// A note under the controls: "<kind>：a；b。", read out as it reads, hidden when there is none.
+void ShowNote(QLabel* note, const QString& kind, const QStringList& lines) {
+    note->setText(lines.isEmpty()
+                      ? QString()
+                      : QStringLiteral("%1：%2。").arg(kind, lines.join(QStringLiteral("；"))));
+    note->setAccessibleName(note->text());
+    note->setVisible(!lines.isEmpty());
+}
+
+} // namespace
+
 void CMoreStylesDlg::ShowLayoutWarnings(const QStringList& warnings) {
-    layoutNote->setText(
-        warnings.isEmpty()
-            ? QString()
-            : QStringLiteral("布局提示：%1。").arg(warnings.join(QStringLiteral("；"))));
-    layoutNote->setAccessibleName(layoutNote->text());
-    layoutNote->setVisible(!warnings.isEmpty());
+    ShowNote(layoutNote, QStringLiteral("布局提示"), warnings);
 }
 
 void CMoreStylesDlg::ShowFaceNotices(const QStringList& notices) {
-    faceNote->setText(
-        notices.isEmpty()
-            ? QString()
-            : QStringLiteral("字体提示：%1。").arg(notices.join(QStringLiteral("；"))));
-    faceNote->setAccessibleName(faceNote->text());
-    faceNote->setVisible(!notices.isEmpty());
+    ShowNote(faceNote, QStringLiteral("字体提示"), notices);
 }
 
 // Which colour rules, shown on its buttons: a chosen colour as a swatch on 选择颜色…, or
