@@ -102,8 +102,6 @@ std::optional<OutputFormat> FormatFor(const RenderJob& job, std::string* error) 
 
 namespace {
 
-constexpr double kPdfMarginMm = 1;
-
 // The frame's outer edge, or a unit square about the centre where there is no frame.
 FrameBox OuterBox(const RenderJob& job) {
     return FrameOuterBox(job.settings.m_nSealSize, job.extras)
@@ -133,29 +131,31 @@ constexpr double kMaxVectorSide = 1e6;
 
 } // namespace
 
+namespace {
+
+// A page's side in millimetres that holds reach canvas pixels each side of the seal's centre
+// and the margins: whole points, the margin growing to the next one.
+double PageSideHolding(const RenderJob& job, double reach) {
+    const double millimetresPerCanvasPixel = PdfFrameMillimetres(job) / OuterBox(job).Width();
+    const double points =
+        std::ceil((2 * reach * millimetresPerCanvasPixel + 2 * kMarginMm) / 25.4 * 72 - 1e-9);
+    return points * 25.4 / 72;
+}
+
+} // namespace
+
 std::pair<double, double> PdfPageSize(const RenderJob& job) {
     if (!job.millimetres) {
         const double side = PdfPageMillimetres(job);
         return {side, side};
     }
     const FrameBox box = OuterBox(job);
-    const double millimetresPerCanvasPixel = PdfFrameMillimetres(job) / box.Width();
-    const auto across = [&](double reach) {
-        const double points =
-            std::ceil((2 * reach * millimetresPerCanvasPixel + 2 * kMarginMm) / 25.4 * 72 - 1e-9);
-        return points * 25.4 / 72;
-    };
-    return {across(std::max(100 - box.left, box.right - 100)),
-            across(std::max(100 - box.top, box.bottom - 100))};
+    return {PageSideHolding(job, std::max(100 - box.left, box.right - 100)),
+            PageSideHolding(job, std::max(100 - box.top, box.bottom - 100))};
 }
 
 double PdfPageMillimetres(const RenderJob& job) {
-    const FrameBox box = OuterBox(job);
-    const double millimetresPerCanvasPixel = PdfFrameMillimetres(job) / box.Width();
-    // PDF pages come in whole points here: the margin grows to the next one.
-    const double points = std::ceil(
-        (2 * box.Reach() * millimetresPerCanvasPixel + 2 * kPdfMarginMm) / 25.4 * 72 - 1e-9);
-    return points * 25.4 / 72;
+    return PageSideHolding(job, OuterBox(job).Reach());
 }
 
 std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* error) {
