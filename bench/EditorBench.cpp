@@ -1,6 +1,7 @@
 #include "ExportDlg.h"
 #include "MoreStylesDlg.h"
 #include "SealDlg.h"
+#include "SealForms.h"
 #include "SealOutput.h"
 #include "platform/Services.h"
 
@@ -77,6 +78,32 @@ void BM_MoreStylesChange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MoreStylesChange)->Unit(benchmark::kMicrosecond);
+
+// "印章式样…" confirmed: the form and its texts taken and the preview drawn, alternating
+// between 公章 and 发票专用章 so every pass lays a form out anew; the argument is the wear.
+void BM_FormChosenToPreview(benchmark::State& state) {
+    OpenDialog open;
+    open.dlg.m_extras.wear = static_cast<int>(state.range(0));
+    open.dlg.m_extras.wearSeed = 7;
+    const SealForm* official = nullptr;
+    const SealForm* invoice = nullptr;
+    for (const SealForm& form : SealForms()) {
+        official = !official && std::string(form.name) == "公章" ? &form : official;
+        invoice = !invoice && std::string(form.name) == "发票专用章" ? &form : invoice;
+    }
+    if (!official || !invoice) {
+        state.SkipWithError("forms missing");
+        return;
+    }
+    int i = 0;
+    for (auto _ : state) {
+        const bool odd = i++ % 2;
+        open.dlg.UseForm(odd ? invoice : official, QStringLiteral("杭州明湖星辰数码科技有限公司"),
+                         QString(), odd ? QStringLiteral("91330106MA2H12345X") : QString(),
+                         QString()); // the preview is drawn before it returns
+    }
+}
+BENCHMARK(BM_FormChosenToPreview)->Arg(0)->Arg(40)->Unit(benchmark::kMillisecond);
 
 // "导出…" confirmed to a 42 mm seal at 600 dpi written as PNG.
 void BM_ExportConfirmedToPng(benchmark::State& state) {
