@@ -86,7 +86,8 @@ More seal elements (left out, the seal is drawn as the seal maker draws it):
   --cut CUT               relief (red on white, default) or intaglio (white on
                           red: the text and star cut out of a filled face)
   --wear N                0 to 100: a worn stamp's impression: one side lighter,
-                          specks, bitten edges and rim
+                          mottled ink on the paper's grain, darker at the
+                          strokes' edges, soft starved patches, a worn rim
   --wear-seed N           the same seed gives the same wear (default 0)
 
 A face and a weight for each text (left out: --style, the main text and the

@@ -498,7 +498,9 @@ TEST_F(PreviewMenuTest, MoreStylesRedrawAtEveryChange) {
     EXPECT_NE(Preview(), classic);
     // The ring is now blue and an ellipse: nothing at the top of the old circle.
     EXPECT_EQ(Preview().pixel(99, 10), 0xFFFFFFFFu);
-    EXPECT_EQ(Preview().pixel(99, 38), 0xFF1A3C9Eu);
+    const QRgb ring = Preview().pixel(99, 38); // blue ink, thinned as worn ink is
+    EXPECT_GT(qBlue(ring), qRed(ring) + 60);
+    EXPECT_GE(qRed(ring), 0x1A);
 }
 
 // Under a form, 更多样式… offers what still changes the seal (the lower text, the colour, the cut,

@@ -3,10 +3,12 @@
 #include "ArcTextLayout.h"
 #include "FontMapper.h"
 #include "NameGrid.h"
+#include "RenderDeadline.h"
 #include "RingName.h"
 #include "SealGeometry.h"
 #include "StampWear.h"
 #include "StarGeometry.h"
+#include "WornInk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,15 +161,6 @@ namespace {
 // Held within the 32-bit range: a size that failed its check is drawn as it stands.
 int Bound(long long v) {
     return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
-}
-
-std::vector<POINT> ToPoints(const std::vector<QPointF>& points) {
-    std::vector<POINT> out;
-    for (const QPointF& p : points) {
-        out.push_back({static_cast<std::int32_t>(std::lround(p.x())),
-                       static_cast<std::int32_t>(std::lround(p.y()))});
-    }
-    return out;
 }
 
 } // namespace
@@ -606,47 +599,39 @@ std::vector<PlacedGlyph> CSealRenderer::OvalOrCircleText(const std::string& text
                            side);
 }
 
-// Wear: before the pass a painter context is masked, so no output paints inside the specks;
-// after it a pixel context has the specks filled with the paper's white.
+// Wear: the ink's texture is worked on the pixels once the pass is drawn, at any scale; a
+// painter context also fades the ink across the seal as it paints. An SVG or PDF, which has
+// no pixels to work on, is masked before the pass where the stamp left no ink.
 void CSealRenderer::WearAway(CDC* pDC, bool before) {
     if (m_extras.wear <= 0) {
         return;
     }
-    const auto wear = std::make_shared<StampWear>(
-        m_extras.wear, m_extras.wearSeed, HalfWidth(), HalfHeight(), m_extras.shape,
-        m_extras.outerCornerRadius
-            ? std::max(0, *m_extras.outerCornerRadius - m_extras.borderWidth / 2)
-            : m_extras.cornerRadius);
-    const auto specks = wear->Specks();
-    if (pDC->IsPainterDC()) {
-        if (before) {
-            pDC->ExcludeClipShapes(specks);
-            // The ink fades towards the side pressed lightly, and every edge is bitten.
+    const StampWear wear(m_extras.wear, m_extras.wearSeed, HalfWidth(), HalfHeight(),
+                         m_extras.shape,
+                         m_extras.outerCornerRadius
+                             ? std::max(0, *m_extras.outerCornerRadius - m_extras.borderWidth / 2)
+                             : m_extras.cornerRadius);
+    QTransform canvasToPixels;
+    bool onPaper = true;
+    QImage* pixels = pDC->Pixels(&canvasToPixels, &onPaper);
+    if (before) {
+        if (pDC->IsPainterDC()) {
             auto ink = std::make_shared<CDC::InkWear>();
-            ink->from = wear->From();
-            ink->to = wear->To();
-            ink->least = wear->LeastOpacity();
-            ink->bites = [wear](const QPainterPath& shape) { return wear->Bites(shape); };
+            if (!pixels) {
+                // No texture to carry: its patches as holes, its tone on the whole ink.
+                pDC->ExcludeClipShapes(wear.Holes());
+                ink->full = wear.MeanInkShare();
+            }
+            ink->from = wear.From();
+            ink->to = wear.To();
+            ink->least = wear.LeastOpacity();
             pDC->SetInkWear(std::move(ink));
-        } else {
-            pDC->SetInkWear(nullptr);
         }
         return;
     }
-    if (before) {
-        return;
-    }
-    const LOGPEN none{PS_NULL, {1, 1}, RGB(255, 255, 255)};
-    CPen& pen = NewPassObject<CPen>();
-    pen.CreatePenIndirect(&none);
-    pDC->SelectObject(&pen);
-    CBrush& paper = NewPassObject<CBrush>();
-    paper.CreateSolidBrush(RGB(255, 255, 255));
-    pDC->SelectObject(&paper);
-    pDC->SetPolyFillMode(WINDING);
-    // One by one: each fill then walks only its own few rows and edges.
-    for (const auto& speck : specks) {
-        const std::vector<POINT> p = ToPoints(speck);
-        pDC->Polygon(p.data(), static_cast<int>(p.size()));
+    pDC->SetInkWear(nullptr);
+    if (pixels && !RenderDeadline::Passed()) {
+        // A pixel context drew its ink without the fade: it comes with the texture.
+        WearInk(*pixels, canvasToPixels, wear, onPaper, !pDC->IsPainterDC());
     }
 }

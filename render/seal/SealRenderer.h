@@ -13,8 +13,8 @@
 // m_extras holds the settings beyond the eighteen (SealExtras.h). At their defaults the pass
 // makes exactly the operations it always made; otherwise the frame takes the shape and pen
 // they give, an inner ring follows it, the main text follows the shape (an ellipse, the grid
-// of a rectangle, or a span), the lower arc comes after the inscriptions, and wear masks the
-// whole seal with specks.
+// of a rectangle, or a span), the lower arc comes after the inscriptions, and wear thins the
+// whole seal's ink as a worn stamp leaves it (StampWear.h).
 
 #include "DC.h"
 #include "Gdi.h"

@@ -6,13 +6,14 @@
 #include <numbers>
 #include <optional>
 #include <random>
+#include <unordered_map>
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kFullHalfAxis = 90; // a full-size seal on the 200-pixel canvas
 
-// A number in [0, 1) from a point and the seed, the same on every machine.
+// A number in [0, 1) from a lattice point and the seed, the same on every machine.
 double Hash01(std::int64_t x, std::int64_t y, std::uint32_t seed, std::uint32_t salt) {
     std::uint64_t h =
         static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
@@ -26,18 +27,9 @@ double Hash01(std::int64_t x, std::int64_t y, std::uint32_t seed, std::uint32_t 
     return static_cast<double>(h >> 11) / 9007199254740992.0;
 }
 
-StampWear::Polygon Blob(QPointF centre, double size, std::mt19937& random) {
-    const auto uniform = [&](double lo, double hi) {
-        return lo + (hi - lo) * (random() / 4294967296.0);
-    };
-    const int corners = 5 + static_cast<int>(random() % 3);
-    StampWear::Polygon blob;
-    for (int c = 0; c < corners; ++c) {
-        const double t = (c + uniform(-0.3, 0.3)) * 2 * kPi / corners;
-        const double r = size * uniform(0.5, 1.2);
-        blob.emplace_back(centre.x() + r * std::cos(t), centre.y() + r * std::sin(t));
-    }
-    return blob;
+double SmoothStep(double from, double to, double x) {
+    const double t = std::clamp((x - from) / (to - from), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
 }
 
 } // namespace
@@ -63,15 +55,72 @@ double StampWear::Lightness(QPointF p) const {
     const double side = std::clamp((QPointF::dotProduct(d, m_direction) + 1) / 2, 0.0, 1.0);
     double patch = 0;
     for (const Patch& q : m_patches) {
-        const double r2 = (std::pow(p.x() - q.centre.x(), 2) + std::pow(p.y() - q.centre.y(), 2)) /
-                          (q.radius * q.radius);
-        patch = std::max(patch, std::exp(-r2));
+        const double dx = p.x() - q.centre.x(), dy = p.y() - q.centre.y();
+        const double r2 = (dx * dx + dy * dy) / (q.radius * q.radius);
+        if (r2 < 9) {
+            patch = std::max(patch, std::exp(-r2));
+        }
     }
     return std::clamp(0.7 * side + 0.3 * patch, 0.0, 1.0);
 }
 
+double StampWear::Rim(QPointF p) const {
+    const double x = std::abs(p.x() - 100) / m_a;
+    const double y = std::abs(p.y() - 100) / m_b;
+    if (m_shape != SealShape::Rectangle) {
+        return SmoothStep(0.86, 1.0, std::hypot(x, y));
+    }
+    // A rectangle's edges wear, its corners most (a rounded corner a little less).
+    const double corner = SmoothStep(0.75, 1.0, std::min(x, y));
+    const double rounded = m_corner > 0 ? 0.8 : 1.0;
+    return std::min(1.0, SmoothStep(0.9, 1.0, std::max(x, y)) * (0.7 + 0.6 * corner * rounded));
+}
+
 double StampWear::Grain() const {
     return std::max(1.0, std::min(m_a, m_b) / kFullHalfAxis);
+}
+
+double StampWear::Detail() const {
+    return 0.3 * Grain();
+}
+
+double StampWear::EdgeReach() const {
+    return 1.5 * Grain();
+}
+
+// Gradient noise, 0..1 around one half, smooth and without the lattice's squares showing
+// (each salt's lattice is turned by its own angle); the period lies far beyond any seal.
+double StampWear::Noise(double x, double y, std::uint32_t salt) const {
+    static constexpr double kGradients[8][2] = {
+        {1, 0},  {0.7071, 0.7071},   {0, 1},  {-0.7071, 0.7071},
+        {-1, 0}, {-0.7071, -0.7071}, {0, -1}, {0.7071, -0.7071}};
+    // Each salt's turn, worked out once (salts are small numbers).
+    struct Turns {
+        double cos[32], sin[32];
+        Turns() {
+            for (int k = 0; k < 32; ++k) {
+                cos[k] = std::cos(0.61 * k);
+                sin[k] = std::sin(0.61 * k);
+            }
+        }
+    };
+    static const Turns turns;
+    const double c = turns.cos[salt % 32], s = turns.sin[salt % 32];
+    const double u = c * x - s * y, v = s * x + c * y;
+    const double fu = std::floor(u), fv = std::floor(v);
+    const auto iu = static_cast<std::int64_t>(fu);
+    const auto iv = static_cast<std::int64_t>(fv);
+    const double du = u - fu, dv = v - fv;
+    const auto corner = [&](std::int64_t i, std::int64_t j, double ox, double oy) {
+        const auto g = static_cast<int>(Hash01(iu + i, iv + j, m_seed, salt) * 8);
+        return kGradients[g][0] * ox + kGradients[g][1] * oy;
+    };
+    const auto fade = [](double t) { return t * t * t * (t * (t * 6 - 15) + 10); };
+    const double a = corner(0, 0, du, dv), b = corner(1, 0, du - 1, dv);
+    const double d = corner(0, 1, du, dv - 1), e = corner(1, 1, du - 1, dv - 1);
+    const double su = fade(du), sv = fade(dv);
+    const double n = (a + (b - a) * su) + ((d + (e - d) * su) - (a + (b - a) * su)) * sv;
+    return std::clamp(0.5 + 0.75 * n, 0.0, 1.0);
 }
 
 double StampWear::Pressure(QPointF canvas) const {
@@ -90,8 +139,78 @@ double StampWear::LeastOpacity() const {
     return 1 - 0.55 * m_wear / 100.0;
 }
 
-std::vector<StampWear::Polygon> StampWear::Specks() const {
-    // A preview draws the same worn seal pass after pass: the last one's specks are kept.
+// In grains from the seal's centre: the same seal wears alike on any canvas.
+QPointF StampWear::InGrains(QPointF canvas) const {
+    return (canvas - QPointF(100, 100)) / Grain();
+}
+
+double StampWear::Starved(QPointF p) const {
+    return m_wear == 0 ? 0 : Starved(p, Lightness(p));
+}
+
+double StampWear::Starved(QPointF p, double light) const {
+    const double w = m_wear / 100.0;
+    const QPointF q = InGrains(p);
+    // Clouds a few strokes wide where the stamp took thinly, ragged at a finer grain.
+    const double cloud =
+        0.65 * Noise(q.x() / 6, q.y() / 6, 11) + 0.35 * Noise(q.x() / 2.5, q.y() / 2.5, 12);
+    const double ragged = Noise(q.x() / 1.4, q.y() / 1.4, 13) - 0.5;
+    const double hunger = (1 - cloud) * (0.5 + 0.8 * light) + 0.25 * Rim(p) + 0.2 * ragged;
+    // Light wear leaves a few patches on the light side, full wear many everywhere.
+    const double threshold = 1.02 - 0.5 * std::sqrt(w);
+    return SmoothStep(threshold - 0.05, threshold + 0.05, hunger);
+}
+
+double StampWear::InkShare(QPointF p, double edge) const {
+    if (m_wear == 0) {
+        return 1;
+    }
+    const double w = m_wear / 100.0;
+    const double light = Lightness(p);
+    const QPointF q = InGrains(p);
+    // Mottle: soft clouds of thinner ink, fainter where the stamp pressed fully.
+    const double cloud = Noise(q.x() / 3.5, q.y() / 3.5, 21);
+    const double mottle =
+        1 - (0.12 + 0.33 * w) * (0.3 + 0.7 * light) * SmoothStep(0.35, 0.85, 1 - cloud);
+    // The paper's fibres, mostly along the sheet, and its tooth.
+    const double fibre = Noise(q.x() / 2.4, q.y() / 0.45, 22);
+    const double tooth = Noise(q.x() / 0.4, q.y() / 0.4, 23);
+    const double press = 0.5 + 0.5 * light;
+    const double paper = (1 - (0.06 + 0.26 * w) * press * fibre * fibre) *
+                         (1 - (0.05 + 0.25 * w) * press * SmoothStep(0.55, 0.95, tooth));
+    double share = mottle * paper;
+    // Ink pushed to the edge of a stroke prints there at nearly full strength.
+    share += (1 - share) * 0.8 * std::clamp(edge, 0.0, 1.0);
+    return share * (1 - Starved(p, light));
+}
+
+double StampWear::MeanInkShare() const {
+    if (m_wear == 0) {
+        return 1;
+    }
+    // Over the inked face (starved patches aside, as a vector output cuts them), on a fixed
+    // lattice: the same figure every time.
+    double sum = 0;
+    int count = 0;
+    for (int j = -20; j <= 20; ++j) {
+        for (int i = -20; i <= 20; ++i) {
+            const QPointF p(100 + m_a * i / 20.5, 100 + m_b * j / 20.5);
+            if (i * i + j * j > 400 && m_shape != SealShape::Rectangle) {
+                continue;
+            }
+            const double light = Lightness(p);
+            if (Starved(p, light) > 0.5) {
+                continue;
+            }
+            sum += InkShare(p, 0.25);
+            ++count;
+        }
+    }
+    return count > 0 ? sum / count : 1;
+}
+
+std::vector<StampWear::Polygon> StampWear::Holes() const {
+    // A vector output draws the same worn seal pass after pass: the last one's holes are kept.
     struct Key {
         int wear;
         std::uint32_t seed;
@@ -105,117 +224,138 @@ std::vector<StampWear::Polygon> StampWear::Specks() const {
     if (last && last->first == key) {
         return last->second;
     }
-    std::vector<Polygon> specks = MakeSpecks();
-    last.emplace(key, specks);
-    return specks;
+    std::vector<Polygon> holes = MakeHoles();
+    last.emplace(key, holes);
+    return holes;
 }
 
-std::vector<StampWear::Polygon> StampWear::MakeSpecks() const {
-    std::vector<Polygon> specks;
+// Marching squares over Starved() - 1/2 on a grid a grain apart, the grid's border outside
+// every patch so each outline closes; the crossings of one lattice edge are shared by the two
+// cells that meet there, which stitches the pieces into loops.
+std::vector<StampWear::Polygon> StampWear::MakeHoles() const {
+    std::vector<Polygon> holes;
     if (m_wear == 0) {
-        return specks;
+        return holes;
     }
-    // A generator whose output the standard fixes: the same seed, the same specks everywhere.
-    std::mt19937 random(m_seed);
-    const auto uniform = [&](double lo, double hi) {
-        return lo + (hi - lo) * (random() / 4294967296.0);
+    // Half a grain apart, or coarser on a seal so out of proportion that the grid would be
+    // unbounded (at most 800 nodes a side).
+    const double h = std::max({Grain() / 2, 2.2 * m_a / 800, 2.2 * m_b / 800});
+    const double x0 = 100 - 1.1 * m_a - 2 * h;
+    const double y0 = 100 - 1.1 * m_b - 2 * h;
+    const int nx = static_cast<int>(std::ceil((2.2 * m_a + 4 * h) / h));
+    const int ny = static_cast<int>(std::ceil((2.2 * m_b + 4 * h) / h));
+    const auto node = [&](int i, int j) { return QPointF(x0 + i * h, y0 + j * h); };
+    std::vector<double> f(static_cast<std::size_t>(nx + 1) * (ny + 1), -0.5);
+    const auto at = [&](int i, int j) -> double& {
+        return f[static_cast<std::size_t>(j) * (nx + 1) + i];
     };
-    // As many specks for each part of the face as on a full-size seal (half-axes 90): a small
-    // seal gets fewer, not the same number crowded on top of each other.
-    constexpr double kFullArea = 90.0 * 90.0;
-    const int count =
-        static_cast<int>(std::lround(m_wear * 12 * std::min(1.0, m_a * m_b / kFullArea)));
-    // A point on the frame's outline at a share t of the way round, and how far the share
-    // puts it from a corner (rectangles).
-    const auto rimPoint = [&](double t, double reach) {
-        if (m_shape != SealShape::Rectangle) {
-            const double angle = t * 2 * kPi;
-            return QPointF(100 + m_a * reach * std::cos(angle),
-                           100 + m_b * reach * std::sin(angle));
+    for (int j = 1; j < ny; ++j) {
+        for (int i = 1; i < nx; ++i) {
+            at(i, j) = Starved(node(i, j)) - 0.5;
         }
-        const double perimeter = 4 * (m_a + m_b);
-        double s = t * perimeter;
-        const double w = 2 * m_a, h = 2 * m_b;
-        QPointF p;
-        if (s < w) {
-            p = {100 - m_a + s, 100 - m_b};
-        } else if ((s -= w) < h) {
-            p = {100 + m_a, 100 - m_b + s};
-        } else if ((s -= h) < w) {
-            p = {100 + m_a - s, 100 + m_b};
-        } else {
-            p = {100 - m_a, 100 + m_b - (s - w)};
-        }
-        return QPointF(100 + (p.x() - 100) * reach, 100 + (p.y() - 100) * reach);
+    }
+    // Lattice edges: horizontal (i, j)-(i + 1, j) and vertical (i, j)-(i, j + 1).
+    const auto horizontal = [&](int i, int j) { return 2 * (std::int64_t(j) * (nx + 1) + i); };
+    const auto vertical = [&](int i, int j) { return horizontal(i, j) + 1; };
+    const auto crossing = [&](std::int64_t edge) {
+        const std::int64_t n = edge / 2;
+        const int i = static_cast<int>(n % (nx + 1));
+        const int j = static_cast<int>(n / (nx + 1));
+        const int i2 = edge % 2 ? i : i + 1;
+        const int j2 = edge % 2 ? j + 1 : j;
+        const double a = at(i, j), b = at(i2, j2);
+        const double t = a / (a - b);
+        return node(i, j) + (node(i2, j2) - node(i, j)) * t;
     };
-    for (int i = 0; i < count; ++i) {
-        // Two in five at the rim, where a stamp takes least ink; the rest anywhere inside,
-        // kept where the pressure was light (the light side, the thin patches).
-        const bool rim = random() % 5 < 2;
-        QPointF centre;
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            if (rim) {
-                double t = uniform(0, 1);
-                if (m_shape == SealShape::Rectangle && random() % 3 == 0) {
-                    // Corners: a third of the rim's specks, within a corner's reach of one.
-                    const int k = static_cast<int>(random() % 4);
-                    const double corners[] = {0, 2 * m_a, 2 * m_a + 2 * m_b, 4 * m_a + 2 * m_b};
-                    const double reach = std::max<double>(m_corner, 0.1 * std::min(m_a, m_b));
-                    t = (corners[k] + uniform(-reach, reach)) / (4 * (m_a + m_b));
-                    t -= std::floor(t);
+    std::unordered_map<std::int64_t, std::vector<std::int64_t>> links;
+    const auto link = [&](std::int64_t p, std::int64_t q) {
+        links[p].push_back(q);
+        links[q].push_back(p);
+    };
+    for (int j = 0; j < ny; ++j) {
+        for (int i = 0; i < nx; ++i) {
+            const int index = (at(i, j) > 0) | (at(i + 1, j) > 0) << 1 |
+                              (at(i + 1, j + 1) > 0) << 2 | (at(i, j + 1) > 0) << 3;
+            const std::int64_t top = horizontal(i, j), bottom = horizontal(i, j + 1);
+            const std::int64_t left = vertical(i, j), right = vertical(i + 1, j);
+            const double centre = at(i, j) + at(i + 1, j) + at(i + 1, j + 1) + at(i, j + 1);
+            switch (index) {
+            case 1:
+            case 14:
+                link(left, top);
+                break;
+            case 2:
+            case 13:
+                link(top, right);
+                break;
+            case 3:
+            case 12:
+                link(left, right);
+                break;
+            case 4:
+            case 11:
+                link(right, bottom);
+                break;
+            case 6:
+            case 9:
+                link(top, bottom);
+                break;
+            case 7:
+            case 8:
+                link(left, bottom);
+                break;
+            case 5:
+                if (centre > 0) {
+                    link(left, bottom);
+                    link(top, right);
+                } else {
+                    link(left, top);
+                    link(right, bottom);
                 }
-                centre = rimPoint(t, uniform(0.93, 1.04));
-            } else {
-                const double angle = uniform(0, 2 * kPi);
-                const double reach = std::sqrt(uniform(0, 1));
-                centre = QPointF(100 + m_a * reach * std::cos(angle),
-                                 100 + m_b * reach * std::sin(angle));
-            }
-            if (uniform(0, 1) < 0.25 + 0.75 * Lightness(centre)) {
+                break;
+            case 10:
+                if (centre > 0) {
+                    link(left, top);
+                    link(right, bottom);
+                } else {
+                    link(left, bottom);
+                    link(top, right);
+                }
+                break;
+            default:
                 break;
             }
         }
-        const double size =
-            uniform(0.4, 0.6 + m_wear / 25.0) * (0.6 + 0.8 * Lightness(centre)) * Grain();
-        specks.push_back(Blob(centre, size, random));
     }
-    return specks;
-}
-
-std::vector<StampWear::Polygon> StampWear::Bites(const QPainterPath& shape) const {
-    std::vector<Polygon> bites;
-    if (m_wear == 0) {
-        return bites;
+    // Walk each loop once; a crossing has two neighbours (a saddle's edges are distinct).
+    std::unordered_map<std::int64_t, bool> seen;
+    std::vector<std::int64_t> starts;
+    for (const auto& [edge, next] : links) {
+        starts.push_back(edge);
     }
-    const double step = 1.0 * Grain(); // between the points that may be bitten
-    constexpr std::size_t kMost = 160; // a shape's bites at most
-    const double w = m_wear / 100.0;
-    // Only what lies on the seal: a shape far out of the frame (from extreme settings) is
-    // cut by the image's edge anyway.
-    const QRectF seal(100 - 1.5 * m_a, 100 - 1.5 * m_b, 3 * m_a, 3 * m_b);
-    if (!seal.contains(shape.boundingRect())) {
-        return bites;
-    }
-    for (const QPolygonF& outline : shape.toSubpathPolygons()) {
-        double next = 0; // along this segment to the next point
-        for (qsizetype i = 0; i + 1 < outline.size() && bites.size() < kMost; ++i) {
-            const QPointF a = outline[i];
-            const QPointF b = outline[i + 1];
-            const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
-            for (; next < length && bites.size() < kMost; next += step) {
-                const QPointF p = a + (b - a) * (next / length);
-                const auto ix = static_cast<std::int64_t>(std::llround(p.x() * 20 / Grain()));
-                const auto iy = static_cast<std::int64_t>(std::llround(p.y() * 20 / Grain()));
-                if (Hash01(ix, iy, m_seed, 1) >= w * (0.1 + 0.45 * Lightness(p))) {
-                    continue;
-                }
-                std::mt19937 random(
-                    static_cast<std::uint32_t>(Hash01(ix, iy, m_seed, 2) * 4294967296.0));
-                bites.push_back(Blob(
-                    p, (0.25 + 0.6 * Hash01(ix, iy, m_seed, 3)) * (0.5 + w) * Grain(), random));
+    std::sort(starts.begin(), starts.end()); // the same order on every machine
+    for (const std::int64_t start : starts) {
+        if (seen[start]) {
+            continue;
+        }
+        Polygon loop;
+        std::int64_t previous = -1, current = start;
+        while (!seen[current]) {
+            seen[current] = true;
+            // Points closer than half a grain to the last one kept add nothing to the eye.
+            const QPointF point = crossing(current);
+            if (loop.empty() ||
+                std::hypot(point.x() - loop.back().x(), point.y() - loop.back().y()) >= h) {
+                loop.push_back(point);
             }
-            next -= length;
+            const auto& next = links[current];
+            const std::int64_t to = next[0] != previous ? next[0] : next[next.size() > 1 ? 1 : 0];
+            previous = current;
+            current = to;
+        }
+        if (loop.size() >= 3) {
+            holes.push_back(std::move(loop));
         }
     }
-    return bites;
+    return holes;
 }

@@ -179,6 +179,24 @@ QTransform CDC::ShapeTransform() const {
     return QTransform().translate(m_target.offsetX + s / 2, m_target.offsetY + s / 2).scale(s, s);
 }
 
+QImage* CDC::Pixels(QTransform* canvasToPixels, bool* onPaper) {
+    QImage* image = nullptr;
+    if (PainterMode()) {
+        QPaintDevice* device = m_target.painter->device();
+        if (device && device->devType() == QInternal::Image) {
+            image = static_cast<QImage*>(device);
+        }
+    } else if (m_sel && m_sel->bitmap) {
+        m_painter.reset(); // its text is in the pixels; a new one is made for the next
+        image = &m_sel->bitmap->image;
+    }
+    if (image) {
+        *canvasToPixels = ShapeTransform();
+        *onPaper = !PainterMode() || !m_target.clearBackground;
+    }
+    return image;
+}
+
 QTransform CDC::TextTransform() const {
     return QTransform()
         .translate(m_target.offsetX, m_target.offsetY)
@@ -801,23 +819,14 @@ void CDC::FillMasked(const QPainterPath& device, const QColor& color) {
         p->fillPath(cut.isEmpty() ? device : device.subtracted(cut), color);
         return;
     }
-    // Worn: the edge bitten where the canvas shape says, the colour fading across the seal.
+    // Worn: the colour fading across the seal.
     const QTransform toDevice = ShapeTransform();
-    if (m_wear->bites) {
-        // The bites of one shape are few and small: cut out together with the holes' union,
-        // or alone where there are none.
-        QPainterPath bites;
-        bites.setFillRule(Qt::WindingFill);
-        for (const auto& bite : m_wear->bites(toDevice.inverted().map(device))) {
-            bites.addPolygon(toDevice.map(QPolygonF(QList<QPointF>(bite.begin(), bite.end()))));
-            bites.closeSubpath();
-        }
-        cut = cut.isEmpty() || bites.isEmpty() ? (cut.isEmpty() ? bites : cut) : cut.united(bites);
-    }
     QLinearGradient fade(toDevice.map(m_wear->from), toDevice.map(m_wear->to));
+    QColor full = color;
+    full.setAlphaF(static_cast<float>(color.alphaF() * m_wear->full));
     QColor light = color;
-    light.setAlphaF(static_cast<float>(color.alphaF() * m_wear->least));
-    fade.setColorAt(0, color);
+    light.setAlphaF(static_cast<float>(color.alphaF() * m_wear->full * m_wear->least));
+    fade.setColorAt(0, full);
     fade.setColorAt(1, light);
     p->fillPath(cut.isEmpty() ? device : device.subtracted(cut), QBrush(fade));
 }

@@ -135,14 +135,20 @@ class CDC {
     // (SVG has no clipping to rely on). A pixel context has no clip and returns FALSE.
     BOOL ExcludeClipShapes(const std::vector<std::vector<QPointF>>& holes);
     bool IsPainterDC() const { return m_target.painter != nullptr; }
+    // The pixels the context draws into, for work on them between drawing calls: a pixel
+    // context's bitmap or a painter context's QImage; nullptr for an SVG or PDF painter or
+    // without a bitmap. canvasToPixels receives where a canvas sample point falls (the centre
+    // of pixel x is x + 0.5); onPaper whether white paper lies under the ink (false for a
+    // transparent image).
+    QImage* Pixels(QTransform* canvasToPixels, bool* onPaper);
     // Painter contexts only: ink laid on as a worn stamp leaves it. Every shape painted from
-    // now on is filled in its colour at an opacity falling straight from full at `from` to
-    // `least` at `to` (canvas coordinates; a gradient in SVG and PDF), less the bites `bites`
-    // takes out of its edge (canvas polygons). Null ends it; a pixel context ignores it.
+    // now on is filled in its colour at an opacity falling straight from `full` at `from` to
+    // `full * least` at `to` (canvas coordinates; a gradient in SVG and PDF). Null ends it; a
+    // pixel context ignores it.
     struct InkWear {
         QPointF from, to;
+        double full = 1;
         double least = 1;
-        std::function<std::vector<std::vector<QPointF>>(const QPainterPath& canvas)> bites;
     };
     void SetInkWear(std::shared_ptr<const InkWear> wear) { m_wear = std::move(wear); }
     // Painter contexts only: between BeginCut and EndCut shapes and text are not painted but

@@ -173,12 +173,13 @@ TEST_F(SealElementsTest, WearIsTheSameForTheSameSeed) {
     r.m_extras.wearSeed = 4;
     EXPECT_NE(Draw(), worn);
     EXPECT_NE(Svg(), svg);
-    // Wear only takes ink away.
+    // Wear only takes ink away: every pixel it changes is nearer the paper's white.
     for (int y = 0; y < 198; ++y) {
         for (int x = 0; x < 198; ++x) {
-            if (worn.pixel(x, y) != clean.pixel(x, y)) {
-                ASSERT_EQ(worn.pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
-            }
+            const QRgb was = clean.pixel(x, y), is = worn.pixel(x, y);
+            ASSERT_TRUE(qRed(is) >= qRed(was) && qGreen(is) >= qGreen(was) &&
+                        qBlue(is) >= qBlue(was))
+                << x << "," << y;
         }
     }
 }

@@ -1,108 +1,177 @@
-// Wear as a stamp leaves it, apart from drawing: the same for the same seed, lighter on one
-// side, specks kept to a full-size seal's density and at the real rim, bites along edges.
+// Wear as a stamp leaves it, apart from drawing: a field over the canvas that is the same for
+// the same seed, starves more of the light side and the rim, keeps its grain on paper at any
+// canvas size, and whose holes outline its starved patches.
 
 #include "StampWear.h"
 
-#include <QPainterPath>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
 
+// The share of the seal's face (half-axes a, b about (100, 100)) where pred holds (and where
+// holds), sampled 181 points across each way.
+double ShareOfFace(double a, double b, const std::function<bool(QPointF)>& pred,
+                   const std::function<bool(QPointF)>& where = {}) {
+    double hits = 0, all = 0;
+    for (double y = -b; y <= b; y += b / 90) {
+        for (double x = -a; x <= a; x += a / 90) {
+            const QPointF p(100 + x, 100 + y);
+            if ((x * x) / (a * a) + (y * y) / (b * b) > 1 || (where && !where(p))) {
+                continue;
+            }
+            all += 1;
+            hits += pred(p);
+        }
+    }
+    return all > 0 ? hits / all : 0;
+}
+
 TEST(StampWear, TheSameForTheSameSeedAndGrowsWithWear) {
     const StampWear none(0, 1, 90, 90, SealShape::Circle);
-    EXPECT_TRUE(none.Specks().empty());
+    EXPECT_TRUE(none.Holes().empty());
     EXPECT_EQ(none.Pressure({20, 100}), 1.0);
-    const auto a = StampWear(30, 7, 90, 90, SealShape::Circle).Specks();
-    EXPECT_EQ(a, StampWear(30, 7, 90, 90, SealShape::Circle).Specks());
-    EXPECT_NE(a, StampWear(30, 8, 90, 90, SealShape::Circle).Specks());
-    EXPECT_LT(a.size(), StampWear(60, 7, 90, 90, SealShape::Circle).Specks().size());
-    int atTheRim = 0;
-    for (const auto& speck : a) {
-        const double r = std::hypot(speck.front().x() - 100, speck.front().y() - 100);
-        EXPECT_LT(r, 90 * 1.05 + 5);
-        atTheRim += r > 90 * 0.85;
-    }
-    // Uniform placement would put a quarter at the rim; the rim gets more.
-    EXPECT_GT(atTheRim, static_cast<int>(a.size()) * 35 / 100);
-}
-
-// The specks keep the density of a full-size seal: a tiny seal is not buried under the same
-// twelve hundred (cutting the outline by that many overlapping shapes took minutes).
-TEST(StampWear, KeepsItsDensityOnSmallSeals) {
-    struct Case {
-        double a, b;
-        std::size_t specks;
-    } const cases[] = {{90, 90, 1200}, {200, 90, 1200}, {45, 90, 600},
-                       {30, 30, 133},  {90, 1, 13},     {1, 1, 0}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(StampWear(100, 3, c.a, c.b, SealShape::Circle).Specks().size(), c.specks)
-            << c.a << " x " << c.b;
-    }
-}
-
-// A seal drawn in 1/100 mm wears as the same seal drawn in pixels does, grain for grain: the
-// specks scale with the seal, not stay a hundredth of a millimetre.
-TEST(StampWear, ALargerCanvasScalesTheGrainWithTheSeal) {
-    const auto small = StampWear(50, 9, 90, 90, SealShape::Circle).Specks();
-    const auto large = StampWear(50, 9, 2100, 2100, SealShape::Circle).Specks();
-    ASSERT_EQ(small.size(), large.size());
-    const double k = 2100.0 / 90;
-    for (std::size_t i = 0; i < small.size(); ++i) {
-        ASSERT_EQ(small[i].size(), large[i].size());
-        for (std::size_t j = 0; j < small[i].size(); ++j) {
-            EXPECT_NEAR((large[i][j].x() - 100) / k, small[i][j].x() - 100, 1e-6);
-            EXPECT_NEAR((large[i][j].y() - 100) / k, small[i][j].y() - 100, 1e-6);
+    EXPECT_EQ(none.InkShare({20, 100}, 0), 1.0);
+    const StampWear a(30, 7, 90, 90, SealShape::Circle);
+    EXPECT_EQ(a.Holes(), StampWear(30, 7, 90, 90, SealShape::Circle).Holes());
+    EXPECT_NE(a.Holes(), StampWear(30, 8, 90, 90, SealShape::Circle).Holes());
+    double previous = -1, previousTone = 2;
+    for (const int wear : {10, 30, 60, 100}) {
+        const StampWear w(wear, 7, 90, 90, SealShape::Circle);
+        const double starved = ShareOfFace(90, 90, [&](QPointF p) { return w.Starved(p) > 0.5; });
+        const double tone = w.MeanInkShare();
+        SCOPED_TRACE(wear);
+        EXPECT_GT(starved, previous);
+        EXPECT_LT(tone, previousTone);
+        previous = starved;
+        previousTone = tone;
+        // Light wear shows (a few patches, the ink thinner), full wear takes much.
+        EXPECT_GT(starved, 0.005);
+        EXPECT_LT(tone, 0.97);
+        if (wear == 100) {
+            EXPECT_GT(starved, 0.12);
+        }
+        if (wear == 10) {
+            EXPECT_LT(starved, 0.08);
         }
     }
 }
 
-TEST(StampWear, OneSideIsPressedLighterAndTheLightSideLosesMore) {
-    const StampWear wear(80, 11, 90, 90, SealShape::Circle);
+// A seal drawn in 1/100 mm wears as the same seal drawn in pixels does, grain for grain.
+TEST(StampWear, ALargerCanvasScalesTheGrainWithTheSeal) {
+    const StampWear small(50, 9, 90, 90, SealShape::Circle);
+    const StampWear large(50, 9, 2100, 2100, SealShape::Circle);
+    const double k = 2100.0 / 90;
+    EXPECT_NEAR(large.Detail(), small.Detail() * k, 1e-9);
+    EXPECT_NEAR(large.EdgeReach(), small.EdgeReach() * k, 1e-9);
+    for (double y = 20; y <= 180; y += 7.3) {
+        for (double x = 20; x <= 180; x += 5.9) {
+            const QPointF p(x, y);
+            const QPointF q = QPointF(100, 100) + (p - QPointF(100, 100)) * k;
+            ASSERT_NEAR(large.InkShare(q, 0.3), small.InkShare(p, 0.3), 1e-9) << x << "," << y;
+        }
+    }
+}
+
+TEST(StampWear, TheLightSideAndTheRimLoseMore) {
+    const StampWear wear(60, 11, 90, 90, SealShape::Circle);
     const QPointF heavy = wear.From();
     const QPointF light = wear.To();
     EXPECT_NEAR(std::hypot(heavy.x() - 100, heavy.y() - 100), 90, 1e-9);
     EXPECT_GT(wear.Pressure(heavy), wear.Pressure(light) + 0.15);
-    EXPECT_NEAR(wear.LeastOpacity(), 1 - 0.55 * 0.8, 1e-12);
-    // Specks: more on the light half than on the heavy one.
-    int lightHalf = 0, heavyHalf = 0;
+    EXPECT_NEAR(wear.LeastOpacity(), 1 - 0.55 * 0.6, 1e-12);
     const QPointF towards = light - QPointF(100, 100);
-    for (const auto& speck : wear.Specks()) {
-        const QPointF d = speck.front() - QPointF(100, 100);
-        (QPointF::dotProduct(d, towards) > 0 ? lightHalf : heavyHalf) += 1;
-    }
-    EXPECT_GT(lightHalf, heavyHalf * 13 / 10);
+    const auto starved = [&](QPointF p) { return wear.Starved(p) > 0.5; };
+    const double onLightHalf = ShareOfFace(90, 90, starved, [&](QPointF p) {
+        return QPointF::dotProduct(p - QPointF(100, 100), towards) > 0;
+    });
+    const double onHeavyHalf = ShareOfFace(90, 90, starved, [&](QPointF p) {
+        return QPointF::dotProduct(p - QPointF(100, 100), towards) <= 0;
+    });
+    EXPECT_GT(onLightHalf, onHeavyHalf * 1.3);
+    const auto radius = [](QPointF p) { return std::hypot(p.x() - 100, p.y() - 100); };
+    const double atRim = ShareOfFace(90, 90, starved, [&](QPointF p) { return radius(p) > 80; });
+    const double inside = ShareOfFace(90, 90, starved, [&](QPointF p) { return radius(p) < 70; });
+    EXPECT_GT(atRim, inside * 1.3);
 }
 
-TEST(StampWear, ARectanglesCornersWear) {
-    const auto specks = StampWear(60, 5, 80, 50, SealShape::Rectangle, 6).Specks();
-    int nearCorners[4] = {};
-    const QPointF corners[] = {{20, 50}, {180, 50}, {180, 150}, {20, 150}};
-    for (const auto& speck : specks) {
-        for (int k = 0; k < 4; ++k) {
-            const QPointF d = speck.front() - corners[k];
-            nearCorners[k] += std::hypot(d.x(), d.y()) < 10;
+TEST(StampWear, ARectanglesCornersWearMoreThanItsSides) {
+    const StampWear wear(60, 5, 80, 50, SealShape::Rectangle);
+    double corners = 0, sides = 0;
+    int n = 0;
+    for (int i = -5; i <= 5; ++i) {
+        for (int j = -5; j <= 5; ++j) {
+            for (const QPointF c :
+                 {QPointF(21, 51), QPointF(179, 51), QPointF(179, 149), QPointF(21, 149)}) {
+                corners += wear.Starved(c + QPointF(i * 0.5 * (c.x() < 100 ? 1 : -1),
+                                                    j * 0.5 * (c.y() < 100 ? 1 : -1)));
+            }
+            for (const QPointF c : {QPointF(100, 51), QPointF(100, 149)}) {
+                sides += 2 * wear.Starved(
+                                 c + QPointF(i * 2.0, std::abs(j) * 0.5 * (c.y() < 100 ? 1 : -1)));
+            }
+            ++n;
         }
     }
-    for (int k = 0; k < 4; ++k) {
-        EXPECT_GE(nearCorners[k], 3) << "corner " << k;
-    }
+    EXPECT_GT(corners, sides * 1.2) << corners / n << " against " << sides / n;
 }
 
-TEST(StampWear, BitesFollowTheEdgeAndDependOnlyOnTheShapeAndSeed) {
-    QPainterPath square;
-    square.addRect(60, 60, 80, 80);
-    const StampWear wear(70, 3, 90, 90, SealShape::Circle);
-    const auto bites = wear.Bites(square);
-    ASSERT_FALSE(bites.empty());
-    EXPECT_EQ(bites, wear.Bites(square));
-    EXPECT_NE(bites, StampWear(70, 4, 90, 90, SealShape::Circle).Bites(square));
-    EXPECT_TRUE(StampWear(0, 3, 90, 90, SealShape::Circle).Bites(square).empty());
-    for (const auto& bite : bites) {
-        const QPointF p = bite.front();
-        const double toEdge = std::min({std::abs(p.x() - 60), std::abs(p.x() - 140),
-                                        std::abs(p.y() - 60), std::abs(p.y() - 140)});
-        EXPECT_LT(toEdge, 2.5); // a bite out of the edge, not a hole in the middle
+// Ink gathers at a stroke's edge; a starved patch takes it there too.
+TEST(StampWear, InkGathersAtAnEdge) {
+    const StampWear wear(60, 3, 90, 90, SealShape::Circle);
+    int gathered = 0, inked = 0;
+    for (double y = 30; y <= 170; y += 3.1) {
+        for (double x = 30; x <= 170; x += 2.7) {
+            const QPointF p(x, y);
+            if (wear.Starved(p) > 0.99) {
+                EXPECT_LT(wear.InkShare(p, 1), 0.02);
+                continue;
+            }
+            if (wear.Starved(p) < 0.01) {
+                ++inked;
+                gathered +=
+                    wear.InkShare(p, 1) > wear.InkShare(p, 0) + 1e-9 || wear.InkShare(p, 0) == 1;
+                EXPECT_GT(wear.InkShare(p, 1), 0.9);
+            }
+        }
+    }
+    EXPECT_EQ(gathered, inked);
+}
+
+bool InsideAny(const std::vector<StampWear::Polygon>& holes, QPointF p) {
+    bool inside = false;
+    for (const auto& hole : holes) {
+        for (std::size_t i = 0, j = hole.size() - 1; i < hole.size(); j = i++) {
+            const QPointF a = hole[i], b = hole[j];
+            if ((a.y() > p.y()) != (b.y() > p.y()) &&
+                p.x() < (b.x() - a.x()) * (p.y() - a.y()) / (b.y() - a.y()) + a.x()) {
+                inside = !inside;
+            }
+        }
+    }
+    return inside;
+}
+
+// The holes an SVG or PDF cuts are the starved patches: a point well inside a patch lies in a
+// hole, a point well outside in none.
+TEST(StampWear, HolesOutlineTheStarvedPatches) {
+    for (const SealShape shape : {SealShape::Circle, SealShape::Rectangle}) {
+        const StampWear wear(80, 4, 90, 70, shape, 8);
+        const auto holes = wear.Holes();
+        ASSERT_GT(holes.size(), 5u);
+        int checked = 0, wrong = 0;
+        for (double y = 25; y <= 175; y += 2.3) {
+            for (double x = 5; x <= 195; x += 1.9) {
+                const double s = wear.Starved({x, y});
+                if (s > 0.05 && s < 0.95) {
+                    continue; // the soft edge: the outline runs through it
+                }
+                ++checked;
+                wrong += InsideAny(holes, {x, y}) != (s >= 0.95);
+            }
+        }
+        EXPECT_LT(wrong, checked / 200) << wrong << " of " << checked;
     }
 }
 
