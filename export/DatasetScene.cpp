@@ -1,0 +1,175 @@
+#include "DatasetScene.h"
+
+#include "SceneDesigns.h"
+#include "SealOutput.h"
+
+#include <QFont>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kDegree = 3.14159265358979323846 / 180;
+
+// A random seal resolved and sized to take `share` of the image's width; nullopt when it cannot
+// be drawn (a name a form cannot hold, which the names here avoid).
+std::optional<std::pair<RenderJob, OutputGeometry>> SizedSeal(SceneRandom& random, int size,
+                                                              bool augment, double share) {
+    RenderJob job = RandomSeal(random, augment);
+    job.transparent = true;
+    if (!job.millimetres) {
+        job.diameterMm = 40;
+    }
+    job.dpi = 600;
+    if (job.millimetres && ResolveMillimetres(job)) {
+        return std::nullopt;
+    }
+    std::string error;
+    std::optional<OutputGeometry> g = GeometryFor(job, &error);
+    if (!g) {
+        return std::nullopt;
+    }
+    const int widest = std::max(g->side, g->Height());
+    job.dpi = std::max(10, static_cast<int>(std::lround(600.0 * size * share / widest)));
+    g = GeometryFor(job, &error);
+    if (!g) {
+        return std::nullopt;
+    }
+    return std::make_pair(std::move(job), *g);
+}
+
+// Warm paper with its grain: a tone, then a little noise on every pixel. Returns the tone.
+QRgb LayPaper(QImage& page, SceneRandom& random) {
+    const int r = random.Int(238, 255), g = r - random.Int(0, 8), b = g - random.Int(0, 14);
+    const int grain = random.Int(2, 9);
+    for (int y = 0; y < page.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(page.scanLine(y));
+        for (int x = 0; x < page.width(); ++x) {
+            const int n =
+                static_cast<int>(random.Next() % static_cast<unsigned>(2 * grain + 1)) - grain;
+            line[x] = qRgb(std::clamp(r + n, 0, 255), std::clamp(g + n, 0, 255),
+                           std::clamp(b + n, 0, 255));
+        }
+    }
+    return qRgb(r, g, b);
+}
+
+// A few printed lines beneath the seal, as on a signed page.
+void PrintLines(QImage& page, SceneRandom& random) {
+    static const char16_t* const kWords[] = {u"甲方",   u"乙方",     u"合同",     u"金额",  u"日期",
+                                             u"签字",   u"盖章",     u"有效",     u"条款",  u"双方",
+                                             u"人民币", u"壹万元整", u"特此证明", u"年月日"};
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(std::max(8, page.height() / random.Int(20, 30)));
+    painter.setFont(font);
+    painter.setPen(QColor(random.Int(20, 70), random.Int(20, 70), random.Int(20, 70)));
+    const int lines = random.Int(3, 7);
+    const int step = page.height() / (lines + 1);
+    for (int i = 1; i <= lines; ++i) {
+        QString text;
+        const int words = random.Int(3, 8);
+        for (int w = 0; w < words; ++w) {
+            text += QString::fromUtf16(random.Pick(kWords));
+        }
+        painter.drawText(QPointF(random.Int(2, page.width() / 6), i * step), text);
+    }
+}
+
+void Blur(QImage& image) {
+    const QImage source = image.copy();
+    for (int y = 1; y + 1 < image.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 1; x + 1 < image.width(); ++x) {
+            int r = 0, g = 0, b = 0;
+            for (int j = -1; j <= 1; ++j) {
+                const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y + j));
+                for (int i = -1; i <= 1; ++i) {
+                    r += qRed(in[x + i]), g += qGreen(in[x + i]), b += qBlue(in[x + i]);
+                }
+            }
+            out[x] = qRgb(r / 9, g / 9, b / 9);
+        }
+    }
+}
+
+} // namespace
+
+Scene MakeScene(std::uint64_t seed, std::uint64_t index, int size, bool augment) {
+    Scene scene;
+    SceneRandom random(seed, index);
+    // The seal turned, and as large as leaves it whole within the image however it is turned.
+    const double angle = augment ? random.Uniform(-30, 30) : 0;
+    const double share = augment ? random.Uniform(0.55, 0.85) : 0.8;
+    std::optional<std::pair<RenderJob, OutputGeometry>> seal;
+    for (int attempt = 0; attempt < 8 && !seal; ++attempt) {
+        seal = SizedSeal(random, size, augment, share);
+    }
+    if (!seal) {
+        scene.reason = "no seal could be drawn for this image";
+        return scene;
+    }
+    auto& [job, g] = *seal;
+    if (job.extras.shape == SealShape::Rectangle) {
+        // A square turned is wider than itself.
+        const double turned =
+            std::abs(std::cos(angle * kDegree)) + std::abs(std::sin(angle * kDegree));
+        if (turned * share > 0.9) {
+            job.dpi = std::max(10, static_cast<int>(*job.dpi * 0.9 / (turned * share)));
+            std::string error;
+            g = GeometryFor(job, &error).value_or(g);
+        }
+    }
+    const QImage ink = RenderRaster(job, g);
+    const std::vector<TextLine> lines = TextLinesOf(job, g);
+
+    scene.image = QImage(size, size, QImage::Format_RGB32);
+    scene.image.fill(Qt::white);
+    QTransform place;
+    QRgb paper = qRgb(255, 255, 255);
+    if (augment) {
+        paper = LayPaper(scene.image, random);
+        if (random.Chance(0.4)) {
+            PrintLines(scene.image, random);
+        }
+        // Moved as far as keeps the turned seal within the image.
+        const QRectF turned = QTransform().rotate(angle).mapRect(
+            QRectF(-g.side / 2.0, -g.Height() / 2.0, g.side, g.Height()));
+        const bool round = job.extras.shape != SealShape::Rectangle;
+        const double roomX = std::max(0.0, (size - (round ? g.side : turned.width())) / 2 - 2);
+        const double roomY = std::max(0.0, (size - (round ? g.Height() : turned.height())) / 2 - 2);
+        place.translate(size / 2.0 + random.Uniform(-roomX, roomX),
+                        size / 2.0 + random.Uniform(-roomY, roomY));
+        place.rotate(angle);
+    } else {
+        place.translate(size / 2.0, size / 2.0);
+    }
+    place.translate(-g.side / 2.0, -g.Height() / 2.0);
+    {
+        QPainter painter(&scene.image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.setTransform(place);
+        // Ink darkens the paper and what is printed on it.
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        painter.drawImage(0, 0, ink);
+    }
+    if (augment && random.Chance(0.3)) {
+        Blur(scene.image);
+    }
+    scene.jpegQuality = augment ? random.Int(60, 95) : 95;
+    const bool unreadable = job.extras.wear >= 85;
+    for (const TextLine& line : lines) {
+        SceneLine out;
+        out.transcription = unreadable ? "###" : line.text;
+        for (const QPointF& p : line.polygon) {
+            out.polygon.push_back(place.map(p));
+        }
+        if (!line.grid) {
+            out.strip = Rectified(scene.image, line, place, paper);
+        }
+        scene.lines.push_back(std::move(out));
+    }
+    return scene;
+}

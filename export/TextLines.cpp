@@ -1,0 +1,337 @@
+#include "TextLines.h"
+
+#include "DC.h"
+#include "SealRenderer.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using Element = CSealRenderer::Element;
+constexpr double kPi = std::numbers::pi;
+
+struct InkPixel {
+    double x, y;
+};
+
+// The pixels an element inks, drawn alone as the job's image draws it.
+std::vector<InkPixel> InkOf(const RenderJob& job, const OutputGeometry& g, Element element) {
+    CSealRenderer renderer;
+    static_cast<SealSettings&>(renderer) = job.settings;
+    renderer.m_extras = job.extras;
+    renderer.m_extras.wear = 0;
+    renderer.m_extras.cut = SealCut::Relief; // the characters themselves, not the face around
+    QImage image(g.side, g.Height(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        CDC dc;
+        PainterTarget target;
+        target.painter = &painter;
+        target.scale = g.scale;
+        target.offsetX = g.offset;
+        target.offsetY = g.OffsetY();
+        target.clearBackground = true;
+        dc.CreatePainterDC(target);
+        renderer.DrawElementOn(dc, element);
+        dc.DeleteDC();
+    }
+    std::vector<InkPixel> ink;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) > 0) {
+                ink.push_back({x + 0.5, y + 0.5});
+            }
+        }
+    }
+    return ink;
+}
+
+TextLine Straight(const std::vector<InkPixel>& ink) {
+    double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
+    for (const InkPixel& p : ink) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    constexpr double kPad = 1; // the pixel's half and half a pixel more
+    TextLine line;
+    line.polygon = {{x0 - kPad, y0 - kPad},
+                    {x1 + kPad, y0 - kPad},
+                    {x1 + kPad, y1 + kPad},
+                    {x0 - kPad, y1 + kPad}};
+    return line;
+}
+
+// A quartic in the place along the line, fitted to the radii by least squares and moved out
+// (outwards true: to the largest; else to the smallest) until it holds every one of them: it
+// follows an oval's band, where a character's own shape (a short 一 beside a tall 高) does not.
+std::vector<double> SmoothBand(const std::vector<double>& radii, bool outwards) {
+    constexpr int kTerms = 5;
+    const std::size_t n = radii.size();
+    if (n < kTerms + 2) {
+        return radii;
+    }
+    const auto place = [&](std::size_t k) {
+        return 2.0 * static_cast<double>(k) / static_cast<double>(n - 1) - 1;
+    };
+    // The normal equations, solved by elimination with partial pivoting.
+    double m[kTerms][kTerms + 1] = {};
+    for (std::size_t k = 0; k < n; ++k) {
+        double powers[2 * kTerms] = {1};
+        for (int e = 1; e < 2 * kTerms; ++e) {
+            powers[e] = powers[e - 1] * place(k);
+        }
+        for (int row = 0; row < kTerms; ++row) {
+            for (int col = 0; col < kTerms; ++col) {
+                m[row][col] += powers[row + col];
+            }
+            m[row][kTerms] += powers[row] * radii[k];
+        }
+    }
+    for (int col = 0; col < kTerms; ++col) {
+        int pivot = col;
+        for (int row = col + 1; row < kTerms; ++row) {
+            pivot = std::abs(m[row][col]) > std::abs(m[pivot][col]) ? row : pivot;
+        }
+        std::swap(m[col], m[pivot]);
+        if (std::abs(m[col][col]) < 1e-12) {
+            return radii;
+        }
+        for (int row = 0; row < kTerms; ++row) {
+            if (row != col) {
+                const double f = m[row][col] / m[col][col];
+                for (int c = col; c <= kTerms; ++c) {
+                    m[row][c] -= f * m[col][c];
+                }
+            }
+        }
+    }
+    std::vector<double> band(n);
+    double shift = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        double value = 0, power = 1;
+        for (int e = 0; e < kTerms; ++e) {
+            value += m[e][kTerms] / m[e][e] * power;
+            power *= place(k);
+        }
+        band[k] = value;
+        shift = outwards ? std::max(shift, radii[k] - value) : std::min(shift, radii[k] - value);
+    }
+    for (double& b : band) {
+        b = std::max(0.0, b + shift);
+    }
+    return band;
+}
+
+// A line along the ring: its ink in angle and radius about the centre, in bins of at most ten
+// degrees; the polygon's corners lie on the bins' edges, far enough out that the straight side
+// between two corners passes outside the ink of the arc between them.
+TextLine Curved(const std::vector<InkPixel>& ink, QPointF centre, bool topArc) {
+    // Angles about the line's middle (up for the top arc, down for the lower one).
+    const double middle = topArc ? -kPi / 2 : kPi / 2;
+    const auto phiOf = [&](const InkPixel& p) {
+        double phi = std::atan2(p.y - centre.y(), p.x - centre.x()) - middle;
+        while (phi <= -kPi) {
+            phi += 2 * kPi;
+        }
+        while (phi > kPi) {
+            phi -= 2 * kPi;
+        }
+        return phi;
+    };
+    double lo = 1e9, hi = -1e9, rLo = 1e18, rHi = 0;
+    for (const InkPixel& p : ink) {
+        const double phi = phiOf(p);
+        const double r = std::hypot(p.x - centre.x(), p.y - centre.y());
+        lo = std::min(lo, phi), hi = std::max(hi, phi);
+        rLo = std::min(rLo, r), rHi = std::max(rHi, r);
+    }
+    constexpr double kPad = 1;
+    const double reach = kPad / std::max(rLo, 1.0); // a pixel and a half, as an angle
+    lo -= reach, hi += reach;
+    const int bins = std::max(7, static_cast<int>(std::ceil((hi - lo) / (10 * kPi / 180))));
+    const double step = (hi - lo) / bins;
+    std::vector<double> inner(static_cast<std::size_t>(bins), 1e18), outer(inner.size(), -1);
+    for (const InkPixel& p : ink) {
+        const auto b = static_cast<std::size_t>(
+            std::clamp(static_cast<int>((phiOf(p) - lo) / step), 0, bins - 1));
+        const double r = std::hypot(p.x - centre.x(), p.y - centre.y());
+        inner[b] = std::min(inner[b], r);
+        outer[b] = std::max(outer[b], r);
+    }
+    // A bin with no ink (between two characters) takes its neighbours' band.
+    for (std::size_t b = 0; b < inner.size(); ++b) {
+        if (outer[b] >= 0) {
+            continue;
+        }
+        for (std::size_t d = 1; d < inner.size(); ++d) {
+            for (const std::size_t n : {b - d, b + d}) {
+                if (n < inner.size() && outer[n] >= 0 && outer[b] < 0) {
+                    inner[b] = inner[n], outer[b] = outer[n];
+                }
+            }
+            if (outer[b] >= 0) {
+                break;
+            }
+        }
+    }
+    const double sagitta = 1 / std::cos(step / 2); // the chord's dip across one bin
+    std::vector<QPointF> tops, feet;
+    std::vector<double> topRadii, footRadii; // at the bins' edges, in reading order
+    for (int k = 0; k <= bins; ++k) {
+        const std::size_t left = static_cast<std::size_t>(std::max(k - 1, 0));
+        const std::size_t right = static_cast<std::size_t>(std::min(k, bins - 1));
+        const double rOut = (std::max(outer[left], outer[right]) + kPad) * sagitta;
+        const double rIn = std::max(0.0, std::min(inner[left], inner[right]) - kPad);
+        (topArc ? topRadii : footRadii).push_back(rOut);
+        (topArc ? footRadii : topRadii).push_back(rIn);
+        const double angle = middle + lo + k * step;
+        const QPointF direction(std::cos(angle), std::sin(angle));
+        // The top arc's tops face outwards; the lower arc's face the centre.
+        (topArc ? tops : feet).push_back(centre + direction * rOut);
+        (topArc ? feet : tops).push_back(centre + direction * rIn);
+    }
+    TextLine line;
+    line.curved = true;
+    line.centre = centre;
+    // The top arc reads clockwise (growing angle, y downwards); the lower arc the other way.
+    if (!topArc) {
+        std::reverse(tops.begin(), tops.end());
+        std::reverse(feet.begin(), feet.end());
+        std::reverse(topRadii.begin(), topRadii.end());
+        std::reverse(footRadii.begin(), footRadii.end());
+    }
+    // For the strip, the band as a smooth curve holding every bin's: a character's own shape
+    // (a short 一 beside a tall 高) must not bend the line.
+    line.tops = SmoothBand(topRadii, topArc);
+    line.feet = SmoothBand(footRadii, !topArc);
+    line.polygon = tops;
+    line.polygon.insert(line.polygon.end(), feet.rbegin(), feet.rend());
+    line.startAngle = middle + (topArc ? lo : hi);
+    line.endAngle = middle + (topArc ? hi : lo);
+    line.topRadius = topArc ? rHi + kPad : std::max(0.0, rLo - kPad);
+    line.footRadius = topArc ? std::max(0.0, rLo - kPad) : rHi + kPad;
+    return line;
+}
+
+} // namespace
+
+std::vector<TextLine> TextLinesOf(const RenderJob& job, const OutputGeometry& g) {
+    const QPointF centre(g.scale * 100.5 + g.offset, g.scale * 100.5 + g.OffsetY());
+    const bool ring = job.extras.shape != SealShape::Rectangle && !job.extras.mainTextGrid;
+    const bool joined = job.form && job.form->joinSubText1;
+    struct Wanted {
+        Element element;
+        const char* key;
+        std::string text;
+        bool curved;
+        bool topArc;
+    };
+    std::string name = job.settings.m_strMainText.ToQString().toStdString();
+    if (joined) {
+        name += job.settings.m_strSubText1.ToQString().toStdString();
+    }
+    std::vector<Wanted> wanted{{Element::MainText, "main-text", name, ring, true},
+                               {Element::SubText2, "sub-text2",
+                                job.settings.m_strSubText2.ToQString().toStdString(), false, false},
+                               {Element::SubText1, "sub-text1",
+                                job.settings.m_strSubText1.ToQString().toStdString(), false, false},
+                               {Element::BottomText, "bottom-text",
+                                job.extras.bottomText.ToQString().toStdString(), ring, false}};
+    std::vector<TextLine> lines;
+    for (const Wanted& w : wanted) {
+        if (w.text.find_first_not_of(" \t") == std::string::npos ||
+            (joined && w.element == Element::SubText1)) {
+            continue;
+        }
+        const std::vector<InkPixel> ink = InkOf(job, g, w.element);
+        if (ink.empty()) {
+            continue;
+        }
+        TextLine line = w.curved ? Curved(ink, centre, w.topArc) : Straight(ink);
+        line.key = w.key;
+        line.text = w.text;
+        line.grid = w.element == Element::MainText && !ring;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+namespace {
+
+QRgb Sample(const QImage& image, QPointF p) {
+    const double x = p.x() - 0.5, y = p.y() - 0.5;
+    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    const double tx = x - x0, ty = y - y0;
+    double c[3] = {0, 0, 0};
+    for (int j = 0; j < 2; ++j) {
+        for (int i = 0; i < 2; ++i) {
+            const int px = x0 + i, py = y0 + j;
+            const QRgb v = px >= 0 && py >= 0 && px < image.width() && py < image.height()
+                               ? image.pixel(px, py)
+                               : qRgb(255, 255, 255);
+            const double w = (i ? tx : 1 - tx) * (j ? ty : 1 - ty);
+            c[0] += w * qRed(v), c[1] += w * qGreen(v), c[2] += w * qBlue(v);
+        }
+    }
+    return qRgb(static_cast<int>(std::lround(c[0])), static_cast<int>(std::lround(c[1])),
+                static_cast<int>(std::lround(c[2])));
+}
+
+} // namespace
+
+QImage Rectified(const QImage& image, const TextLine& line, const QTransform& toImage,
+                 QRgb outside) {
+    // What lies beyond the line's polygon (the border, another line) is not the line's.
+    const QPolygonF polygon(QList<QPointF>(line.polygon.begin(), line.polygon.end()));
+    const auto sample = [&](QPointF p) {
+        return polygon.containsPoint(p, Qt::OddEvenFill) ? Sample(image, toImage.map(p)) : outside;
+    };
+    if (line.curved && line.tops.size() >= 2 && line.tops.size() == line.feet.size()) {
+        // As long as the band's middle and as high as its widest place; each column follows
+        // the band where it lies at that angle.
+        double length = 0, band = 0;
+        const std::size_t n = line.tops.size();
+        const double step = (line.endAngle - line.startAngle) / static_cast<double>(n - 1);
+        for (std::size_t k = 0; k < n; ++k) {
+            band = std::max(band, std::abs(line.tops[k] - line.feet[k]));
+            if (k + 1 < n) {
+                length += std::abs(step) *
+                          (line.tops[k] + line.feet[k] + line.tops[k + 1] + line.feet[k + 1]) / 4;
+            }
+        }
+        const int width = std::max(1, static_cast<int>(std::lround(length)));
+        const int height = std::max(1, static_cast<int>(std::lround(band)));
+        QImage strip(width, height, QImage::Format_RGB32);
+        for (int u = 0; u < width; ++u) {
+            const double t = (u + 0.5) / width * static_cast<double>(n - 1);
+            const std::size_t k = std::min(static_cast<std::size_t>(t), n - 2);
+            const double f = t - static_cast<double>(k);
+            const double top = line.tops[k] + (line.tops[k + 1] - line.tops[k]) * f;
+            const double foot = line.feet[k] + (line.feet[k + 1] - line.feet[k]) * f;
+            const double a = line.startAngle + step * t;
+            for (int v = 0; v < height; ++v) {
+                const double r = top + (foot - top) * (v + 0.5) / height;
+                const QPointF p = line.centre + QPointF(std::cos(a), std::sin(a)) * r;
+                strip.setPixel(u, v, sample(p));
+            }
+        }
+        return strip;
+    }
+    const QPointF tl = line.polygon[0], tr = line.polygon[1], bl = line.polygon[3];
+    const int width = std::max(1, static_cast<int>(std::lround(QLineF(tl, tr).length())));
+    const int height = std::max(1, static_cast<int>(std::lround(QLineF(tl, bl).length())));
+    QImage strip(width, height, QImage::Format_RGB32);
+    for (int v = 0; v < height; ++v) {
+        for (int u = 0; u < width; ++u) {
+            const QPointF p =
+                tl + (tr - tl) * ((u + 0.5) / width) + (bl - tl) * ((v + 0.5) / height);
+            strip.setPixel(u, v, sample(p));
+        }
+    }
+    return strip;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Where each line of a seal's text lies in the image a job draws, from the line's own ink: the
+// labels a text detector learns from, and the strips a text recogniser reads.
+//
+// - A line is an element's text as it reads: the name along the ring (or a name laid in a grid
+//   of columns, as one line, with the form's own words when it joins them), each inscription,
+//   the lower arc.
+// - A line along the ring is curved: its polygon runs along the tops of its characters in
+//   reading order, then back along their feet (at least 16 points); any other line is the four
+//   corners of its ink's box, clockwise from the top left. Every pixel the line inks lies inside,
+//   with half a pixel to spare.
+// - Lines with no ink (an empty text, a text with no room) are left out.
+// - Wear is ignored: it only takes ink away.
+// Needs a QGuiApplication (faces are measured).
+
+#include "RenderJob.h"
+#include "SealOutput.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QTransform>
+#include <string>
+#include <vector>
+
+struct TextLine {
+    std::string key;  // the design key of its text: "main-text", "sub-text1", …
+    std::string text; // UTF-8, in reading order
+    bool curved = false;
+    bool grid = false;            // a name laid in columns: one label, but no line to read straight
+    std::vector<QPointF> polygon; // image pixels
+    // A curved line as an arc about the seal's centre (image pixels, angles in radians with y
+    // downwards): reading runs from startAngle to endAngle, the characters' tops at topRadius
+    // and their feet at footRadius at the farthest; tops and feet give both at angles evenly
+    // spaced from startAngle to endAngle (an oval's line is nearer the centre at its ends).
+    QPointF centre;
+    double startAngle = 0, endAngle = 0;
+    double topRadius = 0, footRadius = 0;
+    std::vector<double> tops, feet;
+};
+
+std::vector<TextLine> TextLinesOf(const RenderJob& job, const OutputGeometry& geometry);
+
+// The line cut out of an image and laid straight, its tops up and its reading left to right:
+// a curved line unrolled along its arc (as long as its middle, as high as the band its
+// characters take), a straight one as its box. toImage maps the line's coordinates (those
+// TextLinesOf gives) into the image, which may be turned, scaled or moved since. Bilinear
+// samples; what lies outside the line's polygon (the border, a neighbouring line) is `outside`,
+// and outside the image white.
+QImage Rectified(const QImage& image, const TextLine& line, const QTransform& toImage,
+                 QRgb outside = qRgb(255, 255, 255));
