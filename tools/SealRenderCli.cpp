@@ -4,6 +4,7 @@
 #include "GdiTrace.h"
 #include "LayoutCheck.h"
 #include "RenderJob.h"
+#include "SealDataset.h"
 #include "SealOutput.h"
 #include "TextFaces.h"
 
@@ -161,6 +162,20 @@ Design files:
                           stay inside it
   --save-design FILE.json write the settings in effect as a design file
 
+Training data for seal OCR (no other seal option goes with it):
+  --dataset COUNT         COUNT labelled images of random seals into
+                          --output-dir DIR: images/NNNNNNN.jpg, det.txt
+                          (PaddleOCR detection labels: each text line's
+                          polygon, curved along the ring), rec/ and rec.txt
+                          (each line laid straight, with its text)
+  --seed N                the same seed makes the same files (default 0)
+  --shard I/K             only the images whose index is I modulo K, labels
+                          in det.shard-I-of-K.txt and rec.shard-I-of-K.txt
+  --augment MODE          default (ink, wear, turn, paper, print, blur) or
+                          none (upright red seals on white)
+  --image-size PX         the images' side (default 320)
+  --image-format FORMAT   jpg (default) or png
+
   -h, --help              this text
   -V, --version           the version
 
@@ -175,6 +190,7 @@ struct CommandLine {
     std::string design;
     std::string saveDesign;
     std::string outputDir;
+    std::vector<std::pair<std::string, std::string>> dataset; // --dataset and its options
     bool validate = true;
     bool strict = false;                        // a layout warning is an error
     std::chrono::milliseconds timeLimit{60000}; // per seal; 0: none
@@ -219,6 +235,9 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Comm
     }
     add({"o", "output"}, true);
     for (const char* name : {"design", "save-design", "output-dir", "time-limit"}) {
+        add({name}, true);
+    }
+    for (const char* name : {"dataset", "seed", "shard", "augment", "image-size", "image-format"}) {
         add({name}, true);
     }
     for (const char* name : {"no-star", "no-validate", "trace", "strict"}) {
@@ -279,6 +298,8 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Comm
                 return "--time-limit takes whole seconds from 0 (no limit) to 86400";
             }
             cl.timeLimit = std::chrono::seconds(seconds);
+        } else if (IsDatasetOption(key)) {
+            cl.dataset.emplace_back(key, value);
         } else if (key == "output-dir") {
             if (value.empty()) {
                 return std::string("--output-dir needs a folder's name");
@@ -796,6 +817,36 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
     return failures.empty() ? 0 : 1;
 }
 
+// --dataset makes seals of its own: no seal of the command line or a design file goes with it.
+int RunDatasetCommand(const CommandLine& cl, std::ostream& err, bool progress) {
+    DatasetOptions options;
+    bool counted = false;
+    for (const auto& [name, value] : cl.dataset) {
+        if (auto problem = ApplyDatasetOption(options, name, value)) {
+            err << "sealrender: " << *problem << '\n';
+            return 2;
+        }
+        counted = counted || name == "dataset";
+    }
+    if (!counted) {
+        err << "sealrender: --" << cl.dataset.front().first
+            << " belongs to --dataset COUNT, which is not given\n";
+        return 2;
+    }
+    if (!cl.options.empty() || !cl.design.empty() || !cl.saveDesign.empty() || cl.trace) {
+        const std::string other = !cl.design.empty()       ? "--design"
+                                  : !cl.saveDesign.empty() ? "--save-design"
+                                  : cl.trace               ? "--trace"
+                                  : cl.options.front().first == "output"
+                                      ? "an output"
+                                      : "--" + cl.options.front().first;
+        err << "sealrender: --dataset draws seals of its own and takes no " << other << '\n';
+        return 2;
+    }
+    options.outputDir = cl.outputDir;
+    return RunDataset(options, err, progress);
+}
+
 } // namespace
 
 int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -812,6 +863,10 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
         return WroteAll(out, "the version", err, [&] { out << "sealrender " SEAL_VERSION "\n"; })
                    ? 0
                    : 1;
+    }
+
+    if (!cl.dataset.empty()) {
+        return RunDatasetCommand(cl, err, errIsTerminal);
     }
 
     std::optional<DesignFile> design;
