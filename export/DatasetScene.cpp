@@ -1,6 +1,7 @@
 #include "DatasetScene.h"
 
 #include "SceneDesigns.h"
+#include "SealGeometry.h"
 #include "SealOutput.h"
 
 #include <QFont>
@@ -76,6 +77,31 @@ void PrintLines(QImage& page, SceneRandom& random) {
         }
         painter.drawText(QPointF(random.Int(2, page.width() / 6), i * step), text);
     }
+}
+
+// The frame's outer edge: 64 points round an oval or circle, a rectangle's four corners.
+std::vector<QPointF> Outline(const RenderJob& job, const OutputGeometry& g,
+                             const QTransform& place) {
+    const std::optional<FrameBox> box = FrameOuterBox(job.settings.m_nSealSize, job.extras);
+    if (!box) {
+        return {};
+    }
+    const auto device = [&](double x, double y) {
+        return place.map(QPointF(g.scale * x + g.offset, g.scale * y + g.OffsetY()));
+    };
+    std::vector<QPointF> outline;
+    if (job.extras.shape == SealShape::Rectangle) {
+        outline = {device(box->left, box->top), device(box->right, box->top),
+                   device(box->right, box->bottom), device(box->left, box->bottom)};
+        return outline;
+    }
+    const double cx = (box->left + box->right) / 2, cy = (box->top + box->bottom) / 2;
+    for (int k = 0; k < 64; ++k) {
+        const double a = k * 2 * 3.14159265358979323846 / 64;
+        outline.push_back(
+            device(cx + box->Width() / 2 * std::cos(a), cy + box->Height() / 2 * std::sin(a)));
+    }
+    return outline;
 }
 
 void Blur(QImage& image) {
@@ -159,12 +185,19 @@ Scene MakeScene(std::uint64_t seed, std::uint64_t index, int size, bool augment)
         Blur(scene.image);
     }
     scene.jpegQuality = augment ? random.Int(60, 95) : 95;
+    scene.outline = Outline(job, g, place);
     const bool unreadable = job.extras.wear >= 85;
     for (const TextLine& line : lines) {
         SceneLine out;
         out.transcription = unreadable ? "###" : line.text;
         for (const QPointF& p : line.polygon) {
             out.polygon.push_back(place.map(p));
+        }
+        for (TextCharacter c : line.characters) {
+            for (QPointF& p : c.box) {
+                p = place.map(p);
+            }
+            out.characters.push_back(std::move(c));
         }
         if (!line.grid) {
             out.strip = Rectified(scene.image, line, place, paper);

@@ -19,13 +19,15 @@
 #include <vector>
 
 struct SceneLine {
-    std::string transcription;    // UTF-8, or "###"
-    std::vector<QPointF> polygon; // image pixels
+    std::string transcription;             // UTF-8, or "###"
+    std::vector<QPointF> polygon;          // image pixels
+    std::vector<TextCharacter> characters; // image pixels
     QImage strip; // the line rectified (TextLines.h); none for a name laid in columns
 };
 
 struct Scene {
-    QImage image; // size x size, 32-bit RGB
+    QImage image;                 // size x size, 32-bit RGB
+    std::vector<QPointF> outline; // the seal's outer edge, image pixels
     std::vector<SceneLine> lines;
     int jpegQuality = 95;
     std::string reason; // why no scene could be made (empty when it was)

@@ -1,10 +1,12 @@
 #include "TextLines.h"
 
+#include "CString.h"
 #include "DC.h"
 #include "SealRenderer.h"
 
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -17,37 +19,107 @@ struct InkPixel {
     double x, y;
 };
 
-// The pixels an element inks, drawn alone as the job's image draws it.
-std::vector<InkPixel> InkOf(const RenderJob& job, const OutputGeometry& g, Element element) {
+struct ElementInk {
+    std::vector<InkPixel> pixels; // the whole element's
+    std::vector<TextCharacter> characters;
+};
+
+// A character's box along its own baseline (turned by its escapement), about its ink.
+std::array<QPointF, 4> CharacterBox(const std::vector<InkPixel>& ink, double escapementDegrees) {
+    const double a = escapementDegrees * kPi / 180;
+    const QPointF along(std::cos(a), -std::sin(a)); // reading direction, y downwards
+    const QPointF down(std::sin(a), std::cos(a));   // from the character's top to its foot
+    double u0 = 1e18, u1 = -1e18, v0 = 1e18, v1 = -1e18;
+    for (const InkPixel& p : ink) {
+        const QPointF q(p.x, p.y);
+        const double u = QPointF::dotProduct(q, along), v = QPointF::dotProduct(q, down);
+        u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
+    }
+    constexpr double kPad = 1;
+    u0 -= kPad, u1 += kPad, v0 -= kPad, v1 += kPad;
+    return {along * u0 + down * v0, along * u1 + down * v0, along * u1 + down * v1,
+            along * u0 + down * v1};
+}
+
+// The characters an operation drew, boxed about their ink. A line drawn at once has its ink cut
+// into as many equal slices along the line as it has characters, each boxed about its slice.
+void AddCharacters(const DrawOp& op, const std::vector<InkPixel>& ink,
+                   std::vector<TextCharacter>& characters) {
+    const QList<uint> text = CString(op.text.data(), op.text.size()).ToQString().toUcs4();
+    const double escapement = op.font.lfEscapement / 10.0;
+    if (text.size() <= 1) {
+        const char32_t c = text.isEmpty() ? U' ' : text.front();
+        characters.push_back(
+            {QString::fromUcs4(&c, 1).toStdString(), CharacterBox(ink, escapement)});
+        return;
+    }
+    const double a = escapement * kPi / 180;
+    const auto along = [&](const InkPixel& p) { return p.x * std::cos(a) - p.y * std::sin(a); };
+    double u0 = 1e18, u1 = -1e18;
+    for (const InkPixel& p : ink) {
+        u0 = std::min(u0, along(p)), u1 = std::max(u1, along(p));
+    }
+    const auto n = static_cast<std::size_t>(text.size());
+    std::vector<std::vector<InkPixel>> slices(n);
+    for (const InkPixel& p : ink) {
+        const auto k =
+            static_cast<std::size_t>((along(p) - u0) / (u1 - u0 + 1e-9) * static_cast<double>(n));
+        slices[std::min(k, n - 1)].push_back(p);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const char32_t c = text[static_cast<qsizetype>(k)];
+        if (!slices[k].empty() && !QChar::isSpace(c)) {
+            characters.push_back(
+                {QString::fromUcs4(&c, 1).toStdString(), CharacterBox(slices[k], escapement)});
+        }
+    }
+}
+
+// The pixels an element inks, drawn alone as the job's image draws it, operation by operation
+// (a character at a time), with each character's box.
+ElementInk InkOf(const RenderJob& job, const OutputGeometry& g, Element element) {
     CSealRenderer renderer;
     static_cast<SealSettings&>(renderer) = job.settings;
     renderer.m_extras = job.extras;
     renderer.m_extras.wear = 0;
     renderer.m_extras.cut = SealCut::Relief; // the characters themselves, not the face around
+    std::vector<DrawOp> ops;
+    {
+        CDC recording;
+        recording.CreateRecordingDC(&ops);
+        renderer.DrawElementOn(recording, element);
+        recording.DeleteDC();
+    }
     QImage image(g.side, g.Height(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        CDC dc;
-        PainterTarget target;
-        target.painter = &painter;
-        target.scale = g.scale;
-        target.offsetX = g.offset;
-        target.offsetY = g.OffsetY();
-        target.clearBackground = true;
-        dc.CreatePainterDC(target);
-        renderer.DrawElementOn(dc, element);
-        dc.DeleteDC();
-    }
-    std::vector<InkPixel> ink;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) > 0) {
-                ink.push_back({x + 0.5, y + 0.5});
+    QPainter painter(&image);
+    CDC dc;
+    PainterTarget target;
+    target.painter = &painter;
+    target.scale = g.scale;
+    target.offsetX = g.offset;
+    target.offsetY = g.OffsetY();
+    target.clearBackground = true;
+    dc.CreatePainterDC(target);
+    ElementInk ink;
+    for (const DrawOp& op : ops) {
+        op.DrawOn(dc);
+        std::vector<InkPixel> mine;
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(line[x]) > 0) {
+                    mine.push_back({x + 0.5, y + 0.5});
+                    line[x] = 0; // cleared for the next
+                }
             }
         }
+        if (op.kind == DrawOp::Kind::TextOut && !mine.empty()) {
+            AddCharacters(op, mine, ink.characters);
+        }
+        ink.pixels.insert(ink.pixels.end(), mine.begin(), mine.end());
     }
+    dc.DeleteDC();
     return ink;
 }
 
@@ -248,11 +320,12 @@ std::vector<TextLine> TextLinesOf(const RenderJob& job, const OutputGeometry& g)
             (joined && w.element == Element::SubText1)) {
             continue;
         }
-        const std::vector<InkPixel> ink = InkOf(job, g, w.element);
-        if (ink.empty()) {
+        ElementInk ink = InkOf(job, g, w.element);
+        if (ink.pixels.empty()) {
             continue;
         }
-        TextLine line = w.curved ? Curved(ink, centre, w.topArc) : Straight(ink);
+        TextLine line = w.curved ? Curved(ink.pixels, centre, w.topArc) : Straight(ink.pixels);
+        line.characters = std::move(ink.characters);
         line.key = w.key;
         line.text = w.text;
         line.grid = w.element == Element::MainText && !ring;

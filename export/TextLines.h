@@ -19,8 +19,16 @@
 #include <QImage>
 #include <QPointF>
 #include <QTransform>
+#include <array>
 #include <string>
 #include <vector>
+
+// One character of a line: its text and its box along its own baseline, clockwise from the
+// top left as the character stands (image pixels), holding its ink.
+struct TextCharacter {
+    std::string text;
+    std::array<QPointF, 4> box;
+};
 
 struct TextLine {
     std::string key;  // the design key of its text: "main-text", "sub-text1", …
@@ -36,6 +44,7 @@ struct TextLine {
     double startAngle = 0, endAngle = 0;
     double topRadius = 0, footRadius = 0;
     std::vector<double> tops, feet;
+    std::vector<TextCharacter> characters; // in the order they are drawn
 };
 
 std::vector<TextLine> TextLinesOf(const RenderJob& job, const OutputGeometry& geometry);

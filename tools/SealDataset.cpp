@@ -70,6 +70,81 @@ std::string DetectionLabel(const Scene& scene) {
     return QJsonDocument(lines).toJson(QJsonDocument::Compact).toStdString();
 }
 
+QJsonArray Points(const std::vector<QPointF>& points) {
+    QJsonArray out;
+    for (const QPointF& p : points) {
+        out.append(QJsonArray{Tenths(p.x()), Tenths(p.y())});
+    }
+    return out;
+}
+
+// One image's characters: a JSON line with each character's box and the line it belongs to.
+std::string CharactersLabel(const std::string& image, const Scene& scene) {
+    QJsonArray characters;
+    for (std::size_t l = 0; l < scene.lines.size(); ++l) {
+        for (const TextCharacter& c : scene.lines[l].characters) {
+            characters.append(
+                QJsonObject{{QStringLiteral("text"), QString::fromStdString(c.text)},
+                            {QStringLiteral("points"), Points({c.box.begin(), c.box.end()})},
+                            {QStringLiteral("line"), static_cast<int>(l)}});
+        }
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("image"), QString::fromStdString(image)},
+                                     {QStringLiteral("characters"), characters}})
+        .toJson(QJsonDocument::Compact)
+        .toStdString();
+}
+
+// COCO's flat polygon, its area and its box.
+QJsonObject CocoShape(const std::vector<QPointF>& polygon) {
+    QJsonArray flat;
+    double area = 0, x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
+    for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        const QPointF p = polygon[i];
+        flat.append(Tenths(p.x()));
+        flat.append(Tenths(p.y()));
+        area += polygon[j].x() * p.y() - p.x() * polygon[j].y();
+        x0 = std::min(x0, p.x()), y0 = std::min(y0, p.y());
+        x1 = std::max(x1, p.x()), y1 = std::max(y1, p.y());
+    }
+    return {{QStringLiteral("segmentation"), QJsonArray{flat}},
+            {QStringLiteral("area"), Tenths(std::abs(area) / 2)},
+            {QStringLiteral("bbox"),
+             QJsonArray{Tenths(x0), Tenths(y0), Tenths(x1 - x0), Tenths(y1 - y0)}},
+            {QStringLiteral("iscrowd"), 0}};
+}
+
+// One image's COCO entry and its annotations (the seal, then each line), ids from its index.
+std::pair<QJsonObject, QJsonArray> CocoOf(const std::string& image, long long index,
+                                          const Scene& scene) {
+    const QJsonObject entry{{QStringLiteral("id"), index},
+                            {QStringLiteral("file_name"), QString::fromStdString(image)},
+                            {QStringLiteral("width"), scene.image.width()},
+                            {QStringLiteral("height"), scene.image.height()}};
+    QJsonArray annotations;
+    long long id = index * 1000;
+    const auto add = [&](const std::vector<QPointF>& polygon, int category,
+                         const std::string& transcription) {
+        if (polygon.size() < 3) {
+            return;
+        }
+        QJsonObject a = CocoShape(polygon);
+        a[QStringLiteral("id")] = ++id;
+        a[QStringLiteral("image_id")] = index;
+        a[QStringLiteral("category_id")] = category;
+        if (!transcription.empty()) {
+            a[QStringLiteral("attributes")] = QJsonObject{
+                {QStringLiteral("transcription"), QString::fromStdString(transcription)}};
+        }
+        annotations.append(a);
+    };
+    add(scene.outline, 1, "");
+    for (const SceneLine& line : scene.lines) {
+        add(line.polygon, 2, line.transcription);
+    }
+    return {entry, annotations};
+}
+
 // While the dataset is drawn on a terminal: one line, rewritten in place.
 void ShowProgress(const std::atomic<long long>& done, long long total, std::ostream& err) {
     const auto start = std::chrono::steady_clock::now();
@@ -177,7 +252,8 @@ int RunDataset(const DatasetOptions& o, std::ostream& err, bool progress) {
     for (long long i = o.shard; i < o.count; i += o.shards) {
         indices.push_back(i);
     }
-    std::vector<std::string> det(indices.size()), rec(indices.size());
+    std::vector<std::string> det(indices.size()), rec(indices.size()), chars(indices.size());
+    std::vector<std::pair<QJsonObject, QJsonArray>> coco(indices.size());
     std::vector<std::string> failures;
     std::mutex failing;
     const auto fail = [&](const std::string& what) {
@@ -235,6 +311,8 @@ int RunDataset(const DatasetOptions& o, std::ostream& err, bool progress) {
             if (whole) {
                 det[k] = image + '\t' + DetectionLabel(scene) + '\n';
                 rec[k] = recLines;
+                chars[k] = CharactersLabel(image, scene) + '\n';
+                coco[k] = CocoOf(image, index, scene);
             }
             if (batch.Staged() >= kGroup) {
                 const std::lock_guard<std::mutex> lock(committing);
@@ -259,12 +337,47 @@ int RunDataset(const DatasetOptions& o, std::ostream& err, bool progress) {
     const std::string suffix = o.shards == 1 ? ".txt"
                                              : ".shard-" + std::to_string(o.shard) + "-of-" +
                                                    std::to_string(o.shards) + ".txt";
-    for (const auto& [name, parts] : {std::pair{"det" + suffix, &det}, {"rec" + suffix, &rec}}) {
+    for (const auto& [name, parts] :
+         {std::pair{"det" + suffix, &det},
+          {"rec" + suffix, &rec},
+          {"chars" + suffix.substr(0, suffix.size() - 4) + ".jsonl", &chars}}) {
         std::string text;
         for (const std::string& part : *parts) {
             text += part;
         }
         stage(name, std::vector<std::uint8_t>(text.begin(), text.end()), 0, true);
+    }
+    {
+        QJsonArray images, annotations;
+        for (const auto& [entry, theirs] : coco) {
+            if (!entry.isEmpty()) {
+                images.append(entry);
+                for (const QJsonValue& a : theirs) {
+                    annotations.append(a);
+                }
+            }
+        }
+        const QJsonArray categories{
+            QJsonObject{{QStringLiteral("id"), 1},
+                        {QStringLiteral("name"), QStringLiteral("seal")},
+                        {QStringLiteral("supercategory"), QStringLiteral("seal")}},
+            QJsonObject{{QStringLiteral("id"), 2},
+                        {QStringLiteral("name"), QStringLiteral("text_line")},
+                        {QStringLiteral("supercategory"), QStringLiteral("text")}}};
+        const QJsonObject info{
+            {QStringLiteral("description"), QStringLiteral("seal OCR training data, sealrender")},
+            {QStringLiteral("seed"), QString::number(o.seed)},
+            {QStringLiteral("count"), o.count},
+            {QStringLiteral("shard"), QStringLiteral("%1/%2").arg(o.shard).arg(o.shards)}};
+        const QByteArray json =
+            QJsonDocument(QJsonObject{{QStringLiteral("info"), info},
+                                      {QStringLiteral("licenses"), QJsonArray{}},
+                                      {QStringLiteral("images"), images},
+                                      {QStringLiteral("annotations"), annotations},
+                                      {QStringLiteral("categories"), categories}})
+                .toJson(QJsonDocument::Compact);
+        stage("coco" + suffix.substr(0, suffix.size() - 4) + ".json",
+              std::vector<std::uint8_t>(json.begin(), json.end()), 0, true);
     }
     commit();
     std::sort(failures.begin(), failures.end());

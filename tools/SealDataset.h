@@ -6,8 +6,13 @@
 //   DIR/det.txt              "images/NNNNNNN.jpg<TAB>[{"transcription": …, "points": […]}, …]"
 //   DIR/rec/NNNNNNN_LL.jpg   each text line rectified
 //   DIR/rec.txt              "rec/NNNNNNN_LL.jpg<TAB>text"
+//   DIR/chars.jsonl          a line an image: each character's box, its text and its line
+//   DIR/coco.json            COCO instances: the seal's outline (category 1, "seal") and each
+//                            line (2, "text_line", its transcription among "attributes")
 // A shard I of K writes the images whose index is I modulo K, and its labels as
-// det.shard-I-of-K.txt and rec.shard-I-of-K.txt: the shards' labels together are the whole's.
+// det.shard-I-of-K.txt, rec.shard-I-of-K.txt, chars.shard-I-of-K.jsonl and
+// coco.shard-I-of-K.json: the shards' labels together are the whole's (COCO's ids come from
+// the image's index, so the shards' arrays join without clashes).
 // Every file is written whole or not at all, within DIR only.
 
 #include <cstdint>

@@ -9,10 +9,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
+#include <QPolygonF>
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 using namespace sealrender_test;
@@ -74,6 +76,65 @@ TEST_F(DatasetTest, LabelsParseAndNameTheImagesTheyLabel) {
     }
     EXPECT_GE(labels, 20);
     EXPECT_GE(curved, 6);
+    // Characters: one line an image, and a line's characters read its transcription, each
+    // within the line's polygon.
+    const QStringList chars = Lines("set/chars.jsonl");
+    ASSERT_EQ(chars.size(), det.size());
+    for (int i = 0; i < chars.size(); ++i) {
+        const QJsonObject entry = QJsonDocument::fromJson(chars[i].toUtf8()).object();
+        EXPECT_EQ(entry[QStringLiteral("image")].toString(), det[i].section('\t', 0, 0));
+        const QJsonArray lines = QJsonDocument::fromJson(det[i].section('\t', 1).toUtf8()).array();
+        std::vector<QString> read(static_cast<std::size_t>(lines.size()));
+        for (const QJsonValue& c : entry[QStringLiteral("characters")].toArray()) {
+            const int line = c[QStringLiteral("line")].toInt();
+            ASSERT_LT(line, lines.size());
+            read[static_cast<std::size_t>(line)] += c[QStringLiteral("text")].toString();
+            const QJsonArray box = c[QStringLiteral("points")].toArray();
+            ASSERT_EQ(box.size(), 4);
+            QPointF middle;
+            for (const QJsonValue& p : box) {
+                middle += QPointF(p[0].toDouble(), p[1].toDouble()) / 4;
+            }
+            QPolygonF polygon;
+            for (const QJsonValue& p : lines[line][QStringLiteral("points")].toArray()) {
+                polygon << QPointF(p[0].toDouble(), p[1].toDouble());
+            }
+            EXPECT_TRUE(polygon.containsPoint(middle, Qt::OddEvenFill)) << chars[i].toStdString();
+        }
+        for (qsizetype l = 0; l < lines.size(); ++l) {
+            const QString text = lines[l][QStringLiteral("transcription")].toString();
+            if (text != QLatin1String("###")) {
+                EXPECT_EQ(read[static_cast<std::size_t>(l)], text) << "image " << i;
+            }
+        }
+    }
+    // COCO: every image, the seal and each line, ids unique, shapes well formed.
+    const QJsonObject coco = QJsonDocument::fromJson(ReadAll(Path("set/coco.json"))).object();
+    ASSERT_EQ(coco[QStringLiteral("images")].toArray().size(), 12);
+    ASSERT_EQ(coco[QStringLiteral("categories")].toArray().size(), 2);
+    std::set<qint64> imageIds, annotationIds;
+    for (const QJsonValue& image : coco[QStringLiteral("images")].toArray()) {
+        imageIds.insert(image[QStringLiteral("id")].toInteger());
+        EXPECT_TRUE(QFile::exists(Path("set/" + image[QStringLiteral("file_name")].toString())));
+        EXPECT_EQ(image[QStringLiteral("width")].toInt(), 320);
+    }
+    const QJsonArray annotations = coco[QStringLiteral("annotations")].toArray();
+    EXPECT_EQ(annotations.size(), 12 + labels);
+    for (const QJsonValue& a : annotations) {
+        EXPECT_TRUE(annotationIds.insert(a[QStringLiteral("id")].toInteger()).second);
+        EXPECT_TRUE(imageIds.count(a[QStringLiteral("image_id")].toInteger()));
+        const int category = a[QStringLiteral("category_id")].toInt();
+        EXPECT_TRUE(category == 1 || category == 2);
+        const QJsonArray polygon = a[QStringLiteral("segmentation")].toArray()[0].toArray();
+        EXPECT_GE(polygon.size(), 8);
+        EXPECT_EQ(polygon.size() % 2, 0);
+        EXPECT_GT(a[QStringLiteral("area")].toDouble(), 0);
+        EXPECT_EQ(a[QStringLiteral("bbox")].toArray().size(), 4);
+        EXPECT_EQ(a[QStringLiteral("iscrowd")].toInt(), 0);
+        EXPECT_EQ(
+            category == 2,
+            !a[QStringLiteral("attributes")][QStringLiteral("transcription")].toString().isEmpty());
+    }
     for (const QString& line : Lines("set/rec.txt")) {
         const QStringList fields = line.split('\t');
         ASSERT_EQ(fields.size(), 2);
@@ -97,22 +158,46 @@ TEST_F(DatasetTest, TheSameSeedMakesTheSameFilesAndShardsMakeTheWhole) {
     const auto c = Files("c");
     std::size_t images = 0;
     for (const auto& [name, bytes] : a) {
-        if (!name.endsWith(".txt")) {
+        if (name.startsWith("images/") || name.startsWith("rec/")) {
             ++images;
             ASSERT_TRUE(c.count(name)) << name.toStdString();
             EXPECT_EQ(c.at(name), bytes) << name.toStdString();
         }
     }
     EXPECT_GE(images, 9u);
-    for (const char* labels : {"det", "rec"}) {
-        QStringList whole = Lines(QStringLiteral("a/%1.txt").arg(labels));
+    for (const char* labels : {"det.txt", "rec.txt", "chars.jsonl"}) {
+        const QString name = QString::fromLatin1(labels);
+        QStringList whole = Lines("a/" + name);
         QStringList shards;
         for (int i = 0; i < 3; ++i) {
-            shards += Lines(QStringLiteral("c/%1.shard-%2-of-3.txt").arg(labels).arg(i));
+            shards += Lines(QStringLiteral("c/%1.shard-%2-of-3.%3")
+                                .arg(name.section('.', 0, 0))
+                                .arg(i)
+                                .arg(name.section('.', 1)));
         }
         whole.sort();
         shards.sort();
         EXPECT_EQ(whole, shards) << labels;
+    }
+    // COCO: the shards' images and annotations are the whole's.
+    const auto entries = [&](const QString& path, const char* key) {
+        QStringList all;
+        for (const QJsonValue& v :
+             QJsonDocument::fromJson(ReadAll(Path(path))).object()[QLatin1String(key)].toArray()) {
+            all << QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+        }
+        return all;
+    };
+    for (const char* key : {"images", "annotations"}) {
+        QStringList whole = entries("a/coco.json", key);
+        QStringList shards;
+        for (int i = 0; i < 3; ++i) {
+            shards += entries(QStringLiteral("c/coco.shard-%1-of-3.json").arg(i), key);
+        }
+        whole.sort();
+        shards.sort();
+        EXPECT_FALSE(whole.isEmpty());
+        EXPECT_EQ(whole, shards) << key;
     }
     // Another seed, other images.
     ASSERT_EQ(
