@@ -101,23 +101,55 @@ ElementInk InkOf(const RenderJob& job, const OutputGeometry& g, Element element)
     target.offsetY = g.OffsetY();
     target.clearBackground = true;
     dc.CreatePainterDC(target);
+    // The ink within a rectangle, taken and cleared for the next operation.
+    const auto take = [&](QRect area, std::vector<InkPixel>& into) {
+        area = area.intersected(image.rect());
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (qAlpha(line[x]) > 0) {
+                    into.push_back({x + 0.5, y + 0.5});
+                    line[x] = 0;
+                }
+            }
+        }
+    };
+    // Where a text's ink can lie: about its anchor, as far as its size and length reach.
+    const auto reach = [&](const DrawOp& op) {
+        if (op.kind != DrawOp::Kind::TextOut) {
+            return image.rect();
+        }
+        const double size = std::abs(op.font.lfHeight) +
+                            2.0 * std::abs(op.font.lfWidth) * static_cast<double>(op.text.size());
+        const double r = (size + 4) * 1.5 * g.scale + 4;
+        const double x = g.scale * op.numbers[0] + g.offset,
+                     y = g.scale * op.numbers[1] + g.OffsetY();
+        return QRectF(x - r, y - r, 2 * r, 2 * r).toAlignedRect();
+    };
     ElementInk ink;
     for (const DrawOp& op : ops) {
         op.DrawOn(dc);
         std::vector<InkPixel> mine;
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                if (qAlpha(line[x]) > 0) {
-                    mine.push_back({x + 0.5, y + 0.5});
-                    line[x] = 0; // cleared for the next
-                }
-            }
-        }
+        take(reach(op), mine);
         if (op.kind == DrawOp::Kind::TextOut && !mine.empty()) {
             AddCharacters(op, mine, ink.characters);
         }
         ink.pixels.insert(ink.pixels.end(), mine.begin(), mine.end());
+    }
+    std::vector<InkPixel> beyond;
+    take(image.rect(), beyond);
+    if (!beyond.empty()) {
+        // A text reached beyond where its size said: found again, looking everywhere.
+        ink = {};
+        for (const DrawOp& op : ops) {
+            op.DrawOn(dc);
+            std::vector<InkPixel> mine;
+            take(image.rect(), mine);
+            if (op.kind == DrawOp::Kind::TextOut && !mine.empty()) {
+                AddCharacters(op, mine, ink.characters);
+            }
+            ink.pixels.insert(ink.pixels.end(), mine.begin(), mine.end());
+        }
     }
     dc.DeleteDC();
     return ink;
@@ -218,7 +250,8 @@ TextLine Curved(const std::vector<InkPixel>& ink, QPointF centre, bool topArc) {
     double lo = 1e9, hi = -1e9, rLo = 1e18, rHi = 0;
     for (const InkPixel& p : ink) {
         const double phi = phiOf(p);
-        const double r = std::hypot(p.x - centre.x(), p.y - centre.y());
+        const double r = std::sqrt((p.x - centre.x()) * (p.x - centre.x()) +
+                                   (p.y - centre.y()) * (p.y - centre.y()));
         lo = std::min(lo, phi), hi = std::max(hi, phi);
         rLo = std::min(rLo, r), rHi = std::max(rHi, r);
     }
@@ -231,7 +264,8 @@ TextLine Curved(const std::vector<InkPixel>& ink, QPointF centre, bool topArc) {
     for (const InkPixel& p : ink) {
         const auto b = static_cast<std::size_t>(
             std::clamp(static_cast<int>((phiOf(p) - lo) / step), 0, bins - 1));
-        const double r = std::hypot(p.x - centre.x(), p.y - centre.y());
+        const double r = std::sqrt((p.x - centre.x()) * (p.x - centre.x()) +
+                                   (p.y - centre.y()) * (p.y - centre.y()));
         inner[b] = std::min(inner[b], r);
         outer[b] = std::max(outer[b], r);
     }
