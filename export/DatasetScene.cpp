@@ -13,33 +13,6 @@ namespace {
 
 constexpr double kDegree = 3.14159265358979323846 / 180;
 
-// A random seal resolved and sized to take `share` of the image's width; nullopt when it cannot
-// be drawn (a name a form cannot hold, which the names here avoid).
-std::optional<std::pair<RenderJob, OutputGeometry>> SizedSeal(SceneRandom& random, int size,
-                                                              bool augment, double share) {
-    RenderJob job = RandomSeal(random, augment);
-    job.transparent = true;
-    if (!job.millimetres) {
-        job.diameterMm = 40;
-    }
-    job.dpi = 600;
-    if (job.millimetres && ResolveMillimetres(job)) {
-        return std::nullopt;
-    }
-    std::string error;
-    std::optional<OutputGeometry> g = GeometryFor(job, &error);
-    if (!g) {
-        return std::nullopt;
-    }
-    const int widest = std::max(g->side, g->Height());
-    job.dpi = std::max(10, static_cast<int>(std::lround(600.0 * size * share / widest)));
-    g = GeometryFor(job, &error);
-    if (!g) {
-        return std::nullopt;
-    }
-    return std::make_pair(std::move(job), *g);
-}
-
 // Warm paper with its grain: a tone, then a little noise on every pixel. Returns the tone.
 QRgb LayPaper(QImage& page, SceneRandom& random) {
     const int r = random.Int(238, 255), g = r - random.Int(0, 8), b = g - random.Int(0, 14);
@@ -123,21 +96,47 @@ void Blur(QImage& image) {
 
 } // namespace
 
+std::optional<SceneSeal> RandomSceneSeal(SceneRandom& random, int size, bool augment,
+                                         double share) {
+    RenderJob job = RandomSeal(random, augment);
+    job.transparent = true;
+    if (!job.millimetres) {
+        job.diameterMm = 40;
+    }
+    job.dpi = 600;
+    if (job.millimetres && ResolveMillimetres(job)) {
+        return std::nullopt;
+    }
+    std::string error;
+    std::optional<OutputGeometry> g = GeometryFor(job, &error);
+    if (!g) {
+        return std::nullopt;
+    }
+    const int widest = std::max(g->side, g->Height());
+    job.dpi = std::max(10, static_cast<int>(std::lround(600.0 * size * share / widest)));
+    g = GeometryFor(job, &error);
+    if (!g) {
+        return std::nullopt;
+    }
+    return SceneSeal{std::move(job), *g};
+}
+
 Scene MakeScene(std::uint64_t seed, std::uint64_t index, int size, bool augment) {
     Scene scene;
     SceneRandom random(seed, index);
     // The seal turned, and as large as leaves it whole within the image however it is turned.
     const double angle = augment ? random.Uniform(-30, 30) : 0;
     const double share = augment ? random.Uniform(0.55, 0.85) : 0.8;
-    std::optional<std::pair<RenderJob, OutputGeometry>> seal;
+    std::optional<SceneSeal> seal;
     for (int attempt = 0; attempt < 8 && !seal; ++attempt) {
-        seal = SizedSeal(random, size, augment, share);
+        seal = RandomSceneSeal(random, size, augment, share);
     }
     if (!seal) {
         scene.reason = "no seal could be drawn for this image";
         return scene;
     }
-    auto& [job, g] = *seal;
+    RenderJob& job = seal->job;
+    OutputGeometry& g = seal->geometry;
     if (job.extras.shape == SealShape::Rectangle) {
         // A square turned is wider than itself.
         const double turned =

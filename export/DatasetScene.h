@@ -11,10 +11,12 @@
 // - A line worn past reading (wear 85 and more) is labelled "###", as detection labels mark the
 //   unreadable.
 
+#include "SceneDesigns.h"
 #include "TextLines.h"
 
 #include <QImage>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,3 +36,11 @@ struct Scene {
 };
 
 Scene MakeScene(std::uint64_t seed, std::uint64_t index, int size, bool augment);
+
+// The seal of a scene: a random seal (RandomSeal) resolved, transparent, its image `share` of
+// size wide; nullopt when it cannot be drawn (a name a form cannot hold).
+struct SceneSeal {
+    RenderJob job;
+    OutputGeometry geometry;
+};
+std::optional<SceneSeal> RandomSceneSeal(SceneRandom& random, int size, bool augment, double share);

@@ -54,18 +54,22 @@ void DrawThroughPainter(const RenderJob& job, const OutputGeometry& g, QPainter&
     static_cast<SealSettings&>(renderer) = job.settings;
     renderer.m_extras = job.extras;
     CDC dc;
-    PainterTarget target;
-    target.painter = &painter;
-    target.scale = g.scale;
-    target.offsetX = g.offset;
-    target.offsetY = g.OffsetY();
-    target.clearBackground = job.transparent;
-    dc.CreatePainterDC(target);
+    dc.CreatePainterDC(PainterTargetFor(g, painter, job.transparent));
     renderer.DrawSealOn(dc);
     dc.DeleteDC();
 }
 
 } // namespace
+
+PainterTarget PainterTargetFor(const OutputGeometry& g, QPainter& painter, bool transparent) {
+    PainterTarget target;
+    target.painter = &painter;
+    target.scale = g.scale;
+    target.offsetX = g.offset;
+    target.offsetY = g.OffsetY();
+    target.clearBackground = transparent;
+    return target;
+}
 
 namespace {
 

@@ -22,6 +22,7 @@
 // Files are written whole or not at all.
 
 #include "AtomicFile.h"
+#include "DC.h"
 #include "RenderDeadline.h"
 #include "RenderJob.h"
 
@@ -91,6 +92,10 @@ bool DrawsAsPaths(const RenderJob& job);
 QString SealTitle(const RenderJob& job);
 // The program that made a file: the application's name, "sealrender" without one.
 QString MakingProgram();
+
+// Where a painter context draws a job's canvas on a device of that geometry; transparent: fills
+// in the stock white leave the device as it is.
+PainterTarget PainterTargetFor(const OutputGeometry& geometry, QPainter& painter, bool transparent);
 
 // With the default geometry: the pixel-exact 198 x 198 image.
 QImage RenderRaster(const RenderJob& job, const OutputGeometry& geometry = {});

@@ -94,13 +94,7 @@ ElementInk InkOf(const RenderJob& job, const OutputGeometry& g, Element element)
     image.fill(Qt::transparent);
     QPainter painter(&image);
     CDC dc;
-    PainterTarget target;
-    target.painter = &painter;
-    target.scale = g.scale;
-    target.offsetX = g.offset;
-    target.offsetY = g.OffsetY();
-    target.clearBackground = true;
-    dc.CreatePainterDC(target);
+    dc.CreatePainterDC(PainterTargetFor(g, painter, true));
     // The ink within a rectangle, taken and cleared for the next operation.
     const auto take = [&](QRect area, std::vector<InkPixel>& into) {
         area = area.intersected(image.rect());

@@ -4,6 +4,7 @@
 
 #include "TextLines.h"
 #include "DC.h"
+#include "DatasetScene.h"
 #include "SceneDesigns.h"
 #include "SealOutput.h"
 #include "SealRenderer.h"
@@ -15,26 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The job sized as a dataset's image of about 320 pixels draws it.
-std::optional<std::pair<RenderJob, OutputGeometry>> Sized(std::uint64_t index) {
-    SceneRandom random(11, index);
-    RenderJob job = RandomSeal(random, false);
-    job.transparent = true;
-    if (!job.millimetres) {
-        job.diameterMm = 40;
-    }
-    job.dpi = 200;
-    if (job.millimetres && ResolveMillimetres(job)) {
-        return std::nullopt;
-    }
-    std::string error;
-    const auto g = GeometryFor(job, &error);
-    if (!g) {
-        return std::nullopt;
-    }
-    return std::make_pair(job, *g);
-}
 
 // Where the line's text inks the seal, drawn alone as the seal's pass draws it (blanking the
 // text instead would let the other texts take its room).
@@ -53,8 +34,7 @@ std::vector<QPointF> InkOfLine(const RenderJob& job, const OutputGeometry& g,
     {
         QPainter painter(&image);
         CDC dc;
-        PainterTarget target{&painter, g.scale, g.offset, g.OffsetY(), true};
-        dc.CreatePainterDC(target);
+        dc.CreatePainterDC(PainterTargetFor(g, painter, true));
         renderer.DrawElementOn(dc, element);
         dc.DeleteDC();
     }
@@ -113,9 +93,11 @@ QPolygonF DilatedHull(const std::vector<QPointF>& ink) {
 TEST(TextLines, EveryPolygonHoldsItsLinesInkAndIsTight) {
     int lines = 0, curved = 0;
     for (std::uint64_t index = 0; index < 40; ++index) {
-        const auto seal = Sized(index);
+        SceneRandom random(11, index);
+        const auto seal = RandomSceneSeal(random, 320, false, 0.8);
         ASSERT_TRUE(seal) << index;
-        const auto& [job, g] = *seal;
+        const RenderJob& job = seal->job;
+        const OutputGeometry& g = seal->geometry;
         for (const TextLine& line : TextLinesOf(job, g)) {
             SCOPED_TRACE(std::to_string(index) + " " + line.key + " " + line.text);
             const std::vector<QPointF> ink = InkOfLine(job, g, line);
