@@ -172,6 +172,26 @@ Scene MakeScene(std::uint64_t seed, std::uint64_t index, int size, bool augment)
         place.translate(size / 2.0, size / 2.0);
     }
     place.translate(-g.side / 2.0, -g.Height() / 2.0);
+    if (augment && random.Chance(0.5)) {
+        // A mild perspective, as a page photographed a little aslant: the seal's corners moved
+        // by up to 4 % of its side, then the whole moved back within the image if it left it.
+        const QPolygonF square(QRectF(0, 0, g.side, g.Height()));
+        QPolygonF aslant = square;
+        const double reach = 0.04 * g.side;
+        for (QPointF& corner : aslant) {
+            corner += QPointF(random.Uniform(-reach, reach), random.Uniform(-reach, reach));
+        }
+        QTransform tilt;
+        if (QTransform::quadToQuad(square, aslant, tilt)) {
+            const QTransform tilted = tilt * place;
+            const QRectF bounds = tilted.map(square).boundingRect();
+            const auto back = [](double low, double high, double size) {
+                return low < 2 ? 2 - low : high > size - 2 ? size - 2 - high : 0.0;
+            };
+            place = tilted * QTransform::fromTranslate(back(bounds.left(), bounds.right(), size),
+                                                       back(bounds.top(), bounds.bottom(), size));
+        }
+    }
     {
         QPainter painter(&scene.image);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);

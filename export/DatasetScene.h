@@ -6,8 +6,9 @@
 // - augment false: the seal upright, red or as its form says, unworn, centred on white, 80 % of
 //   the image wide: for checking labels.
 // - augment true: any ink, wear and cut; the seal turned (up to 30 degrees either way), scaled
-//   (55 to 85 % of the image) and moved; a page of warm paper with grain, sometimes printed lines
-//   of text beneath the ink, sometimes a slight blur; the ink laid on as ink is (multiplied).
+//   (55 to 85 % of the image), moved and half the time seen in a mild perspective; a page of
+//   warm paper with grain, sometimes printed lines of text beneath the ink, sometimes a slight
+//   blur; the ink laid on as ink is (multiplied).
 // - A line worn past reading (wear 85 and more) is labelled "###", as detection labels mark the
 //   unreadable.
 
