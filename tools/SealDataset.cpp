@@ -260,10 +260,14 @@ int RunDataset(const DatasetOptions& o, std::ostream& err, bool progress) {
         const std::lock_guard<std::mutex> lock(failing);
         failures.push_back(what);
     };
+    // A file is tagged with its image's index; the labels with kLabels.
+    constexpr std::size_t kLabels = static_cast<std::size_t>(-1);
     const auto commit = [&] {
         for (const auto& [tag, error] : batch.Commit()) {
-            fail("cannot write a file of image " + Numbered(static_cast<long long>(tag)) + ": " +
-                 error.reason);
+            fail((tag == kLabels
+                      ? std::string("cannot write the labels")
+                      : "cannot write a file of image " + Numbered(static_cast<long long>(tag))) +
+                 ": " + error.reason);
         }
     };
     const std::string ext = "." + o.imageFormat;
@@ -272,13 +276,13 @@ int RunDataset(const DatasetOptions& o, std::ostream& err, bool progress) {
     std::atomic<long long> done = 0;
     std::mutex committing;
     const auto stage = [&](const std::string& name, const std::vector<std::uint8_t>& bytes,
-                           long long index, bool mayBeEmpty = false) {
+                           std::size_t tag, bool mayBeEmpty = false) {
         FileError error;
         if (bytes.empty() && !mayBeEmpty) {
             fail(name + ": the image cannot be encoded");
             return false;
         }
-        if (!batch.StageBeneath(name, bytes, static_cast<std::size_t>(index), &error)) {
+        if (!batch.StageBeneath(name, bytes, tag, &error)) {
             fail("cannot write \"" + name + "\": " + error.reason);
             return false;
         }
@@ -295,7 +299,8 @@ int RunDataset(const DatasetOptions& o, std::ostream& err, bool progress) {
                 continue;
             }
             const std::string image = "images/" + Numbered(index) + ext;
-            bool whole = stage(image, Encode(scene.image, o.imageFormat, scene.jpegQuality), index);
+            bool whole = stage(image, Encode(scene.image, o.imageFormat, scene.jpegQuality),
+                               static_cast<std::size_t>(index));
             std::string recLines;
             for (std::size_t l = 0; l < scene.lines.size() && whole; ++l) {
                 const SceneLine& line = scene.lines[l];
@@ -305,7 +310,8 @@ int RunDataset(const DatasetOptions& o, std::ostream& err, bool progress) {
                 char suffix[32];
                 std::snprintf(suffix, sizeof suffix, "_%02zu", l);
                 const std::string strip = "rec/" + Numbered(index) + suffix + ext;
-                whole = stage(strip, Encode(line.strip, o.imageFormat, scene.jpegQuality), index);
+                whole = stage(strip, Encode(line.strip, o.imageFormat, scene.jpegQuality),
+                              static_cast<std::size_t>(index));
                 recLines += strip + '\t' + line.transcription + '\n';
             }
             if (whole) {
@@ -345,7 +351,7 @@ int RunDataset(const DatasetOptions& o, std::ostream& err, bool progress) {
         for (const std::string& part : *parts) {
             text += part;
         }
-        stage(name, std::vector<std::uint8_t>(text.begin(), text.end()), 0, true);
+        stage(name, std::vector<std::uint8_t>(text.begin(), text.end()), kLabels, true);
     }
     {
         QJsonArray images, annotations;
@@ -377,7 +383,7 @@ int RunDataset(const DatasetOptions& o, std::ostream& err, bool progress) {
                                       {QStringLiteral("categories"), categories}})
                 .toJson(QJsonDocument::Compact);
         stage("coco" + suffix.substr(0, suffix.size() - 4) + ".json",
-              std::vector<std::uint8_t>(json.begin(), json.end()), 0, true);
+              std::vector<std::uint8_t>(json.begin(), json.end()), kLabels, true);
     }
     commit();
     std::sort(failures.begin(), failures.end());
