@@ -420,18 +420,18 @@ double DistanceToEllipse(QPointF point, double a, double b) {
         const double y = b * ty;
         const double ex = (a * a - b * b) * tx * tx * tx / a;
         const double ey = (b * b - a * a) * ty * ty * ty / b;
-        const double r = std::hypot(x - ex, y - ey);
-        const double q = std::hypot(px - ex, py - ey);
+        const double r = std::sqrt((x - ex) * (x - ex) + (y - ey) * (y - ey));
+        const double q = std::sqrt((px - ex) * (px - ex) + (py - ey) * (py - ey));
         if (!(q > 0)) {
             break;
         }
         tx = std::clamp(((px - ex) * r / q + ex) / a, 0.0, 1.0);
         ty = std::clamp(((py - ey) * r / q + ey) / b, 0.0, 1.0);
-        const double t = std::hypot(tx, ty);
+        const double t = std::sqrt(tx * tx + ty * ty);
         tx /= t;
         ty /= t;
     }
-    return std::hypot(a * tx - px, b * ty - py);
+    return std::sqrt((a * tx - px) * (a * tx - px) + (b * ty - py) * (b * ty - py));
 }
 
 std::vector<PlacedGlyph> LayoutCurveText(std::string_view text, const CurvePlacement& placement,
