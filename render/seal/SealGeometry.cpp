@@ -408,6 +408,10 @@ double DistanceToEllipse(QPointF point, double a, double b) {
     if (!(a > 0) || !(b > 0)) {
         return std::hypot(point.x(), point.y());
     }
+    if (a == b) {
+        // A circle: along the radius through the point.
+        return std::abs(std::sqrt(point.x() * point.x() + point.y() * point.y()) - a);
+    }
     // The evolute step: from a guess on the quarter the point faces, move along the ellipse by
     // the arc the point subtends at the centre of curvature; a few steps reach the foot of the
     // normal to within a millionth of the half-axes.
