@@ -66,10 +66,9 @@ void BM_DatasetStages(benchmark::State& state) {
     for (auto _ : state) {
         const std::uint64_t index = g_next++;
         Clock::time_point t = Clock::now();
-        SceneRandom random(7, index);
-        random.Uniform(-30, 30); // as MakeScene draws its turn and share first
-        const double share = random.Uniform(0.55, 0.85);
-        const std::optional<SceneSeal> chosen = RandomSceneSeal(random, 320, true, share);
+        SceneRandom random(7, index); // a seal of the same kinds as the scene's, not the same
+        const std::optional<SceneSeal> chosen =
+            RandomSceneSeal(random, 320, true, random.Uniform(0.55, 0.85));
         seal += since(t);
         if (!chosen) {
             continue;
@@ -80,7 +79,7 @@ void BM_DatasetStages(benchmark::State& state) {
         t = Clock::now();
         benchmark::DoNotOptimize(TextLinesOf(chosen->job, chosen->geometry).size());
         lines += since(t);
-        // The whole scene again, less what was measured apart, is the composing.
+        // A whole scene, less what the seal above took apart, is the composing.
         t = Clock::now();
         const Scene made = MakeScene(7, index, 320, true);
         scene += since(t);

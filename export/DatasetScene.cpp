@@ -121,19 +121,27 @@ std::optional<SceneSeal> RandomSceneSeal(SceneRandom& random, int size, bool aug
     return SceneSeal{std::move(job), *g};
 }
 
-Scene MakeScene(std::uint64_t seed, std::uint64_t index, int size, bool augment) {
-    Scene scene;
-    SceneRandom random(seed, index);
-    // The seal turned, and as large as leaves it whole within the image however it is turned.
-    const double angle = augment ? random.Uniform(-30, 30) : 0;
-    const double share = augment ? random.Uniform(0.55, 0.85) : 0.8;
+namespace {
+
+// A seal made for a scene and where it lies on the page.
+struct Stamped {
+    SceneSeal seal;
+    QImage ink;
+    std::vector<TextLine> lines;
+    QTransform place; // the seal's image onto the page
+};
+
+// A random seal turned by angle, `share` of the page wide (as large as stays whole within the
+// page however it is turned), moved (augment) or centred, and half the time (augment) seen in
+// a mild perspective.
+std::optional<Stamped> Stamp(SceneRandom& random, int size, bool augment, double angle,
+                             double share) {
     std::optional<SceneSeal> seal;
     for (int attempt = 0; attempt < 8 && !seal; ++attempt) {
         seal = RandomSceneSeal(random, size, augment, share);
     }
     if (!seal) {
-        scene.reason = "no seal could be drawn for this image";
-        return scene;
+        return std::nullopt;
     }
     RenderJob& job = seal->job;
     OutputGeometry& g = seal->geometry;
@@ -147,18 +155,9 @@ Scene MakeScene(std::uint64_t seed, std::uint64_t index, int size, bool augment)
             g = GeometryFor(job, &error).value_or(g);
         }
     }
-    const QImage ink = RenderRaster(job, g);
-    const std::vector<TextLine> lines = TextLinesOf(job, g);
-
-    scene.image = QImage(size, size, QImage::Format_RGB32);
-    scene.image.fill(Qt::white);
-    QTransform place;
-    QRgb paper = qRgb(255, 255, 255);
+    Stamped stamped{*seal, RenderRaster(job, g), TextLinesOf(job, g), QTransform()};
+    QTransform& place = stamped.place;
     if (augment) {
-        paper = LayPaper(scene.image, random);
-        if (random.Chance(0.4)) {
-            PrintLines(scene.image, random);
-        }
         // Moved as far as keeps the turned seal within the image.
         const QRectF turned = QTransform().rotate(angle).mapRect(
             QRectF(-g.side / 2.0, -g.Height() / 2.0, g.side, g.Height()));
@@ -185,43 +184,79 @@ Scene MakeScene(std::uint64_t seed, std::uint64_t index, int size, bool augment)
         if (QTransform::quadToQuad(square, aslant, tilt)) {
             const QTransform tilted = tilt * place;
             const QRectF bounds = tilted.map(square).boundingRect();
-            const auto back = [](double low, double high, double size) {
-                return low < 2 ? 2 - low : high > size - 2 ? size - 2 - high : 0.0;
+            const auto back = [](double low, double high, double side) {
+                return low < 2 ? 2 - low : high > side - 2 ? side - 2 - high : 0.0;
             };
             place = tilted * QTransform::fromTranslate(back(bounds.left(), bounds.right(), size),
                                                        back(bounds.top(), bounds.bottom(), size));
         }
     }
-    {
+    return stamped;
+}
+
+} // namespace
+
+Scene MakeScene(std::uint64_t seed, std::uint64_t index, int size, bool augment) {
+    Scene scene;
+    SceneRandom random(seed, index);
+    scene.image = QImage(size, size, QImage::Format_RGB32);
+    scene.image.fill(Qt::white);
+    QRgb paper = qRgb(255, 255, 255);
+    if (augment) {
+        paper = LayPaper(scene.image, random);
+        if (random.Chance(0.4)) {
+            PrintLines(scene.image, random);
+        }
+    }
+    std::vector<Stamped> stamps;
+    const double angle = augment ? random.Uniform(-30, 30) : 0;
+    const double share = augment ? random.Uniform(0.55, 0.85) : 0.8;
+    if (std::optional<Stamped> first = Stamp(random, size, augment, angle, share)) {
+        stamps.push_back(std::move(*first));
+    } else {
+        scene.reason = "no seal could be drawn for this image";
+        return scene;
+    }
+    if (augment && random.Chance(0.15)) {
+        // A second, smaller seal pressed over part of the first, as pages often carry two.
+        const double second = random.Uniform(-30, 30);
+        if (std::optional<Stamped> more =
+                Stamp(random, size, augment, second, random.Uniform(0.35, 0.55))) {
+            stamps.push_back(std::move(*more));
+        }
+    }
+    for (const Stamped& stamped : stamps) {
         QPainter painter(&scene.image);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.setTransform(place);
-        // Ink darkens the paper and what is printed on it.
+        painter.setTransform(stamped.place);
+        // Ink darkens the paper, what is printed on it and the ink already there.
         painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-        painter.drawImage(0, 0, ink);
+        painter.drawImage(0, 0, stamped.ink);
     }
     if (augment && random.Chance(0.3)) {
         Blur(scene.image);
     }
     scene.jpegQuality = augment ? random.Int(60, 95) : 95;
-    scene.outline = Outline(job, g, place);
-    const bool unreadable = job.extras.wear >= 85;
-    for (const TextLine& line : lines) {
-        SceneLine out;
-        out.transcription = unreadable ? "###" : line.text;
-        for (const QPointF& p : line.polygon) {
-            out.polygon.push_back(place.map(p));
-        }
-        for (TextCharacter c : line.characters) {
-            for (QPointF& p : c.box) {
-                p = place.map(p);
+    for (const Stamped& stamped : stamps) {
+        scene.outlines.push_back(Outline(stamped.seal.job, stamped.seal.geometry, stamped.place));
+        const bool unreadable = stamped.seal.job.extras.wear >= 85;
+        for (const TextLine& line : stamped.lines) {
+            SceneLine out;
+            out.transcription = unreadable ? "###" : line.text;
+            for (const QPointF& p : line.polygon) {
+                out.polygon.push_back(stamped.place.map(p));
             }
-            out.characters.push_back(std::move(c));
+            for (TextCharacter c : line.characters) {
+                for (QPointF& p : c.box) {
+                    p = stamped.place.map(p);
+                }
+                out.characters.push_back(std::move(c));
+            }
+            if (!line.grid) {
+                out.strip = Rectified(scene.image, line, stamped.place, paper);
+            }
+            scene.lines.push_back(std::move(out));
         }
-        if (!line.grid) {
-            out.strip = Rectified(scene.image, line, place, paper);
-        }
-        scene.lines.push_back(std::move(out));
     }
     return scene;
 }

@@ -6,7 +6,8 @@
 // - augment false: the seal upright, red or as its form says, unworn, centred on white, 80 % of
 //   the image wide: for checking labels.
 // - augment true: any ink, wear and cut; the seal turned (up to 30 degrees either way), scaled
-//   (55 to 85 % of the image), moved and half the time seen in a mild perspective; a page of
+//   (55 to 85 % of the image), moved and half the time seen in a mild perspective; now and then
+//   a second, smaller seal pressed over part of the first (its lines labelled too); a page of
 //   warm paper with grain, sometimes printed lines of text beneath the ink, sometimes a slight
 //   blur; the ink laid on as ink is (multiplied).
 // - A line worn past reading (wear 85 and more) is labelled "###", as detection labels mark the
@@ -29,8 +30,8 @@ struct SceneLine {
 };
 
 struct Scene {
-    QImage image;                 // size x size, 32-bit RGB
-    std::vector<QPointF> outline; // the seal's outer edge, image pixels
+    QImage image;                               // size x size, 32-bit RGB
+    std::vector<std::vector<QPointF>> outlines; // each seal's outer edge, image pixels
     std::vector<SceneLine> lines;
     int jpegQuality = 95;
     std::string reason; // why no scene could be made (empty when it was)

@@ -138,7 +138,9 @@ std::pair<QJsonObject, QJsonArray> CocoOf(const std::string& image, long long in
         }
         annotations.append(a);
     };
-    add(scene.outline, 1, "");
+    for (const std::vector<QPointF>& outline : scene.outlines) {
+        add(outline, 1, "");
+    }
     for (const SceneLine& line : scene.lines) {
         add(line.polygon, 2, line.transcription);
     }

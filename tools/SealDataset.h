@@ -7,7 +7,7 @@
 //   DIR/rec/NNNNNNN_LL.jpg   each text line rectified
 //   DIR/rec.txt              "rec/NNNNNNN_LL.jpg<TAB>text"
 //   DIR/chars.jsonl          a line an image: each character's box, its text and its line
-//   DIR/coco.json            COCO instances: the seal's outline (category 1, "seal") and each
+//   DIR/coco.json            COCO instances: each seal's outline (category 1, "seal") and each
 //                            line (2, "text_line", its transcription among "attributes")
 // A shard I of K writes the images whose index is I modulo K, and its labels as
 // det.shard-I-of-K.txt, rec.shard-I-of-K.txt, chars.shard-I-of-K.jsonl and

@@ -119,12 +119,13 @@ TEST_F(DatasetTest, LabelsParseAndNameTheImagesTheyLabel) {
         EXPECT_EQ(image[QStringLiteral("width")].toInt(), 320);
     }
     const QJsonArray annotations = coco[QStringLiteral("annotations")].toArray();
-    EXPECT_EQ(annotations.size(), 12 + labels);
+    int seals = 0, lineAnnotations = 0;
     for (const QJsonValue& a : annotations) {
         EXPECT_TRUE(annotationIds.insert(a[QStringLiteral("id")].toInteger()).second);
         EXPECT_TRUE(imageIds.count(a[QStringLiteral("image_id")].toInteger()));
         const int category = a[QStringLiteral("category_id")].toInt();
         EXPECT_TRUE(category == 1 || category == 2);
+        (category == 1 ? seals : lineAnnotations) += 1;
         const QJsonArray polygon = a[QStringLiteral("segmentation")].toArray()[0].toArray();
         EXPECT_GE(polygon.size(), 8);
         EXPECT_EQ(polygon.size() % 2, 0);
@@ -135,6 +136,8 @@ TEST_F(DatasetTest, LabelsParseAndNameTheImagesTheyLabel) {
             category == 2,
             !a[QStringLiteral("attributes")][QStringLiteral("transcription")].toString().isEmpty());
     }
+    EXPECT_GE(seals, 12); // one an image, sometimes two
+    EXPECT_EQ(lineAnnotations, labels);
     for (const QString& line : Lines("set/rec.txt")) {
         const QStringList fields = line.split('\t');
         ASSERT_EQ(fields.size(), 2);
