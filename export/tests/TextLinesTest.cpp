@@ -6,6 +6,7 @@
 #include "DC.h"
 #include "DatasetScene.h"
 #include "SceneDesigns.h"
+#include "SealGeometry.h"
 #include "SealOutput.h"
 #include "SealRenderer.h"
 
@@ -66,27 +67,7 @@ QPolygonF DilatedHull(const std::vector<QPointF>& ink) {
             points.push_back(p + d);
         }
     }
-    std::sort(points.begin(), points.end(), [](QPointF a, QPointF b) {
-        return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
-    });
-    const auto cross = [](QPointF o, QPointF a, QPointF b) {
-        return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
-    };
-    std::vector<QPointF> hull(2 * points.size());
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) {
-            --k;
-        }
-        hull[k++] = points[i];
-    }
-    for (std::size_t i = points.size() - 1, t = k + 1; i-- > 0;) {
-        while (k >= t && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) {
-            --k;
-        }
-        hull[k++] = points[i];
-    }
-    hull.resize(k - 1);
+    const std::vector<QPointF> hull = ConvexHull(std::move(points));
     return QPolygonF(QList<QPointF>(hull.begin(), hull.end()));
 }
 
