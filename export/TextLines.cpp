@@ -393,31 +393,54 @@ QImage Rectified(const QImage& image, const TextLine& line, const QTransform& to
         return polygon.containsPoint(p, Qt::OddEvenFill) ? Sample(image, toImage.map(p)) : outside;
     };
     if (line.curved && line.tops.size() >= 2 && line.tops.size() == line.feet.size()) {
-        // As long as the band's middle and as high as its widest place; each column follows
-        // the band where it lies at that angle.
-        double length = 0, band = 0;
+        // As long as the band's middle and as high as its widest place, at one scale
+        // throughout: the columns lie evenly along the middle (not evenly in angle, which
+        // squeezes an oval's ends), and each takes the strip's height about the middle where it
+        // lies (not its own band's, which would stretch the narrow places' characters).
         const std::size_t n = line.tops.size();
         const double step = (line.endAngle - line.startAngle) / static_cast<double>(n - 1);
+        double band = 0;
+        std::vector<double> along(n, 0.0); // the middle's length from the start to each place
         for (std::size_t k = 0; k < n; ++k) {
             band = std::max(band, std::abs(line.tops[k] - line.feet[k]));
             if (k + 1 < n) {
-                length += std::abs(step) *
-                          (line.tops[k] + line.feet[k] + line.tops[k + 1] + line.feet[k + 1]) / 4;
+                const double r0 = (line.tops[k] + line.feet[k]) / 2;
+                const double r1 = (line.tops[k + 1] + line.feet[k + 1]) / 2;
+                along[k + 1] = along[k] + std::hypot(r1 - r0, std::abs(step) * (r0 + r1) / 2);
             }
         }
-        const int width = std::max(1, static_cast<int>(std::lround(length)));
+        std::vector<double> slopes(n, 0.0);
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::size_t before = j > 0 ? j - 1 : j, after = std::min(j + 1, n - 1);
+            slopes[j] =
+                (line.tops[after] + line.feet[after] - line.tops[before] - line.feet[before]) / 2 /
+                (step * static_cast<double>(after - before));
+        }
+        const double upwards = line.tops.front() >= line.feet.front() ? 1 : -1;
+        const int width = std::max(1, static_cast<int>(std::lround(along.back())));
         const int height = std::max(1, static_cast<int>(std::lround(band)));
         QImage strip(width, height, QImage::Format_RGB32);
+        std::size_t k = 0;
         for (int u = 0; u < width; ++u) {
-            const double t = (u + 0.5) / width * static_cast<double>(n - 1);
-            const std::size_t k = std::min(static_cast<std::size_t>(t), n - 2);
-            const double f = t - static_cast<double>(k);
-            const double top = line.tops[k] + (line.tops[k + 1] - line.tops[k]) * f;
-            const double foot = line.feet[k] + (line.feet[k + 1] - line.feet[k]) * f;
-            const double a = line.startAngle + step * t;
+            const double s = (u + 0.5) / width * along.back();
+            while (k + 2 < n && along[k + 1] < s) {
+                ++k;
+            }
+            const double piece = along[k + 1] - along[k];
+            const double f = piece > 0 ? std::clamp((s - along[k]) / piece, 0.0, 1.0) : 0.0;
+            const double middle = ((line.tops[k] + line.feet[k]) * (1 - f) +
+                                   (line.tops[k + 1] + line.feet[k + 1]) * f) /
+                                  2;
+            const double a = line.startAngle + step * (static_cast<double>(k) + f);
+            // Across the middle along its normal, where an oval's characters stand upright (a
+            // circle's normal is its radius).
+            const double slope = slopes[k] * (1 - f) + slopes[k + 1] * f; // d middle / d angle
+            const QPointF radial(std::cos(a), std::sin(a)), across(-radial.y(), radial.x());
+            QPointF normal = radial * middle - across * slope;
+            normal /= std::max(1e-9, std::hypot(normal.x(), normal.y()));
             for (int v = 0; v < height; ++v) {
-                const double r = top + (foot - top) * (v + 0.5) / height;
-                const QPointF p = line.centre + QPointF(std::cos(a), std::sin(a)) * r;
+                const QPointF p = line.centre + radial * middle +
+                                  normal * (upwards * band * (0.5 - (v + 0.5) / height));
                 strip.setPixel(u, v, sample(p));
             }
         }

@@ -258,9 +258,10 @@ TEST_F(DatasetTest, AnOcrEngineReadsTheStripsAsTheyAreLabelled) {
         ++strips;
     }
     ASSERT_GE(strips, 30);
-    // Tesseract 5 reads 83 % of these characters here; a strip cut crooked, mirrored, turned
-    // or labelled with another line's text would read next to nothing.
-    EXPECT_GE(read, characters * 80 / 100) << read << " of " << characters << " characters read";
+    // Tesseract 5 reads 90 % of these characters here (83 % when an oval's strip was sampled
+    // evenly in angle and along its radii); a strip cut crooked, mirrored, turned or labelled
+    // with another line's text would read next to nothing.
+    EXPECT_GE(read, characters * 85 / 100) << read << " of " << characters << " characters read";
 }
 
 TEST_F(DatasetTest, NonsenseIsRefusedBeforeAnythingIsWritten) {
