@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -50,6 +51,104 @@ void PrintLines(QImage& page, SceneRandom& random) {
         }
         painter.drawText(QPointF(random.Int(2, page.width() / 6), i * step), text);
     }
+}
+
+// A signature where the seal will fall, as seals are pressed over the signer's hand: the
+// signer's name written quickly in a brush face, leaning and uneven, or a cursive scrawl, in a
+// pen's blue or black, often underlined with a flourish.
+void Sign(QImage& page, SceneRandom& random) {
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const int side = page.width();
+    const QColor ink = random.Chance(0.5)
+                           ? QColor(random.Int(10, 40), random.Int(20, 50), random.Int(110, 160))
+                           : QColor(random.Int(15, 45), random.Int(15, 45), random.Int(15, 45));
+    const double weight = side / 320.0 * random.Uniform(1.0, 2.2);
+    painter.setPen(QPen(ink, weight, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPointF at(side * random.Uniform(0.2, 0.45), side * random.Uniform(0.4, 0.65));
+    const double height = side * random.Uniform(0.08, 0.14);
+    double right = at.x();
+    if (random.Chance(0.5)) {
+        QFont font(QStringLiteral("AR PL UKai CN"));
+        font.setPixelSize(std::max(8, static_cast<int>(height)));
+        painter.setFont(font);
+        const QString name = PersonName(random);
+        for (const QChar c : name) {
+            painter.save();
+            painter.translate(at + QPointF(0, random.Uniform(-0.15, 0.15) * height));
+            painter.rotate(random.Uniform(-15, 10));
+            painter.shear(random.Uniform(-0.35, -0.1), 0);
+            painter.scale(random.Uniform(0.8, 1.15), random.Uniform(0.85, 1.2));
+            QPainterPath glyph;
+            glyph.addText(0, 0, font, QString(c));
+            painter.strokePath(glyph, QPen(ink, weight * 0.6));
+            painter.fillPath(glyph, ink);
+            painter.restore();
+            at.rx() += height * random.Uniform(0.7, 0.95);
+        }
+        right = at.x();
+        at.rx() -= height * random.Uniform(0.7, 0.95) * static_cast<double>(name.size());
+    } else {
+        // Loops leaning right, each a little off the last, joined by smooth curves.
+        QPainterPath scrawl(at);
+        const int loops = random.Int(3, 7);
+        QPointF pen = at;
+        for (int i = 0; i < loops; ++i) {
+            const double wide = height * random.Uniform(0.4, 0.9);
+            const double tall = height * random.Uniform(0.7, 1.5);
+            const QPointF top = pen + QPointF(wide * 0.9, -tall);
+            const QPointF foot =
+                pen + QPointF(wide * random.Uniform(0.3, 0.9), height * random.Uniform(-0.1, 0.15));
+            scrawl.cubicTo(pen + QPointF(wide, -tall * 0.2), top + QPointF(wide * 0.4, 0), top);
+            scrawl.cubicTo(top - QPointF(wide * 0.5, 0), foot - QPointF(wide * 0.4, tall * 0.3),
+                           foot);
+            pen = foot;
+        }
+        painter.drawPath(scrawl);
+        right = pen.x();
+    }
+    if (random.Chance(0.6)) {
+        const double y = at.y() + height * random.Uniform(0.15, 0.35);
+        QPainterPath flourish(QPointF(at.x() - height * 0.2, y));
+        flourish.cubicTo(QPointF(at.x() + (right - at.x()) * 0.3, y + height * 0.25),
+                         QPointF(right, y - height * random.Uniform(0.0, 0.3)),
+                         QPointF(right + height * random.Uniform(0.2, 0.6),
+                                 y - height * random.Uniform(0.3, 0.7)));
+        painter.setPen(QPen(ink, weight * 0.8, Qt::SolidLine, Qt::RoundCap));
+        painter.drawPath(flourish);
+    }
+}
+
+// Ink soaked a little into the paper: a thinner halo of the stamp's own ink about every stroke.
+void Bleed(QImage& ink, SceneRandom& random) {
+    QImage halo = ink.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int passes = std::max(1, ink.width() / 200) * random.Int(1, 2);
+    for (int pass = 0; pass < passes; ++pass) {
+        const QImage source = halo.copy();
+        for (int y = 0; y < halo.height(); ++y) {
+            auto* out = reinterpret_cast<QRgb*>(halo.scanLine(y));
+            for (int x = 0; x < halo.width(); ++x) {
+                int c[4] = {0, 0, 0, 0}, n = 0;
+                for (int j = std::max(0, y - 1); j <= std::min(halo.height() - 1, y + 1); ++j) {
+                    const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(j));
+                    for (int i = std::max(0, x - 1); i <= std::min(halo.width() - 1, x + 1); ++i) {
+                        c[0] += qRed(in[i]), c[1] += qGreen(in[i]), c[2] += qBlue(in[i]);
+                        c[3] += qAlpha(in[i]), ++n;
+                    }
+                }
+                out[x] = qRgba(c[0] / n, c[1] / n, c[2] / n, c[3] / n);
+            }
+        }
+    }
+    QImage bled(ink.size(), QImage::Format_ARGB32_Premultiplied);
+    bled.fill(Qt::transparent);
+    QPainter painter(&bled);
+    painter.setOpacity(random.Uniform(0.35, 0.7));
+    painter.drawImage(0, 0, halo);
+    painter.setOpacity(1);
+    painter.drawImage(0, 0, ink);
+    painter.end();
+    ink = bled;
 }
 
 // The frame's outer edge: 64 points round an oval or circle, a rectangle's four corners.
@@ -207,6 +306,9 @@ Scene MakeScene(std::uint64_t seed, std::uint64_t index, int size, bool augment)
         if (random.Chance(0.4)) {
             PrintLines(scene.image, random);
         }
+        if (random.Chance(0.3)) {
+            Sign(scene.image, random);
+        }
     }
     std::vector<Stamped> stamps;
     const double angle = augment ? random.Uniform(-30, 30) : 0;
@@ -225,7 +327,10 @@ Scene MakeScene(std::uint64_t seed, std::uint64_t index, int size, bool augment)
             stamps.push_back(std::move(*more));
         }
     }
-    for (const Stamped& stamped : stamps) {
+    for (Stamped& stamped : stamps) {
+        if (augment && random.Chance(0.35)) {
+            Bleed(stamped.ink, random);
+        }
         QPainter painter(&scene.image);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.setTransform(stamped.place);
