@@ -15,16 +15,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <httplib.h>
 #include <string_view>
 #include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// When the request on this thread began (its headers read): for the log and the histogram.
-thread_local Clock::time_point t_started;
 
 constexpr const char* kJson = "application/json";
 
@@ -200,39 +196,47 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// The most header fields a request may have; a browser sends about twenty.
+// The most header fields a request may have (a browser sends about twenty), and the longest
+// one (a browser's longest, its cookies, stays well under).
 constexpr std::size_t kMaxHeaderFields = 100;
+constexpr std::size_t kMaxHeaderFieldBytes = 8 * 1024;
+// The longest request target: a design in a query is some hundreds of bytes.
+constexpr std::size_t kMaxTargetBytes = 8 * 1024;
 
 // A request whose length could be read two ways, or that no HTTP/1.1 client sends: two
 // Content-Lengths, one that is not digits alone, a transfer coding other than chunked, a length
 // beside chunked, HTTP/1.1 without Host; and too many header fields (431).
-std::optional<RequestError> AmbiguousFraming(const httplib::Request& request) {
+std::optional<RequestError> AmbiguousFraming(const HttpRequest& request) {
     if (request.headers.size() > kMaxHeaderFields) {
         return RequestError{
             431, "the request has more than " + std::to_string(kMaxHeaderFields) + " header fields",
             ""};
     }
-    const auto lengths = request.headers.equal_range("Content-Length");
-    const auto count = std::distance(lengths.first, lengths.second);
+    for (const auto& [name, value] : request.headers) {
+        if (name.size() + value.size() > kMaxHeaderFieldBytes) {
+            return RequestError{431, "a header field of the request is too long", ""};
+        }
+    }
+    const std::size_t count = request.HeaderCount("Content-Length");
     if (count > 1) {
         return RequestError{400, "the request gives its length more than once", ""};
     }
     if (count == 1) {
-        const std::string& length = lengths.first->second;
+        const std::string length = request.Header("Content-Length");
         if (length.empty() || length.find_first_not_of("0123456789") != std::string::npos) {
             return RequestError{400, "the request's length is not a number", ""};
         }
     }
-    if (request.has_header("Transfer-Encoding")) {
-        const std::string coding = Lower(request.get_header_value("Transfer-Encoding"));
-        if (request.get_header_value_count("Transfer-Encoding") > 1 || coding != "chunked") {
+    if (request.HasHeader("Transfer-Encoding")) {
+        const std::string coding = Lower(request.Header("Transfer-Encoding"));
+        if (request.HeaderCount("Transfer-Encoding") > 1 || coding != "chunked") {
             return RequestError{400, "the request's transfer coding is not chunked alone", ""};
         }
         if (count > 0) {
             return RequestError{400, "the request gives both a length and a transfer coding", ""};
         }
     }
-    if (request.version == "HTTP/1.1" && !request.has_header("Host")) {
+    if (request.version == "HTTP/1.1" && !request.HasHeader("Host")) {
         return RequestError{400, "an HTTP/1.1 request names its Host", ""};
     }
     return std::nullopt;
@@ -334,13 +338,12 @@ SealService::SealService(ServiceOptions options)
     RegisterPage();
 }
 
-void SealService::AnswerError(httplib::Response& response, const RequestError& error) {
+void SealService::AnswerError(HttpResponse& response, const RequestError& error) {
     response.status = error.status;
     // An error is never kept: a cache holding a 503 or a limit's 400 would answer with it long
     // after the cause is gone.
-    response.headers.erase("ETag");
-    response.headers.erase("Cache-Control");
-    response.set_header("Cache-Control", "no-store");
+    response.EraseHeader("ETag");
+    response.SetHeader("Cache-Control", "no-store");
     QJsonObject body{{"error", QString::fromStdString(error.message)}};
     body.insert("key",
                 error.key.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(error.key)));
@@ -348,14 +351,14 @@ void SealService::AnswerError(httplib::Response& response, const RequestError& e
     if (const QString chinese = ReasonInChinese(error.message); !chinese.isEmpty()) {
         body.insert("error-zh", chinese);
     }
-    response.set_content(JsonText(body), kJson);
+    response.SetContent(JsonText(body), kJson);
     if (error.status == 503) {
-        response.set_header("Retry-After", "1");
+        response.SetHeader("Retry-After", "1");
     }
 }
 
-void SealService::AnswerSeal(const ParsedRequest& parsed, const httplib::Request& request,
-                             httplib::Response& response, bool cacheable) {
+void SealService::AnswerSeal(const ParsedRequest& parsed, const HttpRequest& request,
+                             HttpResponse& response, bool cacheable) {
     if (const auto* error = std::get_if<RequestError>(&parsed)) {
         AnswerError(response, *error);
         return;
@@ -369,14 +372,14 @@ void SealService::AnswerSeal(const ParsedRequest& parsed, const httplib::Request
                                       seal.canonical),
             QCryptographicHash::Sha256);
         etag = "\"" + digest.toHex().left(32).toStdString() + "\"";
-        response.set_header("ETag", etag);
-        response.set_header("Cache-Control", "public, max-age=86400");
-        if (NoneMatch(request.get_header_value("If-None-Match"), etag)) {
+        response.SetHeader("ETag", etag);
+        response.SetHeader("Cache-Control", "public, max-age=86400");
+        if (NoneMatch(request.Header("If-None-Match"), etag)) {
             response.status = 304;
             return;
         }
     } else {
-        response.set_header("Cache-Control", "no-store");
+        response.SetHeader("Cache-Control", "no-store");
     }
     std::variant<DrawnSeal, RequestError> drawn;
     RenderPool& pool = DrawsAsPaths(seal.job) ? m_pathsPool : m_pool;
@@ -399,158 +402,146 @@ void SealService::AnswerSeal(const ParsedRequest& parsed, const httplib::Request
             english += (english.empty() ? "" : "; ") + Describe(warning);
             chinese << DescribeInChinese(warning);
         }
-        response.set_header("Seal-Warnings", english);
-        response.set_header(
+        response.SetHeader("Seal-Warnings", english);
+        response.SetHeader(
             "Seal-Warnings-Zh",
             QUrl::toPercentEncoding(chinese.join(QStringLiteral("；"))).toStdString());
     }
     const std::string name = std::string("seal.") + ExtensionOf(seal.format);
-    response.set_header("Content-Disposition", (seal.download ? "attachment" : "inline") +
-                                                   std::string("; filename=\"") + name + "\"");
-    response.set_header("X-Content-Type-Options", "nosniff");
+    response.SetHeader("Content-Disposition", (seal.download ? "attachment" : "inline") +
+                                                  std::string("; filename=\"") + name + "\"");
+    response.SetHeader("X-Content-Type-Options", "nosniff");
     if (seal.format == OutputFormat::Svg) {
         // An SVG opened from the API shows the seal and runs nothing.
-        response.set_header("Content-Security-Policy",
-                            "default-src 'none'; style-src 'unsafe-inline'");
+        response.SetHeader("Content-Security-Policy",
+                           "default-src 'none'; style-src 'unsafe-inline'");
     }
-    response.body.assign(image.bytes.begin(), image.bytes.end());
-    response.set_header("Content-Type", MediaTypeOf(seal.format));
+    response.SetContent(std::string(image.bytes.begin(), image.bytes.end()),
+                        MediaTypeOf(seal.format));
 }
 
-void SealService::AcceptBursts() {
-    if (m_listening >= 0) {
-        // On a socket that listens already, listen() sets a new backlog; the kernel caps it at
-        // net.core.somaxconn.
-        ::listen(m_listening, kListenBacklog);
-    }
-}
-
-void SealService::Route(httplib::Server& server) {
-    const ServiceOptions& o = m_options;
-    server.new_task_queue = [n = o.connections] { return new httplib::ThreadPool(n); };
-    server.set_payload_max_length(o.maxBodyBytes);
-    server.set_read_timeout(o.readTimeoutSec, 0);
-    server.set_write_timeout(o.writeTimeoutSec, 0);
-    server.set_keep_alive_timeout(o.keepAliveSec);
-    server.set_keep_alive_max_count(o.keepAliveRequests);
-    server.set_tcp_nodelay(true);
-    // SO_REUSEADDR alone: a restart binds at once, and a second server on a port in use is
-    // refused instead of sharing it (the library's default also sets SO_REUSEPORT).
-    server.set_socket_options([this](socket_t socket) {
-        const int yes = 1;
-        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        m_listening = socket;
-    });
-
-    server.set_pre_routing_handler([this](const httplib::Request& request,
-                                          httplib::Response& response) {
-        t_started = Clock::now();
-        // Ranges of a generated image are not served: the whole image is the answer. (The
-        // library would build an answer of every range asked for, the image as many times
-        // over, in memory.) The request is the library's own, not a constant.
-        const_cast<httplib::Request&>(request).ranges.clear();
-        if (auto framing = AmbiguousFraming(request)) {
-            AnswerError(response, *framing);
-            // What follows on the connection cannot be told apart from this request's body.
-            response.set_header("Connection", "close");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (const char* allowed = AllowedMethods(request.path)) {
-            const std::string_view methods(allowed);
-            if (request.method == "OPTIONS") {
-                response.status = 204;
-                response.set_header("Allow", allowed);
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            if (methods.find(request.method + ",") == std::string_view::npos &&
-                !methods.ends_with(" " + request.method)) {
-                AnswerError(response, {405, "this resource does not take " + request.method, ""});
-                response.set_header("Allow", allowed);
-                return httplib::Server::HandlerResponse::Handled;
-            }
-        }
-        if (request.method == "POST" && request.path == "/api/v1/seal") {
-            if (MediaType(request.get_header_value("Content-Type")) != kJson) {
-                AnswerError(response, {415, "send the design as application/json", ""});
-                return httplib::Server::HandlerResponse::Handled;
-            }
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-
-    const auto page = [](const char* resource, const char* type) {
-        return [resource, type](const httplib::Request&, httplib::Response& response) {
-            response.set_content(Resource(resource), type);
-            response.set_header("Cache-Control", "no-cache");
-            response.set_header("X-Content-Type-Options", "nosniff");
-            response.set_header("Content-Security-Policy",
-                                "default-src 'self'; img-src 'self' blob: data:; "
-                                "style-src 'self'; frame-ancestors 'none'");
-        };
+std::optional<HttpResponse> SealService::Screen(const HttpRequest& request) {
+    HttpResponse response;
+    const auto refuse = [&](const RequestError& error) {
+        AnswerError(response, error);
+        return std::optional<HttpResponse>(std::move(response));
     };
-    server.Get("/", page(":/page/index.html", "text/html; charset=utf-8"));
-    server.Get("/page.js", page(":/page/page.js", "text/javascript; charset=utf-8"));
-    server.Get("/page.css", page(":/page/page.css", "text/css; charset=utf-8"));
-    server.Get("/api/v1/openapi.json", page(":/page/openapi.json", kJson));
+    if (request.target.size() > kMaxTargetBytes) {
+        return refuse({414, "the address is too long", ""});
+    }
+    if (auto framing = AmbiguousFraming(request)) {
+        // What follows on the connection cannot be told apart from this request's body.
+        return refuse(*framing);
+    }
+    if (const std::string length = request.Header("Content-Length");
+        !length.empty() && (length.size() > 18 || std::stoull(length) > m_options.maxBodyBytes)) {
+        return refuse({413, "the request is too large", ""});
+    }
+    if (const char* allowed = AllowedMethods(request.path)) {
+        const std::string_view methods(allowed);
+        if (request.method == "OPTIONS") {
+            response.status = 204;
+            response.SetHeader("Allow", allowed);
+            return response;
+        }
+        if (methods.find(request.method + ",") == std::string_view::npos &&
+            !methods.ends_with(" " + request.method)) {
+            response.SetHeader("Allow", allowed);
+            return refuse({405, "this resource does not take " + request.method, ""});
+        }
+    }
+    if (request.method == "POST" && request.path == "/api/v1/seal" &&
+        MediaType(request.Header("Content-Type")) != kJson) {
+        return refuse({415, "send the design as application/json", ""});
+    }
+    return std::nullopt;
+}
 
-    server.Post("/api/v1/seal",
-                [this](const httplib::Request& request, httplib::Response& response) {
-                    AnswerSeal(ParseJsonDesign(QByteArray::fromStdString(request.body), m_options),
-                               request, response, false);
-                });
-    server.Get("/api/v1/seal",
-               [this](const httplib::Request& request, httplib::Response& response) {
-                   AnswerSeal(ParseQueryDesign(request.params, m_options), request, response, true);
-               });
-    server.Get("/api/v1/forms", [](const httplib::Request&, httplib::Response& response) {
+bool SealService::Draws(const HttpRequest& request) {
+    return request.path == "/api/v1/seal";
+}
+
+void SealService::Answer(const HttpRequest& request, HttpResponse& response) {
+    const std::string& path = request.path;
+    const bool get = request.method == "GET" || request.method == "HEAD";
+    const auto page = [&](const char* resource, const char* type) {
+        response.SetContent(Resource(resource), type);
+        response.SetHeader("Cache-Control", "no-cache");
+        response.SetHeader("X-Content-Type-Options", "nosniff");
+        response.SetHeader("Content-Security-Policy",
+                           "default-src 'self'; img-src 'self' blob: data:; "
+                           "style-src 'self'; frame-ancestors 'none'");
+    };
+    if (path == "/api/v1/seal" && request.method == "POST") {
+        AnswerSeal(ParseJsonDesign(QByteArray::fromStdString(request.body), m_options), request,
+                   response, false);
+    } else if (path == "/api/v1/seal" && get) {
+        AnswerSeal(ParseQueryDesign(request.params, m_options), request, response, true);
+    } else if (path == "/" && get) {
+        page(":/page/index.html", "text/html; charset=utf-8");
+    } else if (path == "/page.js" && get) {
+        page(":/page/page.js", "text/javascript; charset=utf-8");
+    } else if (path == "/page.css" && get) {
+        page(":/page/page.css", "text/css; charset=utf-8");
+    } else if (path == "/api/v1/openapi.json" && get) {
+        page(":/page/openapi.json", kJson);
+    } else if (path == "/api/v1/forms" && get) {
         static const std::string forms = JsonText(FormsDocument());
-        response.set_content(forms, kJson);
-    });
-    server.Get("/api/v1/defaults", [](const httplib::Request&, httplib::Response& response) {
+        response.SetContent(forms, kJson);
+    } else if (path == "/api/v1/defaults" && get) {
         static const std::string defaults = JsonText(DesignOf(SealSettings{}, SealExtras{}));
-        response.set_content(defaults, kJson);
-    });
-    server.Get("/healthz", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(R"({"status":"ok"})", kJson);
-    });
-    server.Get("/metrics", [this](const httplib::Request&, httplib::Response& response) {
-        response.set_content(m_metrics.Exposition(m_pool.Drawing() + m_pathsPool.Drawing(),
-                                                  m_pool.Waiting() + m_pathsPool.Waiting()),
-                             "text/plain; version=0.0.4");
-    });
+        response.SetContent(defaults, kJson);
+    } else if (path == "/healthz" && get) {
+        response.SetContent(R"({"status":"ok"})", kJson);
+    } else if (path == "/metrics" && get) {
+        response.SetContent(m_metrics.Exposition(m_pool.Drawing() + m_pathsPool.Drawing(),
+                                                 m_pool.Waiting() + m_pathsPool.Waiting()),
+                            "text/plain; version=0.0.4");
+    } else {
+        AnswerError(response, {404, "no such resource", ""});
+    }
+}
 
-    // Errors the library decides (413, 414, 404, a request it cannot read) get a JSON body too.
-    server.set_error_handler([this](const httplib::Request&, httplib::Response& response) {
-        if (!response.body.empty()) {
-            return;
-        }
-        const int status = response.status;
-        const char* message = status == 404   ? "no such resource"
-                              : status == 413 ? "the request is too large"
-                              : status == 414 ? "the address is too long"
-                              : status == 405 ? "this resource does not take that method"
-                                              : "the request cannot be read";
+void SealService::Answered(const HttpRequest& request, const HttpResponse& response,
+                           double seconds) {
+    const std::string route = RouteOf(request.path);
+    m_metrics.Request(route, response.status, seconds);
+    if (m_options.logRequests) {
+        std::fprintf(stderr, "sealserver: %s %s %s %d %zu bytes %.1f ms\n",
+                     request.remoteAddress.empty() ? "-" : request.remoteAddress.c_str(),
+                     request.method.empty() ? "-" : request.method.c_str(), route.c_str(),
+                     response.status, response.body.size(), seconds * 1000);
+    }
+}
+
+HttpHandlers SealService::Handlers() {
+    HttpHandlers h;
+    h.screen = [this](const HttpRequest& request) { return Screen(request); };
+    h.slow = [](const HttpRequest& request) { return Draws(request); };
+    h.answer = [this](const HttpRequest& request, HttpResponse& response) {
+        Answer(request, response);
+    };
+    h.error = [this](int status, const std::string& message) {
+        HttpResponse response;
         AnswerError(response, {status, message, ""});
-    });
-    server.set_exception_handler(
-        [this](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-            AnswerError(response, {500, "the server failed to answer this request", ""});
-        });
-    server.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-        // A request the library refused before routing it (a line it could not read, an address
-        // too long) was never started here: it is counted, not timed.
-        const bool timed = t_started != Clock::time_point();
-        const double seconds =
-            timed ? std::chrono::duration<double>(Clock::now() - t_started).count() : -1;
-        t_started = Clock::time_point();
-        m_metrics.Request(RouteOf(request.path), response.status, seconds);
-        if (m_options.logRequests) {
-            const std::string time = timed ? std::to_string(seconds * 1000) : std::string("-");
-            std::fprintf(stderr, "sealserver: %s %s %s %d %zu bytes %.*s ms\n",
-                         request.remote_addr.empty() ? "-" : request.remote_addr.c_str(),
-                         request.method.empty() ? "-" : request.method.c_str(),
-                         RouteOf(request.path).c_str(), response.status, response.body.size(),
-                         static_cast<int>(timed ? time.find('.') + 2 : time.size()), time.c_str());
-        }
-    });
+        return response;
+    };
+    h.answered = [this](const HttpRequest& request, const HttpResponse& response, double seconds) {
+        Answered(request, response, seconds);
+    };
+    return h;
+}
+
+HttpLimits SealService::Limits() const {
+    HttpLimits l;
+    l.connections = m_options.connections;
+    l.connectionsPerAddress = m_options.connectionsPerAddress;
+    l.headSeconds = m_options.readTimeoutSec;
+    l.idleSeconds = std::max(m_options.keepAliveSec, m_options.writeTimeoutSec);
+    l.requestsPerConnection = m_options.keepAliveRequests;
+    l.maxBodyBytes = m_options.maxBodyBytes;
+    // Every drawing waits in the render pools, whose threads are the cores'; a worker more for
+    // each waiting place keeps the queue's order.
+    l.workers = RenderThreads(m_options) * 2 + std::min(m_options.waitingRenders, 64);
+    return l;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The HTTP service: every route in one place (Route), each answered by a small handler, with
+// The HTTP service: every route in one place (Answer), each answered by a small handler, with
 // the limits of ServiceOptions and the errors decided once: a JSON body {"error": …, "key": …}
 // with the status that says why (400 a bad design, 404, 413 too large, 415 not JSON, 503 too
 // busy, 500 for a fault of ours, never with its details).
@@ -13,6 +13,7 @@
 //   GET  /api/v1/openapi.json   this API described
 //   GET  /healthz, GET /metrics
 
+#include "HttpServer.h"
 #include "LayoutCheck.h"
 #include "Metrics.h"
 #include "RenderPool.h"
@@ -20,15 +21,10 @@
 #include "ServiceOptions.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-} // namespace httplib
 
 // The image of a request, drawn: its bytes, or the error that kept it from being drawn. The
 // request is prepared first (PrepareSeal), and the whole is held to options.renderTimeLimitMs.
@@ -42,21 +38,21 @@ class SealService {
   public:
     explicit SealService(ServiceOptions options);
 
-    // Sets the server's routes, handlers, limits and timeouts.
-    void Route(httplib::Server& server);
-
-    // Lets connections that arrive together wait to be accepted. The library listens with a
-    // backlog of 5: 64 clients connecting at once overflow it, and the connections it drops
-    // fail or wait a second for a retransmission. Call after the server is bound.
-    void AcceptBursts();
-    static constexpr int kListenBacklog = 1024;
+    // What the HTTP server calls: the screen of every head, the routes, the errors and the
+    // log; and the limits it holds connections to.
+    HttpHandlers Handlers();
+    HttpLimits Limits() const;
 
     const ServiceOptions& Options() const { return m_options; }
 
   private:
-    void AnswerSeal(const ParsedRequest& parsed, const httplib::Request& request,
-                    httplib::Response& response, bool cacheable);
-    void AnswerError(httplib::Response& response, const RequestError& error);
+    std::optional<HttpResponse> Screen(const HttpRequest& request);
+    static bool Draws(const HttpRequest& request);
+    void Answer(const HttpRequest& request, HttpResponse& response);
+    void Answered(const HttpRequest& request, const HttpResponse& response, double seconds);
+    void AnswerSeal(const ParsedRequest& parsed, const HttpRequest& request, HttpResponse& response,
+                    bool cacheable);
+    void AnswerError(HttpResponse& response, const RequestError& error);
 
     ServiceOptions m_options;
     std::string m_fontsFingerprint; // the fonts' files, part of every entity tag
@@ -68,5 +64,4 @@ class SealService {
     // before it; and the cheap pixel-exact images never wait behind costly ones.
     RenderPool m_pool;
     RenderPool m_pathsPool;
-    int m_listening = -1; // the listening socket, once bound
 };

@@ -25,9 +25,11 @@ struct ServiceOptions {
     // The time one request's image may take to be prepared and drawn; a design that takes
     // longer is answered 400, naming the limit, and its thread is free again soon after.
     int renderTimeLimitMs = 20000;
-    // Connections served at once; each holds a thread while its client keeps it. A client that
-    // sends nothing for readTimeoutSec, or keeps a connection idle for keepAliveSec, loses it.
-    int connections = 256;
+    // Connections held at once (each costs some memory, no thread), and from one address. A
+    // request's head must be whole readTimeoutSec after its connection opens (or after the last
+    // answer and keepAliveSec more); a connection quiet for keepAliveSec is closed.
+    int connections = 4096;
+    int connectionsPerAddress = 256;
     int readTimeoutSec = 5;
     int writeTimeoutSec = 5;
     int keepAliveSec = 5;

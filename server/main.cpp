@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <httplib.h>
 #include <iostream>
 #include <netdb.h>
 #include <pthread.h>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -28,9 +28,13 @@ Serves the seal designer's page and its HTTP API (/api/v1/seal, /api/v1/forms,
                        drawn as paths (default: one per core)
   --queue N            requests that may wait to be drawn (default 64); more
                        are answered 503 at once
-  --connections N      connections served at once, 1 to 1024 (default 256)
-  --timeout SEC        a client silent this long mid-request, or idle between
-                       requests, loses its connection (default 5)
+  --connections N      connections held at once, 1 to 65536 (default 4096);
+                       they cost memory, not threads
+  --per-address N      connections one client address may hold, 1 to 65536
+                       (default 256)
+  --timeout SEC        a request's head not whole this long after its
+                       connection opened, or a connection idle this long
+                       between requests, loses its connection (default 5)
   --max-side N         widest BMP or PNG drawn, in pixels (default 4000)
   --time-limit SEC     the time one image may take to draw (default 20); a
                        design that takes longer is refused, naming the limit
@@ -134,11 +138,12 @@ std::string Parse(int argc, char** argv, ServiceOptions& options, bool* help, bo
             }
             options.readTimeoutSec = options.writeTimeoutSec = options.keepAliveSec = seconds;
         } else if (arg == "--connections") {
-            // Each connection is served by a thread of its own: thousands of them would hold
-            // gigabytes of stacks before any request came.
-            if (!next() || !ReadCount(value, 1, 1024, &options.connections)) {
-                return "--connections takes a number from 1 to 1024 (each connection is served "
-                       "by a thread of its own)";
+            if (!next() || !ReadCount(value, 1, 65536, &options.connections)) {
+                return "--connections takes a number from 1 to 65536";
+            }
+        } else if (arg == "--per-address") {
+            if (!next() || !ReadCount(value, 1, 65536, &options.connectionsPerAddress)) {
+                return "--per-address takes a number from 1 to 65536";
             }
         } else if (arg == "--time-limit") {
             int seconds = 0;
@@ -196,50 +201,30 @@ int main(int argc, char** argv) {
     g_qtMessages = qInstallMessageHandler(QuietSessionNotice);
     QGuiApplication app(qtArgc, qtArgv);
 
-    SealService service(options);
-    httplib::Server server;
-    service.Route(server);
-    int port = options.port;
-    if (port == 0) {
-        port = server.bind_to_any_port(options.host);
-    } else if (!server.bind_to_port(options.host, port)) {
-        port = -1;
+    // Every connection is a descriptor: as many as the system lets this process have.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
     }
-    if (port <= 0) {
-        const int error = errno;
-        // The library looks the host up itself and leaves errno as it was when it cannot.
-        addrinfo hints{};
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const int lookup = ::getaddrinfo(options.host.c_str(), nullptr, &hints, &found);
-        if (found) {
-            ::freeaddrinfo(found);
-        }
+
+    SealService service(options);
+    HttpServer server(service.Limits(), service.Handlers());
+    if (std::string problem; !server.Start(options.host, options.port, &problem)) {
         std::cerr << "sealserver: cannot listen on " << options.host << ":" << options.port << ": "
-                  << (lookup != 0
-                          ? "no such host or address (" + std::string(gai_strerror(lookup)) + ")"
-                          : std::string(std::strerror(error)))
-                  << '\n';
+                  << problem << '\n';
         return 1;
     }
-    service.AcceptBursts();
     const bool v6 = options.host.find(':') != std::string::npos;
     std::cerr << "sealserver: listening on http://" << (v6 ? "[" : "") << options.host
-              << (v6 ? "]" : "") << ":" << port << "/" << std::endl;
+              << (v6 ? "]" : "") << ":" << server.Port() << "/" << std::endl;
 
-    std::thread stopper([&server, stopping] {
-        int signal = 0;
-        sigwait(&stopping, &signal);
-        std::cerr << "sealserver: " << (signal == SIGTERM ? "SIGTERM" : "SIGINT")
-                  << ": finishing the requests in flight" << std::endl;
-        server.stop();
-    });
-    const bool listened = server.listen_after_bind();
-    if (!listened) {
-        // The listening socket failed: wake the stopper so the process can end.
-        pthread_kill(stopper.native_handle(), SIGTERM);
-    }
-    stopper.join();
+    int signal = 0;
+    sigwait(&stopping, &signal);
+    std::cerr << "sealserver: " << (signal == SIGTERM ? "SIGTERM" : "SIGINT")
+              << ": finishing the requests in flight" << std::endl;
+    // A drawing in flight ends within its time limit; its answer is then sent.
+    server.Stop(std::chrono::milliseconds(options.renderTimeLimitMs + 5000));
     std::cerr << "sealserver: stopped" << std::endl;
-    return listened ? 0 : 1;
+    return 0;
 }

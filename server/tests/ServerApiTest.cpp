@@ -4,6 +4,10 @@
 #include "RandomDesigns.h"
 #include "ServerProcess.h"
 
+#include <sys/resource.h>
+
+#include <fstream>
+
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
@@ -639,6 +643,8 @@ TEST_F(ServerApiTest, MethodsRangesMediaTypesAndValidatorsAreHttps) {
         const auto conditional = client.Get(query, {{"If-None-Match", field}});
         ASSERT_TRUE(conditional);
         EXPECT_EQ(conditional->status, 304) << field;
+        // A 304 has no body and claims none.
+        EXPECT_FALSE(conditional->has_header("Content-Length")) << field;
     }
     const auto other = client.Get(query, {{"If-None-Match", "\"other\""}});
     ASSERT_TRUE(other);
@@ -654,6 +660,11 @@ TEST_F(ServerApiTest, AmbiguousFramingIsRefusedAndTheConnectionClosed) {
     std::string manyFields = "GET /healthz HTTP/1.1\r\nHost: x\r\n";
     for (int i = 0; i < 200; ++i) {
         manyFields += "X-" + std::to_string(i) + ": y\r\n";
+    }
+    // Ninety fields of 500 bytes: each short enough, together more than a head may be.
+    std::string bigHead = "GET /healthz HTTP/1.1\r\nHost: x\r\n";
+    for (int i = 0; i < 90; ++i) {
+        bigHead += "X-" + std::to_string(i) + ": " + std::string(500, 'b') + "\r\n";
     }
     struct Case {
         const char* name;
@@ -671,6 +682,17 @@ TEST_F(ServerApiTest, AmbiguousFramingIsRefusedAndTheConnectionClosed) {
          "400"},
         {"HTTP/1.1 without Host", "GET /healthz HTTP/1.1\r\n\r\n", "400"},
         {"too many fields", manyFields + "\r\n", "431"},
+        {"a negative length", post + "Content-Length: -1\r\n\r\n" + body, "400"},
+        {"a length past any number", post + "Content-Length: 99999999999999999999\r\n\r\n" + body,
+         "400"},
+        {"a space before the colon", "GET /healthz HTTP/1.1\r\nHost: x\r\nX-A : b\r\n\r\n", "400"},
+        {"lines ended by LF alone", "GET /healthz HTTP/1.1\nHost: x\n\n", "400"},
+        {"no request line", "GARBAGE\r\n\r\n", "400"},
+        {"a bad chunk", post + "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n", "400"},
+        {"one field too long",
+         "GET /healthz HTTP/1.1\r\nHost: x\r\nX-A: " + std::string(9000, 'a') + "\r\n\r\n", "431"},
+        {"a head too large", bigHead + "\r\n", "431"},
+        {"a length over the limit", post + "Content-Length: 100000\r\n\r\n" + body, "413"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -684,6 +706,20 @@ TEST_F(ServerApiTest, AmbiguousFramingIsRefusedAndTheConnectionClosed) {
         0u);
     const std::string good = post + "Content-Length: 17\r\nConnection: close\r\n\r\n" + body;
     EXPECT_EQ(RawExchange(s_server->Port(), good).rfind("HTTP/1.1 200", 0), 0u);
+    // Three requests sent at once on one connection: three answers, in the order asked.
+    const std::string pipelined =
+        RawExchange(s_server->Port(), "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"
+                                      "GET /nothing HTTP/1.1\r\nHost: x\r\n\r\n"
+                                      "GET /api/v1/forms HTTP/1.1\r\nHost: x\r\n"
+                                      "Connection: close\r\n\r\n");
+    const std::size_t first = pipelined.find("HTTP/1.1 200");
+    const std::size_t second = pipelined.find("HTTP/1.1 404");
+    const std::size_t third = pipelined.find("HTTP/1.1 200", second);
+    EXPECT_EQ(first, 0u) << pipelined;
+    EXPECT_NE(second, std::string::npos) << pipelined;
+    EXPECT_NE(third, std::string::npos) << pipelined;
+    EXPECT_LT(first, second);
+    EXPECT_NE(pipelined.find("\"forms\"", third), std::string::npos) << pipelined;
 }
 
 // A hangup leaves the service running; requests refused before they were read are counted but
@@ -716,28 +752,165 @@ TEST(ServerRunning, HangupsBadRequestLinesAndUnknownHostsAreHandled) {
     EXPECT_NE(unknown.Errors().find("no such host"), std::string::npos) << unknown.Errors();
 }
 
-TEST(ServerRunning, SlowClientsCannotHoldEveryConnection) {
-    ServerProcess server({"--quiet", "--connections", "4", "--timeout", "1"});
-    ASSERT_TRUE(server.Started()) << server.Errors();
-    std::vector<int> stalled;
-    for (int i = 0; i < 8; ++i) {
-        stalled.push_back(StalledConnection(server.Port()));
-        ASSERT_GE(stalled.back(), 0);
+// A connection from a given loopback address (127.0.0.2 is another client), or -1.
+int ConnectFrom(int port, const char* from) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &source.sin_addr);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
     }
-    // Every connection thread holds a silent client; each loses it after the timeout, and an
-    // honest request is answered.
-    const auto started = std::chrono::steady_clock::now();
-    httplib::Client client("127.0.0.1", server.Port());
-    client.set_read_timeout(30, 0);
-    const auto result = client.Get("/healthz");
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, 200);
-    EXPECT_LT(seconds, 10);
-    for (const int fd : stalled) {
+    return fd;
+}
+
+// Whether the server has closed the connection: a read finds its end (or the connection reset)
+// within `wait`.
+bool ClosedWithin(int fd, std::chrono::milliseconds wait) {
+    timeval limit{static_cast<time_t>(wait.count() / 1000),
+                  static_cast<suseconds_t>(wait.count() % 1000 * 1000)};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n == 0 || (n < 0 && errno == ECONNRESET)) {
+            return true;
+        }
+        if (n < 0) {
+            return false; // the wait passed
+        }
+    }
+}
+
+// The resident memory of a process, in bytes.
+long ResidentBytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6)) * 1024;
+        }
+    }
+    return -1;
+}
+
+// Two thousand clients each sending its head a line every half second hold no thread: an
+// honest request is answered at once beside them.
+TEST(ServerRunning, TwoThousandTricklingClientsLeaveTheServerFree) {
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    ASSERT_GE(files.rlim_cur, 2200u) << "too few descriptors for this test";
+    ServerProcess server({"--quiet", "--per-address", "4096", "--timeout", "60"});
+    ASSERT_TRUE(server.Started()) << server.Errors();
+    std::vector<int> trickling;
+    for (int i = 0; i < 2000; ++i) {
+        const int fd = StalledConnection(server.Port());
+        ASSERT_GE(fd, 0) << i;
+        trickling.push_back(fd);
+    }
+    double slowest = 0;
+    for (int round = 0; round < 3; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (const int fd : trickling) {
+            (void)!::send(fd, "X-Slow: y\r\n", 11, MSG_NOSIGNAL);
+        }
+        const auto started = std::chrono::steady_clock::now();
+        httplib::Client client("127.0.0.1", server.Port());
+        client.set_read_timeout(10, 0);
+        const auto health = client.Get("/healthz");
+        const auto image = client.Get("/api/v1/seal?main-text=abc");
+        slowest = std::max(
+            slowest,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        ASSERT_TRUE(health && image) << "round " << round;
+        EXPECT_EQ(health->status, 200);
+        EXPECT_EQ(image->status, 200);
+    }
+    EXPECT_LT(slowest, 1.0);
+    for (const int fd : trickling) {
         ::close(fd);
     }
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+// A head sent a line at a time is cut when its time is up, however busy its client keeps it;
+// one address holds only its share of the connections, and another is served beside it.
+TEST(ServerRunning, AHeadMustBeWholeInTimeAndOneAddressHoldsOnlyItsShare) {
+    ServerProcess server({"--quiet", "--timeout", "1", "--per-address", "4"});
+    ASSERT_TRUE(server.Started()) << server.Errors();
+    const int trickler = StalledConnection(server.Port());
+    ASSERT_GE(trickler, 0);
+    const auto started = std::chrono::steady_clock::now();
+    bool cut = false;
+    for (int i = 0; i < 25 && !cut; ++i) {
+        cut = ::send(trickler, "X-Slow: y\r\n", 11, MSG_NOSIGNAL) < 0 ||
+              ClosedWithin(trickler, std::chrono::milliseconds(200));
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_TRUE(cut);
+    EXPECT_LT(seconds, 3.0);
+    ::close(trickler);
+
+    std::vector<int> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(StalledConnection(server.Port()));
+        ASSERT_GE(held.back(), 0);
+    }
+    const int fifth = ConnectTo(server.Port());
+    ASSERT_GE(fifth, 0);
+    EXPECT_TRUE(ClosedWithin(fifth, std::chrono::milliseconds(500)));
+    ::close(fifth);
+    const int other = ConnectFrom(server.Port(), "127.0.0.2");
+    ASSERT_GE(other, 0);
+    const char request[] = "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(::write(other, request, sizeof request - 1),
+              static_cast<ssize_t>(sizeof request - 1));
+    char answer[64] = {};
+    EXPECT_GT(::read(other, answer, sizeof answer - 1), 0);
+    EXPECT_EQ(std::string(answer).rfind("HTTP/1.1 200", 0), 0u) << answer;
+    ::close(other);
+    for (const int fd : held) {
+        ::close(fd);
+    }
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+// A million header lines (41 MB) are refused after the first few kilobytes; the server's
+// memory stays where it was.
+TEST(ServerRunning, AHeaderFloodIsRefusedWithFlatMemory) {
+    ServerProcess server({"--quiet"});
+    ASSERT_TRUE(server.Started()) << server.Errors();
+    httplib::Client client("127.0.0.1", server.Port());
+    ASSERT_TRUE(client.Get("/healthz"));
+    const long before = ResidentBytes(server.Pid());
+    ASSERT_GT(before, 0);
+    for (int flood = 0; flood < 3; ++flood) {
+        const int fd = StalledConnection(server.Port());
+        ASSERT_GE(fd, 0);
+        std::string lines;
+        for (int i = 0; i < 10000; ++i) {
+            lines += "X-Flood: 0123456789012345678901234567890\r\n";
+        }
+        for (int i = 0; i < 100; ++i) {
+            if (::send(fd, lines.data(), lines.size(), MSG_NOSIGNAL) < 0) {
+                break; // refused and closed
+            }
+        }
+        ::close(fd);
+    }
+    const long after = ResidentBytes(server.Pid());
+    EXPECT_LT(after - before, 16L << 20) << before << " -> " << after;
+    const auto health = client.Get("/healthz");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
     EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
 
@@ -929,7 +1102,7 @@ TEST(ServerRunning, BadOptionsAndABusyPortAreRefused) {
     EXPECT_EQ(RunProgram({SEALSERVER, "--listen", "localhost"}), 2);
     EXPECT_EQ(RunProgram({SEALSERVER, "--renders", "0"}), 2);
     EXPECT_EQ(RunProgram({SEALSERVER, "--fonts", "/nonexistent/folder"}), 2);
-    EXPECT_EQ(RunProgram({SEALSERVER, "--connections", "20000"}), 2); // not 20,000 threads
+    EXPECT_EQ(RunProgram({SEALSERVER, "--connections", "100000"}), 2);
     ServerProcess first({"--quiet"});
     ASSERT_TRUE(first.Started());
     EXPECT_EQ(RunProgram({SEALSERVER, "--listen", "127.0.0.1:" + std::to_string(first.Port())}), 1);

@@ -1,0 +1,437 @@
+#include "HttpServer.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The Date field: an IMF-fixdate, as every answer of a server with a clock carries.
+std::string HttpDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[64];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    return text;
+}
+
+} // namespace
+
+struct HttpServer::Impl {
+    class Session;
+
+    HttpLimits limits;
+    HttpHandlers handlers;
+    asio::io_context io{1};
+    // The network thread runs until stopped, even while every request is with a worker.
+    asio::executor_work_guard<asio::io_context::executor_type> running{io.get_executor()};
+    tcp::acceptor acceptor{io};
+    asio::steady_timer acceptRetry{io};
+    std::thread network;
+    int port = 0;
+
+    // On the network thread only.
+    int open = 0;
+    std::map<std::string, int> perAddress;
+    bool stopping = false;
+
+    // Requests read and not yet answered, for a stop that lets them finish.
+    std::mutex flightMutex;
+    std::condition_variable landed;
+    int inFlight = 0;
+
+    // Answers that may take long, each on a worker while its connection waits.
+    std::mutex workMutex;
+    std::condition_variable workArrived;
+    std::deque<std::function<void()>> work;
+    std::vector<std::thread> workers;
+    bool workersEnd = false;
+
+    void Flying(int change) {
+        const std::lock_guard<std::mutex> lock(flightMutex);
+        inFlight += change;
+        if (inFlight == 0) {
+            landed.notify_all();
+        }
+    }
+
+    void Post(std::function<void()> job) {
+        {
+            const std::lock_guard<std::mutex> lock(workMutex);
+            work.push_back(std::move(job));
+        }
+        workArrived.notify_one();
+    }
+
+    void Work() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(workMutex);
+                workArrived.wait(lock, [&] { return workersEnd || !work.empty(); });
+                if (work.empty()) {
+                    return;
+                }
+                job = std::move(work.front());
+                work.pop_front();
+            }
+            job();
+        }
+    }
+
+    void Answer(const HttpRequest& request, HttpResponse& response) {
+        try {
+            handlers.answer(request, response);
+        } catch (...) {
+            response = handlers.error(500, "the server failed to answer this request");
+        }
+    }
+
+    void Accept();
+};
+
+// One connection: its heads read against a deadline, each request screened, its body read,
+// answered, and the answer written before the next head is read (so pipelined requests are
+// answered in order). Everything here runs on the network thread but the answer of a slow
+// request.
+class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
+  public:
+    Session(Impl& server, tcp::socket socket, std::string address)
+        : m_server(server), m_socket(std::move(socket)), m_deadline(server.io),
+          m_address(std::move(address)) {}
+
+    void Start() { ReadHead(m_server.limits.headSeconds); }
+
+  private:
+    void Arm(int seconds) {
+        m_deadline.expires_after(std::chrono::seconds(seconds));
+        m_deadline.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec) {
+                // Late: the pending read or write ends with an error, and the session with it.
+                beast::error_code ignored;
+                self->m_socket.close(ignored);
+            }
+        });
+    }
+
+    void ReadHead(int seconds) {
+        if (m_server.stopping) {
+            Close();
+            return;
+        }
+        m_parser.emplace();
+        m_parser->header_limit(static_cast<std::uint32_t>(m_server.limits.maxHeadBytes));
+        m_parser->body_limit(m_server.limits.maxBodyBytes);
+        Arm(seconds);
+        http::async_read_header(
+            m_socket, m_buffer, *m_parser,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHead(ec); });
+    }
+
+    void OnHead(beast::error_code ec) {
+        if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted ||
+            ec == asio::error::eof || ec == asio::error::connection_reset ||
+            ec == asio::error::bad_descriptor || (ec && !m_socket.is_open())) {
+            Close(); // gone, quiet too long, or never sent a byte of a head
+            return;
+        }
+        m_request = HttpRequest{};
+        m_response = HttpResponse{};
+        m_started = Clock::now();
+        m_server.Flying(+1);
+        m_flying = true;
+        m_request.remoteAddress = m_address;
+        if (ec) {
+            // A head that cannot be read as HTTP/1.1 says, one too large, or one whose length
+            // is over the limit.
+            const bool large = ec == http::error::header_limit;
+            const bool long_ = ec == http::error::body_limit;
+            m_response = m_server.handlers.error(large   ? 431
+                                                 : long_ ? 413
+                                                         : 400,
+                                                 large   ? "the request's head is too large"
+                                                 : long_ ? "the request is too large"
+                                                         : "the request cannot be read");
+            m_response.close = true;
+            Send();
+            return;
+        }
+        const auto& head = m_parser->get();
+        m_request.method = std::string(head.method_string());
+        m_request.target = std::string(head.target());
+        m_request.version = head.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
+        SplitTarget(m_request.target, &m_request.path, &m_request.params);
+        for (const auto& field : head) {
+            m_request.headers.emplace_back(std::string(field.name_string()),
+                                           std::string(field.value()));
+        }
+        m_keepAlive = head.keep_alive();
+        if (std::optional<HttpResponse> refused = m_server.handlers.screen(m_request)) {
+            m_response = std::move(*refused);
+            m_response.close = true; // its body, if any, is left unread
+            Send();
+            return;
+        }
+        if (m_parser->is_done()) {
+            OnBody({});
+            return;
+        }
+        Arm(m_server.limits.headSeconds); // a body sent as slowly as a head is cut as soon
+        http::async_read(
+            m_socket, m_buffer, *m_parser,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnBody(ec); });
+    }
+
+    void OnBody(beast::error_code ec) {
+        if (ec) {
+            if (!m_socket.is_open() || ec == http::error::end_of_stream ||
+                ec == http::error::partial_message || ec == asio::error::eof ||
+                ec == asio::error::connection_reset) {
+                Close();
+                return;
+            }
+            m_response = m_server.handlers.error(ec == http::error::body_limit ? 413 : 400,
+                                                 ec == http::error::body_limit
+                                                     ? "the request is too large"
+                                                     : "the request cannot be read");
+            m_response.close = true;
+            Send();
+            return;
+        }
+        m_deadline.cancel();
+        m_request.body = std::move(m_parser->get().body());
+        if (!m_server.handlers.slow(m_request)) {
+            m_server.Answer(m_request, m_response);
+            Send();
+            return;
+        }
+        m_server.Post([self = shared_from_this()] {
+            self->m_server.Answer(self->m_request, self->m_response);
+            asio::post(self->m_server.io, [self] { self->Send(); });
+        });
+    }
+
+    void Send() {
+        ++m_answered;
+        const bool close = m_response.close || !m_keepAlive || m_server.stopping ||
+                           m_answered >= m_server.limits.requestsPerConnection;
+        if (m_server.handlers.answered) {
+            m_server.handlers.answered(
+                m_request, m_response,
+                std::chrono::duration<double>(Clock::now() - m_started).count());
+        }
+        m_out = {};
+        m_out.version(11);
+        m_out.result(static_cast<unsigned>(m_response.status));
+        m_out.set(http::field::date, HttpDate());
+        for (const auto& [name, value] : m_response.headers) {
+            m_out.insert(name, value);
+        }
+        if (close) {
+            m_out.set(http::field::connection, "close");
+        }
+        const int status = m_response.status;
+        if (status == 304 || status == 204 || status < 200) {
+            // No body, and no length that would claim one.
+        } else if (m_request.method == "HEAD") {
+            m_out.content_length(m_response.body.size());
+        } else {
+            m_out.body() = std::move(m_response.body);
+            m_out.content_length(m_out.body().size());
+        }
+        m_closeAfter = close;
+        Arm(m_server.limits.idleSeconds); // a reader too slow for the answer loses it
+        m_serializer.emplace(m_out);
+        if (m_request.method == "HEAD") {
+            http::async_write_header(
+                m_socket, *m_serializer,
+                [self = shared_from_this()](beast::error_code ec, std::size_t) { self->Sent(ec); });
+        } else {
+            http::async_write(
+                m_socket, *m_serializer,
+                [self = shared_from_this()](beast::error_code ec, std::size_t) { self->Sent(ec); });
+        }
+    }
+
+    void Sent(beast::error_code ec) {
+        m_serializer.reset();
+        Land();
+        if (ec || m_closeAfter) {
+            Close();
+            return;
+        }
+        ReadHead(m_server.limits.idleSeconds + m_server.limits.headSeconds);
+    }
+
+    void Land() {
+        if (m_flying) {
+            m_flying = false;
+            m_server.Flying(-1);
+        }
+    }
+
+    void Close() {
+        if (m_closed) {
+            return;
+        }
+        m_closed = true;
+        Land();
+        m_deadline.cancel();
+        beast::error_code ignored;
+        m_socket.shutdown(tcp::socket::shutdown_send, ignored);
+        m_socket.close(ignored);
+        --m_server.open;
+        if (--m_server.perAddress[m_address] <= 0) {
+            m_server.perAddress.erase(m_address);
+        }
+    }
+
+    Impl& m_server;
+    tcp::socket m_socket;
+    asio::steady_timer m_deadline;
+    std::string m_address;
+    beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::string_body>> m_parser;
+    HttpRequest m_request;
+    HttpResponse m_response;
+    http::response<http::string_body> m_out;
+    std::optional<http::serializer<false, http::string_body>> m_serializer;
+    Clock::time_point m_started;
+    int m_answered = 0;
+    bool m_keepAlive = true;
+    bool m_closeAfter = false;
+    bool m_flying = false;
+    bool m_closed = false;
+};
+
+void HttpServer::Impl::Accept() {
+    acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !acceptor.is_open()) {
+            return;
+        }
+        if (ec) {
+            // Out of descriptors, most likely: try again shortly rather than spin.
+            acceptRetry.expires_after(std::chrono::milliseconds(50));
+            acceptRetry.async_wait([this](beast::error_code e) {
+                if (!e) {
+                    Accept();
+                }
+            });
+            return;
+        }
+        beast::error_code ignored;
+        const tcp::endpoint peer = socket.remote_endpoint(ignored);
+        std::string address = ignored ? std::string() : peer.address().to_string();
+        if (stopping || open >= limits.connections ||
+            perAddress[address] >= limits.connectionsPerAddress) {
+            if (perAddress[address] == 0) {
+                perAddress.erase(address);
+            }
+            socket.close(ignored); // over a limit: closed at once, holding nothing
+        } else {
+            socket.set_option(tcp::no_delay(true), ignored);
+            ++open;
+            ++perAddress[address];
+            std::make_shared<Session>(*this, std::move(socket), std::move(address))->Start();
+        }
+        Accept();
+    });
+}
+
+HttpServer::HttpServer(HttpLimits limits, HttpHandlers handlers) : m(std::make_unique<Impl>()) {
+    m->limits = limits;
+    m->handlers = std::move(handlers);
+}
+
+HttpServer::~HttpServer() {
+    Stop(std::chrono::milliseconds(0));
+}
+
+int HttpServer::Port() const {
+    return m->port;
+}
+
+bool HttpServer::Start(const std::string& host, int port, std::string* error) {
+    beast::error_code ec;
+    tcp::resolver resolver(m->io);
+    const auto found = resolver.resolve(
+        host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+    if (ec || found.empty()) {
+        *error = "no such host or address (" + ec.message() + ")";
+        return false;
+    }
+    for (const auto& entry : found) {
+        beast::error_code tried;
+        tcp::acceptor acceptor(m->io);
+        acceptor.open(entry.endpoint().protocol(), tried);
+        // A restart binds at once; a second server on a port in use is refused, not shared.
+        if (!tried) {
+            acceptor.set_option(asio::socket_base::reuse_address(true), tried);
+        }
+        if (!tried) {
+            acceptor.bind(entry.endpoint(), tried);
+        }
+        // Clients that connect together wait to be accepted (the kernel caps it at somaxconn).
+        if (!tried) {
+            acceptor.listen(1024, tried);
+        }
+        if (!tried) {
+            m->acceptor = std::move(acceptor);
+            break;
+        }
+        ec = tried;
+    }
+    if (!m->acceptor.is_open()) {
+        *error = ec.message();
+        return false;
+    }
+    m->port = m->acceptor.local_endpoint().port();
+    m->Accept();
+    for (int i = 0; i < std::max(1, m->limits.workers); ++i) {
+        m->workers.emplace_back([this] { m->Work(); });
+    }
+    m->network = std::thread([this] { m->io.run(); });
+    return true;
+}
+
+void HttpServer::Stop(std::chrono::milliseconds grace) {
+    if (!m->network.joinable()) {
+        return;
+    }
+    asio::post(m->io, [this] {
+        m->stopping = true;
+        beast::error_code ignored;
+        m->acceptor.close(ignored);
+        m->acceptRetry.cancel();
+    });
+    {
+        std::unique_lock<std::mutex> lock(m->flightMutex);
+        m->landed.wait_for(lock, grace, [&] { return m->inFlight == 0; });
+    }
+    m->io.stop();
+    m->network.join();
+    {
+        const std::lock_guard<std::mutex> lock(m->workMutex);
+        m->workersEnd = true;
+    }
+    m->workArrived.notify_all();
+    for (std::thread& worker : m->workers) {
+        worker.join();
+    }
+    m->workers.clear();
+}
