@@ -178,7 +178,7 @@ void BM_ServerHttp(benchmark::State& state) {
     double seconds = 0;
     const double cpuBefore = CpuMs(server.Pid());
     for (auto _ : state) {
-        seconds = RunSpread(kClients, RequestsFor(workload), latencies,
+        seconds = RunSpread(static_cast<int>(state.range(1)), RequestsFor(workload), latencies,
                             HttpWork{workload, server.Port(), &failures});
     }
     if (failures) {
@@ -264,9 +264,9 @@ BENCHMARK(BM_ServerInProcess)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+// At 1, 16, 64 and 256 clients at once, each keeping its connection.
 BENCHMARK(BM_ServerHttp)
-    ->Arg(kScale1)
-    ->Arg(kPrint42mm)
+    ->ArgsProduct({{kScale1, kPrint42mm}, {1, 16, 64, 256}})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
