@@ -20,8 +20,8 @@ RenderPool::~RenderPool() {
     }
 }
 
-bool RenderPool::Run(const std::function<void()>& work, std::chrono::milliseconds wait,
-                     double cost) {
+bool RenderPool::Run(const std::function<void()>& work, std::chrono::milliseconds wait, double cost,
+                     const std::string& client) {
     Task task;
     task.work = &work;
     task.cost = cost;
@@ -34,6 +34,20 @@ bool RenderPool::Run(const std::function<void()>& work, std::chrono::millisecond
         (waiting >= m_maxWaiting && !(cheap && TakenInTime(cost, wait)))) {
         return false;
     }
+    // A client new here starts level with the least served of those here, not below them all:
+    // it takes its turn beside them rather than every turn until it has caught up.
+    const auto [entry, added] = m_clients.try_emplace(client);
+    if (added) {
+        int least = -1;
+        for (const auto& [name, other] : m_clients) {
+            if (&other != &entry->second && (least < 0 || other.served < least)) {
+                least = other.served;
+            }
+        }
+        entry->second.served = std::max(0, least);
+    }
+    task.client = entry;
+    ++task.client->second.present;
     m_queue.push_back(&task);
     m_cheapWaitingCost += task.costly ? 0 : cost;
     m_queued.notify_all(); // the thread that may take it is not known
@@ -41,23 +55,40 @@ bool RenderPool::Run(const std::function<void()>& work, std::chrono::millisecond
     if (!task.changed.wait_for(lock, wait, [&] { return task.state != Task::State::Waiting; })) {
         m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &task));
         m_cheapWaitingCost -= task.costly ? 0 : cost;
+        Leave(task);
         return false;
     }
     task.changed.wait(lock, [&] { return task.state == Task::State::Done; });
+    Leave(task);
     if (task.failure) {
         std::rethrow_exception(task.failure);
     }
     return true;
 }
 
+void RenderPool::Leave(const Task& task) {
+    if (--task.client->second.present == 0) {
+        m_clients.erase(task.client);
+    }
+}
+
 std::deque<RenderPool::Task*>::iterator RenderPool::Next() {
-    const auto cheap =
-        std::find_if(m_queue.begin(), m_queue.end(), [](const Task* t) { return !t->costly; });
-    if (cheap != m_queue.end()) {
+    const auto fairest = [this](bool costly) {
+        auto best = m_queue.end();
+        for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+            if ((*it)->costly == costly &&
+                (best == m_queue.end() ||
+                 (*it)->client->second.served < (*best)->client->second.served)) {
+                best = it;
+            }
+        }
+        return best;
+    };
+    if (const auto cheap = fairest(false); cheap != m_queue.end()) {
         return cheap;
     }
     const int costlyThreads = std::max(1, Threads() - 1);
-    return m_costlyDrawing < costlyThreads ? m_queue.begin() : m_queue.end();
+    return m_costlyDrawing < costlyThreads ? fairest(true) : m_queue.end();
 }
 
 void RenderPool::Serve() {
@@ -73,6 +104,7 @@ void RenderPool::Serve() {
         m_queue.erase(next);
         m_cheapWaitingCost =
             m_queue.empty() ? 0 : m_cheapWaitingCost - (task->costly ? 0 : task->cost);
+        ++task->client->second.served;
         const auto started = std::chrono::steady_clock::now();
         task->state = Task::State::Running;
         task->changed.notify_one();

@@ -10,6 +10,10 @@
 // the pool has drawn so far), not by a count: hundreds of clients of small images are all
 // drawn, while `waiting` still bounds everything else.
 //
+// Work says whose it is, too: of the work of a kind waiting, a thread takes that of the client
+// it has served least while the client has work here, so one client asking for many images at
+// once does not keep another waiting behind all of them.
+//
 // Drawing on a few threads of its own, not on the connections' threads, keeps memory flat:
 // the fonts' caches are kept per thread (several megabytes each for a CJK face), so drawing on
 // whichever of hundreds of connection threads took the request would grow them without end.
@@ -19,7 +23,9 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -39,8 +45,10 @@ class RenderPool {
     // work not run, when every thread is busy and `waiting` pieces of work wait already, or
     // when no thread took it within `wait`. An exception work throws is thrown here.
     // cost is the work's expected cost in the unit of costlyFrom (an image's pixels); 0 when
-    // it is not known, which admits it by the count alone.
-    bool Run(const std::function<void()>& work, std::chrono::milliseconds wait, double cost = 0);
+    // it is not known, which admits it by the count alone. client names whose work it is (an
+    // address); work of no client is all one client's.
+    bool Run(const std::function<void()>& work, std::chrono::milliseconds wait, double cost = 0,
+             const std::string& client = {});
 
     // However cheap, no more work than this waits.
     static constexpr int kMostWaiting = 4096;
@@ -50,8 +58,14 @@ class RenderPool {
     int Threads() const { return static_cast<int>(m_threads.size()); }
 
   private:
+    // A client with work here: how much of it threads have taken, and how much is here.
+    struct Client {
+        int served = 0;
+        int present = 0;
+    };
     struct Task {
         const std::function<void()>* work;
+        std::map<std::string, Client>::iterator client;
         double cost = 0;
         bool costly = false;
         enum class State { Waiting, Running, Done } state = State::Waiting;
@@ -59,8 +73,10 @@ class RenderPool {
         std::condition_variable changed;
     };
     void Serve();
-    // The next task a thread may take, or end(): the first cheap one, else the first costly
-    // one while costly work leaves a thread free.
+    // The task's client has one piece of work fewer here (forgotten with its last).
+    void Leave(const Task& task);
+    // The next task a thread may take, or end(): a cheap one, else a costly one while costly
+    // work leaves a thread free; of those, the first of the client served least.
     std::deque<Task*>::iterator Next();
 
     const int m_maxWaiting;
@@ -75,6 +91,7 @@ class RenderPool {
     mutable std::mutex m_mutex;
     std::condition_variable m_queued;
     std::deque<Task*> m_queue;
+    std::map<std::string, Client> m_clients;
     int m_drawing = 0;
     bool m_stopping = false;
     std::vector<std::thread> m_threads;

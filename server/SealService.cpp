@@ -384,7 +384,8 @@ void SealService::AnswerSeal(const ParsedRequest& parsed, const HttpRequest& req
     std::variant<DrawnSeal, RequestError> drawn;
     RenderPool& pool = DrawsAsPaths(seal.job) ? m_pathsPool : m_pool;
     if (!pool.Run([&] { drawn = DrawSeal(seal, m_options); },
-                  std::chrono::milliseconds(m_options.renderWaitMs), ExpectedCost(seal.job))) {
+                  std::chrono::milliseconds(m_options.renderWaitMs), ExpectedCost(seal.job),
+                  request.remoteAddress)) {
         m_metrics.Rejected();
         AnswerError(response, {503, "too many seals are being drawn; try again in a moment", ""});
         return;

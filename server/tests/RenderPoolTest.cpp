@@ -23,9 +23,10 @@ struct Latch {
 
 // Starts Run on a thread of its own; its result arrives in the future.
 std::future<bool> RunAsync(RenderPool& pool, std::function<void()> work,
-                           std::chrono::milliseconds wait = 10s, double cost = 0) {
-    return std::async(std::launch::async, [&pool, work = std::move(work), wait, cost] {
-        return pool.Run(work, wait, cost);
+                           std::chrono::milliseconds wait = 10s, double cost = 0,
+                           std::string client = {}) {
+    return std::async(std::launch::async, [&pool, work = std::move(work), wait, cost, client] {
+        return pool.Run(work, wait, cost, client);
     });
 }
 
@@ -108,6 +109,41 @@ TEST(RenderPool, ServesWaitingWorkInTheOrderItCame) {
     }
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
     drawing.get();
+}
+
+// One client asking for many images at once does not keep another's waiting behind all of
+// them: the threads take turns between clients, each client's work in the order it came. A
+// client arriving later starts level with the others, not ahead of them all.
+TEST(RenderPool, ClientsTakeTurns) {
+    RenderPool pool(1, 16);
+    Latch latch;
+    auto drawing = RunAsync(
+        pool, [&] { latch.released.wait(); }, 10s, 0, "gate");
+    WaitUntil([&] { return pool.Drawing() == 1; });
+    std::mutex mutex;
+    std::vector<std::string> order;
+    std::vector<std::future<bool>> runs;
+    const auto ask = [&](const std::string& client, int n) {
+        runs.push_back(RunAsync(
+            pool,
+            [&, client, n] {
+                const std::lock_guard<std::mutex> lock(mutex);
+                order.push_back(client + std::to_string(n));
+            },
+            10s, 1000, client));
+        WaitUntil([&, size = runs.size()] { return pool.Waiting() == static_cast<int>(size); });
+    };
+    for (int n = 1; n <= 4; ++n) {
+        ask("a", n);
+    }
+    ask("b", 1);
+    ask("b", 2);
+    latch.Release();
+    drawing.get();
+    for (auto& run : runs) {
+        EXPECT_TRUE(run.get());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"a1", "b1", "a2", "b2", "a3", "a4"}));
 }
 
 // Costly work never takes the last thread: a cheap image is drawn at once beside it, and
