@@ -434,10 +434,6 @@ std::optional<HttpResponse> SealService::Screen(const HttpRequest& request) {
         // What follows on the connection cannot be told apart from this request's body.
         return refuse(*framing);
     }
-    if (const std::string length = request.Header("Content-Length");
-        !length.empty() && (length.size() > 18 || std::stoull(length) > m_options.maxBodyBytes)) {
-        return refuse({413, "the request is too large", ""});
-    }
     if (const char* allowed = AllowedMethods(request.path)) {
         const std::string_view methods(allowed);
         if (request.method == "OPTIONS") {
