@@ -146,6 +146,12 @@ const Pattern kPatterns[] = {
     {R"re(^takes bmp, png, svg or pdf$)re", "应为 bmp、png、svg 或 pdf"},
     {R"re(^takes 1, 4, 8 or 24$)re", "应为 1、4、8 或 24"},
     {R"re(^cannot be set$)re", "不能在设计文件里设置"},
+    {R"re(^this design costs too much to draw: drawing it took longer than (\d+) s, the time a seal may take on this server$)re",
+     "这个设计绘制超过 \\1 秒，超出了本服务器每枚印章的绘制时限"},
+    {R"re(^this design would take about (\d+) s to draw, more than the (\d+) s a seal may take on this server$)re",
+     "这个设计预计要绘制约 \\1 秒，超出了本服务器每枚印章 \\2 秒的绘制时限"},
+    {R"re(^too many seals are being drawn; try again in a moment$)re",
+     "正在绘制的印章太多，请稍后再试"},
 };
 
 QString Translate(const QString& reason) {

@@ -2,8 +2,18 @@
 
 #include <algorithm>
 
+namespace {
+// Whether the work running on this thread is to be measured.
+thread_local bool t_measured = true;
+} // namespace
+
+void RenderPool::Unmeasured() {
+    t_measured = false;
+}
+
 RenderPool::RenderPool(int threads, int waiting, double costlyFrom)
-    : m_maxWaiting(std::max(0, waiting)), m_costlyFrom(costlyFrom) {
+    : m_maxWaiting(std::max(0, waiting)), m_costlyFrom(costlyFrom),
+      m_measuredSeconds(costlyFrom * kFirstSecondsPerCost), m_measuredCost(costlyFrom) {
     for (int t = 0; t < std::max(1, threads); ++t) {
         m_threads.emplace_back([this] { Serve(); });
     }
@@ -21,7 +31,7 @@ RenderPool::~RenderPool() {
 }
 
 bool RenderPool::Run(const std::function<void()>& work, std::chrono::milliseconds wait, double cost,
-                     const std::string& client) {
+                     const std::string& client, double* retryAfter) {
     Task task;
     task.work = &work;
     task.cost = cost;
@@ -30,9 +40,26 @@ bool RenderPool::Run(const std::function<void()>& work, std::chrono::millisecond
     const int idle = Threads() - m_drawing;
     const int waiting = static_cast<int>(m_queue.size()) - idle;
     const bool cheap = cost > 0 && !task.costly;
-    if (waiting >= kMostWaiting ||
-        (waiting >= m_maxWaiting && !(cheap && TakenInTime(cost, wait)))) {
+    const double waitSeconds = std::chrono::duration<double>(wait).count();
+    const auto refuse = [&] {
+        if (retryAfter) {
+            *retryAfter = ExpectedWait(task.costly);
+        }
         return false;
+    };
+    if (waiting >= kMostWaiting) {
+        return refuse();
+    }
+    if (cheap) {
+        // Taken in time, with half the wait kept as a margin: the cheap work ahead is shared by
+        // every thread.
+        const double expected = ExpectedWait(false) + cost * SecondsPerCost() / Threads();
+        if (waiting >= m_maxWaiting && expected * 2 > waitSeconds) {
+            return refuse();
+        }
+    } else if (waiting >= m_maxWaiting || (task.costly && ExpectedWait(true) > waitSeconds)) {
+        // Costly work that could only time out waiting is told so now, with how long to wait.
+        return refuse();
     }
     // A client new here starts level with the least served of those here, not below them all:
     // it takes its turn beside them rather than every turn until it has caught up.
@@ -49,14 +76,14 @@ bool RenderPool::Run(const std::function<void()>& work, std::chrono::millisecond
     task.client = entry;
     ++task.client->second.present;
     m_queue.push_back(&task);
-    m_cheapWaitingCost += task.costly ? 0 : cost;
+    (task.costly ? m_costlyWaitingCost : m_cheapWaitingCost) += cost;
     m_queued.notify_all(); // the thread that may take it is not known
     // Waiting for a thread is bounded; drawing, once begun, is not (the image's size is).
     if (!task.changed.wait_for(lock, wait, [&] { return task.state != Task::State::Waiting; })) {
         m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &task));
-        m_cheapWaitingCost -= task.costly ? 0 : cost;
+        (task.costly ? m_costlyWaitingCost : m_cheapWaitingCost) -= cost;
         Leave(task);
-        return false;
+        return refuse();
     }
     task.changed.wait(lock, [&] { return task.state == Task::State::Done; });
     Leave(task);
@@ -102,15 +129,22 @@ void RenderPool::Serve() {
         const auto next = Next();
         Task* task = *next;
         m_queue.erase(next);
-        m_cheapWaitingCost =
-            m_queue.empty() ? 0 : m_cheapWaitingCost - (task->costly ? 0 : task->cost);
+        // Sums of costs drift as costs come and go; an empty queue sets them right.
+        (task->costly ? m_costlyWaitingCost : m_cheapWaitingCost) -= task->cost;
+        if (m_queue.empty()) {
+            m_cheapWaitingCost = m_costlyWaitingCost = 0;
+        }
         ++task->client->second.served;
         const auto started = std::chrono::steady_clock::now();
         task->state = Task::State::Running;
         task->changed.notify_one();
         ++m_drawing;
-        m_costlyDrawing += task->costly ? 1 : 0;
+        if (task->costly) {
+            ++m_costlyDrawing;
+            m_costlyDrawingCost += task->cost;
+        }
         lock.unlock();
+        t_measured = true;
         try {
             (*task->work)();
         } catch (...) {
@@ -118,13 +152,19 @@ void RenderPool::Serve() {
         }
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
         lock.lock();
-        if (task->cost > 0 && !task->failure) {
-            // A moving average: the pool's speed follows the machine and the designs asked.
-            m_secondsPerCost = 0.9 * m_secondsPerCost + 0.1 * took.count() / task->cost;
+        if (task->cost > 0 && !task->failure && t_measured) {
+            // One piece counts at most four times, and at least a quarter of, the time expected:
+            // work whose cost was misjudged (or that was stopped at its limit) moves the speed
+            // only so far, so a client cannot teach the pool that everything is slow.
+            const double expected = task->cost * SecondsPerCost();
+            m_measuredSeconds =
+                0.98 * m_measuredSeconds + std::clamp(took.count(), expected / 4, expected * 4);
+            m_measuredCost = 0.98 * m_measuredCost + task->cost;
         }
         --m_drawing;
         if (task->costly) {
             --m_costlyDrawing;
+            m_costlyDrawingCost = m_costlyDrawing == 0 ? 0 : m_costlyDrawingCost - task->cost;
             m_queued.notify_all(); // costly work waiting may now be taken
         }
         task->state = Task::State::Done;
@@ -134,10 +174,21 @@ void RenderPool::Serve() {
     }
 }
 
-bool RenderPool::TakenInTime(double cost, std::chrono::milliseconds wait) const {
-    // The cheap work ahead is shared by the threads; half the wait is kept as a margin.
-    const double seconds = (m_cheapWaitingCost + cost) * m_secondsPerCost / Threads();
-    return seconds * 2 <= std::chrono::duration<double>(wait).count();
+double RenderPool::ExpectedWait(bool costly) const {
+    // Cheap work is taken first, by any thread; costly work by the threads it may hold, once
+    // the costly work ahead is taken and, on average, half of what they draw is done.
+    const double cheapAhead = m_cheapWaitingCost * SecondsPerCost() / Threads();
+    if (!costly) {
+        return cheapAhead;
+    }
+    const int costlyThreads = std::max(1, Threads() - 1);
+    return cheapAhead +
+           (m_costlyWaitingCost + m_costlyDrawingCost / 2) * SecondsPerCost() / costlyThreads;
+}
+
+double RenderPool::ExpectedSeconds(double cost) const {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return cost * SecondsPerCost();
 }
 
 int RenderPool::Drawing() const {

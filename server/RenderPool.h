@@ -8,7 +8,9 @@
 // cheap work, so a small image is drawn beside large ones instead of waiting seconds for them.
 // Cheap work is admitted by the wait it can expect (the cheap work ahead of it, at the speed
 // the pool has drawn so far), not by a count: hundreds of clients of small images are all
-// drawn, while `waiting` still bounds everything else.
+// drawn, while `waiting` still bounds everything else. Costly work that the costly work ahead
+// would keep waiting longer than it may is refused at once, told how long the pool expects to
+// be busy, rather than refused when its wait has run out.
 //
 // Work says whose it is, too: of the work of a kind waiting, a thread takes that of the client
 // it has served least while the client has work here, so one client asking for many images at
@@ -42,13 +44,26 @@ class RenderPool {
     RenderPool& operator=(const RenderPool&) = delete;
 
     // Runs work on one of the pool's threads and returns when it is done: true. False, with
-    // work not run, when every thread is busy and `waiting` pieces of work wait already, or
+    // work not run, when every thread is busy and `waiting` pieces of work wait already, when
+    // the work of its kind ahead of it is expected to keep it waiting longer than `wait`, or
     // when no thread took it within `wait`. An exception work throws is thrown here.
     // cost is the work's expected cost in the unit of costlyFrom (an image's pixels); 0 when
     // it is not known, which admits it by the count alone. client names whose work it is (an
-    // address); work of no client is all one client's.
+    // address); work of no client is all one client's. When it returns false and retryAfter is
+    // given, *retryAfter is the seconds until the pool expects to take such work (0 if it
+    // cannot tell).
     bool Run(const std::function<void()>& work, std::chrono::milliseconds wait, double cost = 0,
-             const std::string& client = {});
+             const std::string& client = {}, double* retryAfter = nullptr);
+
+    // The seconds work of this cost is expected to take on one thread, at the speed the pool
+    // has drawn so far (a first guess, that of a 2020s core, until work has finished).
+    double ExpectedSeconds(double cost) const;
+    // Called by work on a pool's thread that ended without the work its cost foretold (a
+    // design refused as soon as it was read): its time then teaches the pool nothing.
+    static void Unmeasured();
+    // Seconds a unit of cost takes before the pool has measured any: about what an image's
+    // pixel takes to draw and encode on one core of a 2020s machine.
+    static constexpr double kFirstSecondsPerCost = 3e-8;
 
     // However cheap, no more work than this waits.
     static constexpr int kMostWaiting = 4096;
@@ -80,14 +95,22 @@ class RenderPool {
     std::deque<Task*>::iterator Next();
 
     const int m_maxWaiting;
-    // Whether cheap work of this cost, asked now, would be taken within wait.
-    bool TakenInTime(double cost, std::chrono::milliseconds wait) const;
+    // Seconds until work of this kind, asked now, is expected to be taken: the work of its kind
+    // ahead of it (and for costly work, half of what is being drawn) shared by its threads.
+    double ExpectedWait(bool costly) const;
+    double SecondsPerCost() const { return m_measuredSeconds / m_measuredCost; }
 
     const double m_costlyFrom;
     int m_costlyDrawing = 0;
     double m_cheapWaitingCost = 0;
-    // Seconds a unit of cost has taken to draw, as work finishes (a first guess until then).
-    double m_secondsPerCost = 1e-7;
+    double m_costlyWaitingCost = 0;
+    double m_costlyDrawingCost = 0;
+    // The time work has taken and its cost, each older piece counting a little less, so the
+    // pool's speed follows the machine and the designs asked. Weighed by cost: a small image,
+    // whose time is mostly what every image costs, barely moves the speed of large ones. The
+    // first guess counts as one costly piece.
+    double m_measuredSeconds;
+    double m_measuredCost;
     mutable std::mutex m_mutex;
     std::condition_variable m_queued;
     std::deque<Task*> m_queue;

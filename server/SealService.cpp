@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -323,6 +324,9 @@ double ExpectedCost(const RenderJob& job) {
     return pixels * (intricate ? 3 : 1);
 }
 
+// The longest a busy server asks a client to wait before asking again.
+constexpr int kLongestRetryAfter = 60;
+
 int RenderThreads(const ServiceOptions& options) {
     return options.renders > 0
                ? options.renders
@@ -383,11 +387,37 @@ void SealService::AnswerSeal(const ParsedRequest& parsed, const HttpRequest& req
     }
     std::variant<DrawnSeal, RequestError> drawn;
     RenderPool& pool = DrawsAsPaths(seal.job) ? m_pathsPool : m_pool;
-    if (!pool.Run([&] { drawn = DrawSeal(seal, m_options); },
-                  std::chrono::milliseconds(m_options.renderWaitMs), ExpectedCost(seal.job),
-                  request.remoteAddress)) {
+    const double cost = ExpectedCost(seal.job);
+    // A design this server would have to stop at its time limit is refused before it is begun:
+    // drawing it would only hold a thread for nothing. (What the estimate misses is still
+    // stopped at the limit.)
+    const double limit = m_options.renderTimeLimitMs / 1000.0;
+    if (const double expected = pool.ExpectedSeconds(cost); expected > limit) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "this design would take about %.0f s to draw, more than the %.0f s a seal "
+                      "may take on this server",
+                      std::ceil(expected), std::ceil(limit));
+        AnswerError(response, {413, text, ""});
+        return;
+    }
+    double retryAfter = 0;
+    const auto draw = [&] {
+        const auto started = Clock::now();
+        drawn = DrawSeal(seal, m_options);
+        if (std::holds_alternative<RequestError>(drawn) &&
+            std::chrono::duration<double>(Clock::now() - started).count() < limit) {
+            RenderPool::Unmeasured(); // refused on reading, long before its cost was spent
+        }
+    };
+    if (!pool.Run(draw, std::chrono::milliseconds(m_options.renderWaitMs), cost,
+                  request.remoteAddress, &retryAfter)) {
         m_metrics.Rejected();
         AnswerError(response, {503, "too many seals are being drawn; try again in a moment", ""});
+        // When the work ahead should be done: a client asking sooner would only be refused.
+        response.SetHeader("Retry-After",
+                           std::to_string(std::clamp(static_cast<int>(std::ceil(retryAfter)), 1,
+                                                     kLongestRetryAfter)));
         return;
     }
     if (const auto* error = std::get_if<RequestError>(&drawn)) {

@@ -37,7 +37,8 @@ Serves the seal designer's page and its HTTP API (/api/v1/seal, /api/v1/forms,
                        between requests, loses its connection (default 5)
   --max-side N         widest BMP or PNG drawn, in pixels (default 4000)
   --time-limit SEC     the time one image may take to draw (default 20); a
-                       design that takes longer is refused, naming the limit
+                       design expected to take longer is refused before it is
+                       begun (413), one that takes longer is stopped (400)
   --quiet              no line per request on standard error
   -h, --help           this text
   -V, --version        the version

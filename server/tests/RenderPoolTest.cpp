@@ -203,6 +203,42 @@ TEST(RenderPool, CheapWorkWaitsWhileItWouldBeDrawnInTime) {
     EXPECT_TRUE(drawing.get());
 }
 
+// Costly work is refused at once when the costly work ahead would keep it waiting longer than
+// it may, and told how long that is: the pool has learnt what costly work takes.
+TEST(RenderPool, CostlyWorkThatCouldOnlyTimeOutIsRefusedAtOnce) {
+    RenderPool pool(2, 64);
+    const double firstGuess = pool.ExpectedSeconds(kCostly);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(pool.Run([] { std::this_thread::sleep_for(300ms); }, 10s, kCostly));
+    }
+    EXPECT_GT(pool.ExpectedSeconds(kCostly), firstGuess * 1.5) << "learnt from what work took";
+    Latch latch;
+    std::vector<std::future<bool>> ahead;
+    ahead.push_back(RunAsync(
+        pool, [&] { latch.released.wait(); }, 10s, kCostly));
+    WaitUntil([&] { return pool.Drawing() == 1; });
+    for (int i = 0; i < 40; ++i) {
+        ahead.push_back(RunAsync(
+            pool, [] {}, 60s, kCostly));
+        WaitUntil([&] { return pool.Waiting() == i + 1; });
+    }
+    // Forty pieces of some 0.2 s each wait for the one thread costly work may hold.
+    double retryAfter = 0;
+    bool ran = false;
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_FALSE(pool.Run([&] { ran = true; }, 1500ms, kCostly, "late", &retryAfter));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms) << "refused without waiting";
+    EXPECT_FALSE(ran);
+    EXPECT_GT(retryAfter, 1.5);
+    // Cheap work is still drawn beside it at once.
+    EXPECT_TRUE(pool.Run([&] { ran = true; }, 1s, kCostly / 100));
+    EXPECT_TRUE(ran);
+    latch.Release();
+    for (auto& run : ahead) {
+        EXPECT_TRUE(run.get());
+    }
+}
+
 // With one thread there is none to keep: costly work is drawn too.
 TEST(RenderPool, OneThreadDrawsCostlyWorkToo) {
     RenderPool pool(1, 4);

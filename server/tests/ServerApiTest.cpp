@@ -432,6 +432,15 @@ TEST_F(ServerApiTest, ABurstOfConnectionsIsAnsweredWhole) {
 }
 
 // A design that takes a while to draw: the largest PNG the server makes.
+// The whole seconds a 503 asks to wait (when the work ahead should be done), or -1.
+int RetryAfterSeconds(const httplib::Response& response) {
+    const std::string value = response.get_header_value("Retry-After");
+    if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != value.npos) {
+        return -1;
+    }
+    return std::stoi(value);
+}
+
 constexpr const char* kSlowQuery = "/api/v1/seal?scale=16&wear=60&bottom-text=ABCDEFG";
 
 TEST(ServerRunning, RendersBeyondThePoolAndItsQueueAreTurnedAwayWith503) {
@@ -447,8 +456,8 @@ TEST(ServerRunning, RendersBeyondThePoolAndItsQueueAreTurnedAwayWith503) {
                 client.Get(std::string(kSlowQuery) + "&wear-seed=" + std::to_string(c));
             if (result && result->status == 200) {
                 ++ok;
-            } else if (result && result->status == 503 &&
-                       result->get_header_value("Retry-After") == "1" &&
+            } else if (result && result->status == 503 && RetryAfterSeconds(*result) >= 1 &&
+                       RetryAfterSeconds(*result) <= 60 &&
                        result->get_header_value("Cache-Control") == "no-store" &&
                        !result->has_header("ETag") &&
                        !JsonOf(result->body).value("error").toString().isEmpty()) {
@@ -470,7 +479,8 @@ TEST(ServerRunning, RendersBeyondThePoolAndItsQueueAreTurnedAwayWith503) {
 // Every piece of work a design causes, its millimetres fitted included, is done by the pool
 // within its bounds: a flood of millimetre designs that are refused anyway meets 503s, not a
 // thread per connection measuring faces. A design that takes longer than --time-limit is
-// answered 400, naming the limit, and the pool's thread serves the next request.
+// answered 400, naming the limit, and the pool's thread serves the next request; one expected
+// to take longer is refused before it is begun.
 TEST(ServerRunning, WorkOfEveryKindIsHeldToThePoolAndToItsTime) {
     ServerProcess server({"--quiet", "--renders", "1", "--queue", "0", "--time-limit", "1"});
     ASSERT_TRUE(server.Started()) << server.Errors();
@@ -515,6 +525,19 @@ TEST(ServerRunning, WorkOfEveryKindIsHeldToThePoolAndToItsTime) {
     EXPECT_TRUE(JsonOf(stopped->body).value("error").toString().contains("took longer than 1 s"))
         << stopped->body;
     EXPECT_NE(stopped->get_header_value("Cache-Control").find("no-store"), std::string::npos);
+    // A design expected to take longer than the limit is refused before it is begun (413), in
+    // both languages, instead of holding the thread until the limit stops it.
+    const auto asked = std::chrono::steady_clock::now();
+    const auto tooLarge = client.Get("/api/v1/seal?main-text=%E6%98%8E%E6%B9%96&diameter-mm=42"
+                                     "&dpi=2400&wear=100&cut=intaglio");
+    const auto answeredIn = std::chrono::steady_clock::now() - asked;
+    ASSERT_TRUE(tooLarge);
+    EXPECT_EQ(tooLarge->status, 413) << tooLarge->body;
+    EXPECT_LT(answeredIn, std::chrono::milliseconds(800)) << "not begun, so not stopped at 1 s";
+    const QJsonObject refusal = JsonOf(tooLarge->body);
+    EXPECT_TRUE(refusal.value("error").toString().contains("more than the 1 s")) << tooLarge->body;
+    EXPECT_TRUE(refusal.value("error-zh").toString().contains("1 秒的绘制时限")) << tooLarge->body;
+    EXPECT_EQ(tooLarge->get_header_value("Cache-Control"), "no-store");
     const auto cheap = client.Get("/api/v1/seal?main-text=%E6%98%8E%E6%B9%96");
     ASSERT_TRUE(cheap);
     EXPECT_EQ(cheap->status, 200);
