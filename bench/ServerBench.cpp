@@ -3,7 +3,12 @@
 //
 // - Server/InProcess: parse the request's JSON, draw and encode, one thread per core as the
 //   server draws, no HTTP: what the service can at best do.
-// - Server/Http: a running sealserver on loopback, 64 keep-alive clients, varied designs.
+// - Server/Http: a running sealserver on loopback, 1 to 256 clients, varied designs, each client
+//   keeping its connection or opening one a request.
+// - Server/HttpBesideSlowClients: the same at 64 clients while 1,000 other connections trickle
+//   their heads a line at a time (reopened as the server cuts them).
+// - Server/CheapBesideCostly: one client's small images while four clients ask for 42 mm seals
+//   at 2200 dpi, worn and cut in intaglio (some 1.5 s each): the small image's latency.
 // - Server/OneRequest: one client, one request at a time: the latency of a single request.
 // - Server/SealrenderProcess: a sealrender process per image, two at a time (the cores).
 // - Server/MemoryOver100k: the server's resident memory after 1,000 and after 100,000 requests.
@@ -16,6 +21,7 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -24,7 +30,10 @@
 #include <fstream>
 #include <httplib.h>
 #include <mutex>
+#include <netinet/in.h>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -85,6 +94,16 @@ double CpuMs(int pid) {
     return ticks * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+long ResidentKb(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
 constexpr int kClients = 64;
 
 int RequestsFor(int workload) {
@@ -130,9 +149,10 @@ struct HttpWork {
     int workload;
     int port;
     std::atomic<int>* failures;
+    bool keepAlive = true;
     std::unique_ptr<httplib::Client> Start() {
         auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
-        client->set_keep_alive(true);
+        client->set_keep_alive(keepAlive);
         // As browsers and curl do: without it the body waits for the headers' delayed ACK.
         client->set_tcp_nodelay(true);
         client->set_read_timeout(120, 0);
@@ -168,6 +188,7 @@ void BM_ServerInProcess(benchmark::State& state) {
 
 void BM_ServerHttp(benchmark::State& state) {
     const int workload = static_cast<int>(state.range(0));
+    const bool keepAlive = state.range(2) != 0;
     ServerProcess server({"--quiet", "--queue", "1024"});
     if (!server.Started()) {
         state.SkipWithError("sealserver did not start");
@@ -179,13 +200,164 @@ void BM_ServerHttp(benchmark::State& state) {
     const double cpuBefore = CpuMs(server.Pid());
     for (auto _ : state) {
         seconds = RunSpread(static_cast<int>(state.range(1)), RequestsFor(workload), latencies,
-                            HttpWork{workload, server.Port(), &failures});
+                            HttpWork{workload, server.Port(), &failures, keepAlive});
     }
     if (failures) {
         state.SkipWithError("requests failed");
     }
     Report(state, RequestsFor(workload), seconds, latencies);
+    state.SetLabel(std::string(workload == kScale1 ? "scale-1 PNG" : "42 mm 600 dpi PNG") +
+                   (keepAlive ? ", keep-alive" : ", a connection a request"));
     state.counters["cpu_ms_per_req"] = (CpuMs(server.Pid()) - cpuBefore) / RequestsFor(workload);
+    server.Stop(SIGTERM);
+}
+
+// Connections that send their heads a line every half second and never finish them, from eight
+// loopback addresses (each under the server's share for one address), reopened as the server
+// cuts them at its head deadline: what a slowloris attack keeps open.
+class SlowCrowd {
+  public:
+    SlowCrowd(int port, int connections) : m_port(port), m_fds(connections, -1) {
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        for (std::size_t i = 0; i < m_fds.size(); ++i) {
+            m_fds[i] = Open(i);
+        }
+        m_thread = std::thread([this] { Trickle(); });
+    }
+    ~SlowCrowd() {
+        m_stop = true;
+        m_thread.join();
+        for (const int fd : m_fds) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    // Connections open now, and how many times one was reopened after the server cut it.
+    int Open() const { return m_open; }
+    int Reopened() const { return m_reopened; }
+
+  private:
+    int Open(std::size_t i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(0x7f000101 + static_cast<std::uint32_t>(i % 8)); // 127.0.1.x
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<std::uint16_t>(m_port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+            ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        const char head[] = "GET /healthz HTTP/1.1\r\nHost: x\r\n";
+        (void)!::send(fd, head, sizeof head - 1, MSG_NOSIGNAL);
+        return fd;
+    }
+    void Trickle() {
+        while (!m_stop) {
+            int open = 0;
+            for (std::size_t i = 0; i < m_fds.size() && !m_stop; ++i) {
+                char byte;
+                const bool cut =
+                    m_fds[i] >= 0 && (::recv(m_fds[i], &byte, 1, MSG_DONTWAIT) == 0 ||
+                                      ::send(m_fds[i], "X-Slow: y\r\n", 11, MSG_NOSIGNAL) < 0);
+                if (m_fds[i] < 0 || cut) {
+                    if (m_fds[i] >= 0) {
+                        ::close(m_fds[i]);
+                        ++m_reopened;
+                    }
+                    m_fds[i] = Open(i);
+                }
+                open += m_fds[i] >= 0 ? 1 : 0;
+            }
+            m_open = open;
+            for (int t = 0; t < 50 && !m_stop; ++t) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+    }
+    int m_port;
+    std::vector<int> m_fds;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_open{0};
+    std::atomic<int> m_reopened{0};
+    std::thread m_thread;
+};
+
+void BM_ServerHttpBesideSlowClients(benchmark::State& state) {
+    const int workload = static_cast<int>(state.range(0));
+    ServerProcess server({"--quiet", "--queue", "1024"});
+    if (!server.Started()) {
+        state.SkipWithError("sealserver did not start");
+        return;
+    }
+    SlowCrowd crowd(server.Port(), 1000);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Latencies latencies;
+    std::atomic<int> failures{0};
+    double seconds = 0;
+    int slowOpen = 0;
+    for (auto _ : state) {
+        seconds = RunSpread(kClients, RequestsFor(workload), latencies,
+                            HttpWork{workload, server.Port(), &failures});
+        slowOpen = crowd.Open();
+    }
+    if (failures) {
+        state.SkipWithError("requests failed");
+    }
+    Report(state, RequestsFor(workload), seconds, latencies);
+    state.counters["slow_open"] = slowOpen;
+    state.counters["slow_reopened"] = crowd.Reopened();
+    state.counters["rss_MB"] = ResidentKb(server.Pid()) / 1024.0;
+    server.Stop(SIGTERM);
+}
+
+void BM_ServerCheapBesideCostly(benchmark::State& state) {
+    ServerProcess server({"--quiet"});
+    if (!server.Started()) {
+        state.SkipWithError("sealserver did not start");
+        return;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> costlyDrawn{0}, failures{0};
+    std::vector<std::thread> costly;
+    for (int c = 0; c < 4; ++c) {
+        costly.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", server.Port());
+            client.set_read_timeout(120, 0);
+            for (int n = 0; !stop; ++n) {
+                const auto result = client.Get(
+                    "/api/v1/seal?main-text=%E4%BA%91%E5%B8%86%E7%A7%91%E6%8A%80&diameter-mm=42"
+                    "&dpi=2200&wear=100&cut=intaglio&wear-seed=" +
+                    std::to_string(c * 100000 + n));
+                costlyDrawn += result && result->status == 200 ? 1 : 0;
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // the costly images are being drawn
+    Latencies latencies;
+    double seconds = 0;
+    for (auto _ : state) {
+        seconds = RunSpread(1, 300, latencies, HttpWork{kScale1, server.Port(), &failures});
+    }
+    stop = true;
+    for (std::thread& thread : costly) {
+        thread.join();
+    }
+    if (failures) {
+        state.SkipWithError("requests failed");
+    }
+    state.counters["rps"] = 300 / seconds;
+    state.counters["p50_ms"] = latencies.Percentile(0.50);
+    state.counters["p99_ms"] = latencies.Percentile(0.99);
+    state.counters["costly_drawn"] = costlyDrawn.load();
+    state.SetLabel("scale-1 PNG beside four clients of 42 mm 2200 dpi worn intaglio");
     server.Stop(SIGTERM);
 }
 
@@ -227,16 +399,6 @@ void BM_ServerSealrenderProcess(benchmark::State& state) {
     Report(state, static_cast<std::size_t>(requests), seconds, latencies);
 }
 
-long ResidentKb(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
-}
-
 void BM_ServerMemoryOver100k(benchmark::State& state) {
     ServerProcess server({"--quiet", "--queue", "1024"});
     std::atomic<int> failures{0};
@@ -264,12 +426,19 @@ BENCHMARK(BM_ServerInProcess)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-// At 1, 16, 64 and 256 clients at once, each keeping its connection.
+// At 1, 16, 64 and 256 clients at once, each keeping its connection or opening one a request.
 BENCHMARK(BM_ServerHttp)
-    ->ArgsProduct({{kScale1, kPrint42mm}, {1, 16, 64, 256}})
+    ->ArgsProduct({{kScale1, kPrint42mm}, {1, 16, 64, 256}, {1, 0}})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerHttpBesideSlowClients)
+    ->Arg(kScale1)
+    ->Arg(kPrint42mm)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerCheapBesideCostly)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ServerOneRequest)
     ->Arg(kScale1)
     ->Arg(kPrint42mm)
