@@ -30,8 +30,12 @@ std::string JsonText(const QJsonObject& object) {
 }
 
 // The routes the histogram and the log name; any other path counts as "other", so a scan of
-// made-up paths cannot grow the metrics without bound.
+// made-up paths cannot grow the metrics without bound, and a request refused before its
+// request line could be read as "unread".
 std::string RouteOf(const std::string& path) {
+    if (path.empty()) {
+        return "unread";
+    }
     static const char* const kRoutes[] = {"/",
                                           "/page.js",
                                           "/page.css",

@@ -768,6 +768,9 @@ TEST(ServerRunning, HangupsBadRequestLinesAndUnknownHostsAreHandled) {
     const std::size_t at = metrics->body.find(sum);
     ASSERT_NE(at, std::string::npos) << metrics->body;
     EXPECT_LT(std::stod(metrics->body.substr(at + sum.size())), 1.0) << metrics->body;
+    EXPECT_NE(metrics->body.find("sealserver_requests_total{route=\"unread\",status=\"400\"} 3"),
+              std::string::npos)
+        << metrics->body;
     EXPECT_EQ(server.Stop(SIGTERM), 0);
 
     ServerProcess unknown({"--listen", "no-such-host.invalid:8080"});
