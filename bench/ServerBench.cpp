@@ -7,8 +7,9 @@
 //   keeping its connection or opening one a request.
 // - Server/HttpBesideSlowClients: the same at 64 clients while 1,000 other connections trickle
 //   their heads a line at a time (reopened as the server cuts them).
-// - Server/CheapBesideCostly: one client's small images while four clients ask for 42 mm seals
-//   at 2200 dpi, worn and cut in intaglio (some 1.5 s each): the small image's latency.
+// - Server/CheapBesideCostly: one client's small seals (20 mm, 300 dpi) while four clients ask
+//   for 42 mm seals at 2200 dpi, worn and cut in intaglio (some 1.5 s each): the small seal's
+//   latency.
 // - Server/OneRequest: one client, one request at a time: the latency of a single request.
 // - Server/SealrenderProcess: a sealrender process per image, two at a time (the cores).
 // - Server/MemoryOver100k: the server's resident memory after 1,000 and after 100,000 requests.
@@ -341,10 +342,27 @@ void BM_ServerCheapBesideCostly(benchmark::State& state) {
         });
     }
     std::this_thread::sleep_for(std::chrono::seconds(2)); // the costly images are being drawn
+    // A 20 mm seal at 300 dpi: drawn at its true size, by the pool that draws the costly ones.
+    struct SmallSeal {
+        int port;
+        std::atomic<int>* failures;
+        std::unique_ptr<httplib::Client> Start() {
+            auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
+            client->set_tcp_nodelay(true);
+            client->set_read_timeout(120, 0);
+            return client;
+        }
+        void Do(std::unique_ptr<httplib::Client>& client, int n) {
+            const auto result =
+                client->Get("/api/v1/seal?main-text=%E6%98%8E%E6%B9%96&diameter-mm=20&dpi=" +
+                            std::to_string(300 + n));
+            *failures += result && result->status == 200 ? 0 : 1;
+        }
+    };
     Latencies latencies;
     double seconds = 0;
     for (auto _ : state) {
-        seconds = RunSpread(1, 300, latencies, HttpWork{kScale1, server.Port(), &failures});
+        seconds = RunSpread(1, 300, latencies, SmallSeal{server.Port(), &failures});
     }
     stop = true;
     for (std::thread& thread : costly) {
@@ -357,7 +375,7 @@ void BM_ServerCheapBesideCostly(benchmark::State& state) {
     state.counters["p50_ms"] = latencies.Percentile(0.50);
     state.counters["p99_ms"] = latencies.Percentile(0.99);
     state.counters["costly_drawn"] = costlyDrawn.load();
-    state.SetLabel("scale-1 PNG beside four clients of 42 mm 2200 dpi worn intaglio");
+    state.SetLabel("20 mm 300 dpi PNG beside four clients of 42 mm 2200 dpi worn intaglio");
     server.Stop(SIGTERM);
 }
 

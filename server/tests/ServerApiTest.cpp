@@ -544,6 +544,65 @@ TEST(ServerRunning, WorkOfEveryKindIsHeldToThePoolAndToItsTime) {
     EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
 
+// Four clients asking for seals that take a second or more each do not hold a small image
+// behind them: it is drawn beside them, at once.
+TEST(ServerRunning, ASmallImageIsDrawnBesideFourClientsOfCostlyOnes) {
+    ServerProcess server({"--quiet", "--renders", "2"});
+    ASSERT_TRUE(server.Started()) << server.Errors();
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(120, 0);
+    // A 20 mm seal at 300 dpi: drawn at its true size, like the costly ones, by the same pool.
+    const std::string cheap = "/api/v1/seal?main-text=%E6%98%8E%E6%B9%96&diameter-mm=20&dpi=";
+    ASSERT_TRUE(client.Get(cheap + "300")); // the fonts are loaded
+    std::atomic<int> costlyDone{0};
+    std::vector<std::thread> costly;
+    for (int c = 0; c < 4; ++c) {
+        costly.emplace_back([&, c] {
+            httplib::Client costlyClient("127.0.0.1", server.Port());
+            costlyClient.set_read_timeout(300, 0);
+            // A 42 mm seal at 2200 dpi, worn and cut in intaglio: about 1.5 s here.
+            const auto result = costlyClient.Get(
+                "/api/v1/seal?main-text=%E4%BA%91%E5%B8%86&diameter-mm=42&dpi=2200&wear=100"
+                "&cut=intaglio&wear-seed=" +
+                std::to_string(c + 1));
+            EXPECT_TRUE(result && (result->status == 200 || result->status == 503));
+            ++costlyDone;
+        });
+    }
+    // Until all four are with the service, drawn or waiting.
+    const auto gauge = [&](const std::string& body, const std::string& name) {
+        const std::size_t at = body.find("\n" + name + " ");
+        return at == std::string::npos ? -1 : std::stoi(body.substr(at + name.size() + 2));
+    };
+    for (int i = 0; i < 1000; ++i) {
+        const auto metrics = client.Get("/metrics");
+        if (metrics && gauge(metrics->body, "sealserver_renders_in_flight") +
+                               gauge(metrics->body, "sealserver_renders_waiting") ==
+                           4) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    double slowest = 0;
+    for (int i = 0; i < 5; ++i) {
+        const auto asked = std::chrono::steady_clock::now();
+        const auto image = client.Get(cheap + std::to_string(301 + i));
+        slowest = std::max(
+            slowest,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->status, 200);
+    }
+    const bool stillDrawing = costlyDone < 4;
+    for (std::thread& thread : costly) {
+        thread.join();
+    }
+    ASSERT_TRUE(stillDrawing) << "the costly seals were done before the small ones were asked";
+    EXPECT_LT(slowest, 0.5);
+
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
 TEST(ServerRunning, SigtermAnswersTheRequestsInFlightThenStops) {
     ServerProcess server;
     ASSERT_TRUE(server.Started()) << server.Errors();
