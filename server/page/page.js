@@ -84,6 +84,7 @@ const page = {
   inFlight: null,    // the preview request being answered
   timer: 0,
   sequence: 0,
+  previewSaid: false, // whether the status line holds what the preview said
 };
 
 const $ = id => document.getElementById(id);
@@ -253,10 +254,13 @@ function labelOf(key) {
 
 function inMillimetres(design) { return Boolean(design.form || design.unit); }
 
-function say(text, isError = false) {
+// fromPreview: what the preview says (its errors, a busy server) gives way to its next image;
+// anything else (a download refused, a file opened) stays until something else is said.
+function say(text, isError = false, fromPreview = false) {
   const status = $('status');
   status.textContent = text;
   status.classList.toggle('error', isError);
+  page.previewSaid = fromPreview;
 }
 
 function markInvalid(key) {
@@ -334,7 +338,7 @@ async function refreshPreview() {
   } catch (error) {
     if (error.name !== 'AbortError' && sequence === page.sequence) {
       clearPreview('无法连接服务器');
-      say('无法连接服务器，请检查网络或服务是否在运行。', true);
+      say('无法连接服务器，请检查网络或服务是否在运行。', true, true);
     }
     return;
   }
@@ -342,8 +346,7 @@ async function refreshPreview() {
   if (response.status === 503) {
     // Busy: asked again after the wait it names, unless a newer design came meanwhile.
     const seconds = retryAfter(response);
-    page.waiting = true;
-    say(`服务器忙，${seconds} 秒后重试…`);
+    say(`服务器忙，${seconds} 秒后重试…`, false, true);
     setTimeout(() => { if (sequence === page.sequence) refreshPreview(); }, seconds * 1000);
     return;
   }
@@ -351,7 +354,7 @@ async function refreshPreview() {
     const error = await errorOf(response);
     if (sequence !== page.sequence) return;
     clearPreview('无法绘制');
-    say(describeError(error), true);
+    say(describeError(error), true, true);
     markInvalid(error.key);
     return;
   }
@@ -370,8 +373,7 @@ async function refreshPreview() {
   preview.alt = `印章预览：${text || '（无正文）'}`;
   preview.dataset.sequence = String(sequence);
   markInvalid(null);
-  if ($('status').classList.contains('error') || page.waiting) say('');
-  page.waiting = false;
+  if (page.previewSaid) say('');
   const warnings = decodeURIComponent(response.headers.get('Seal-Warnings-Zh') || '');
   $('warnings').textContent = warnings ? `布局提示：${warnings}。` : '';
   preview.title = warnings ? `布局提示：${warnings}。` : '';

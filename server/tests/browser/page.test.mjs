@@ -109,7 +109,7 @@ try {
   page.on('pageerror', error => pageErrors.push(error.message));
   // A design the server refuses is answered 400 on purpose below; the browser logs it.
   page.on('console', message => {
-    if (message.type() === 'error' && !/status of (400|503)|ERR_CONNECTION_REFUSED|Failed to fetch/.test(message.text())) pageErrors.push(message.text());
+    if (message.type() === 'error' && !/status of (400|413|503)|ERR_CONNECTION_REFUSED|Failed to fetch/.test(message.text())) pageErrors.push(message.text());
   });
 
   const previewSequence = () => page.$eval('#preview', img => Number(img.dataset.sequence || 0));
@@ -197,6 +197,26 @@ try {
   await page.fill('#f-bottom-text-size', '14');
   shown = await nextPreview(shown);
   assert.equal(await page.textContent('#warnings'), '');
+
+  // A download the server refuses keeps its reason on the status line, though the preview of
+  // the field just left is drawn after it.
+  await page.route('**/api/v1/seal', async route => {
+    const asked = JSON.parse(route.request().postData() || '{}');
+    if (asked.check) {
+      await new Promise(resolve => setTimeout(resolve, 400)); // the preview comes last
+      return route.continue();
+    }
+    return route.fulfill({status: 413, headers: {'Content-Type': 'application/json'}, body: JSON.stringify({
+      error: 'this design would take about 3 s to draw, more than the 1 s a seal may take on this server',
+      'error-zh': '这个设计预计要绘制约 3 秒，超出了本服务器每枚印章 1 秒的绘制时限', key: null})});
+  });
+  await page.fill('#f-wear', '1');
+  await page.click('#download-png'); // leaving the field redraws the preview
+  shown = await nextPreview(shown);
+  assert.match(await page.textContent('#status'), /1 秒的绘制时限/, 'the refusal is still said');
+  await page.unroute('**/api/v1/seal');
+  await page.fill('#f-wear', '0');
+  shown = await nextPreview(shown);
 
   // PNG at true size: the frame's outer edge measures the 42 mm asked, at 600 dpi.
   const png = await download('#download-png');
