@@ -22,7 +22,6 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -31,7 +30,6 @@
 #include <fstream>
 #include <httplib.h>
 #include <mutex>
-#include <netinet/in.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -243,17 +241,9 @@ class SlowCrowd {
 
   private:
     int Open(std::size_t i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        from.sin_addr.s_addr = htonl(0x7f000101 + static_cast<std::uint32_t>(i % 8)); // 127.0.1.x
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<std::uint16_t>(m_port));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-            ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-            ::close(fd);
+        const std::string from = "127.0.1." + std::to_string(1 + i % 8);
+        const int fd = ConnectFrom(m_port, from.c_str());
+        if (fd < 0) {
             return -1;
         }
         const char head[] = "GET /healthz HTTP/1.1\r\nHost: x\r\n";

@@ -10,13 +10,17 @@ bool SameFieldName(std::string_view a, std::string_view b) {
            });
 }
 
-std::string HttpRequest::Header(std::string_view name) const {
-    for (const auto& [field, value] : headers) {
+std::string FieldValue(const HttpFields& fields, std::string_view name) {
+    for (const auto& [field, value] : fields) {
         if (SameFieldName(field, name)) {
             return value;
         }
     }
     return {};
+}
+
+std::string HttpRequest::Header(std::string_view name) const {
+    return FieldValue(headers, name);
 }
 
 std::size_t HttpRequest::HeaderCount(std::string_view name) const {
@@ -35,12 +39,7 @@ void HttpResponse::EraseHeader(std::string_view name) {
 }
 
 std::string HttpResponse::Header(std::string_view name) const {
-    for (const auto& [field, value] : headers) {
-        if (SameFieldName(field, name)) {
-            return value;
-        }
-    }
-    return {};
+    return FieldValue(headers, name);
 }
 
 void HttpResponse::SetContent(std::string content, std::string type) {

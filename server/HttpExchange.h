@@ -45,3 +45,5 @@ void SplitTarget(std::string_view target, std::string* path,
                  std::multimap<std::string, std::string>* params);
 
 bool SameFieldName(std::string_view a, std::string_view b);
+// The first field of that name's value, or "".
+std::string FieldValue(const HttpFields& fields, std::string_view name);

@@ -432,6 +432,12 @@ TEST_F(ServerApiTest, ABurstOfConnectionsIsAnsweredWhole) {
 }
 
 // A design that takes a while to draw: the largest PNG the server makes.
+// A metric's value in a Prometheus exposition (a line "name value"), or -1 if it has none.
+double MetricValue(const std::string& exposition, const std::string& name) {
+    const std::size_t at = ("\n" + exposition).find("\n" + name + " ");
+    return at == std::string::npos ? -1 : std::stod(exposition.substr(at + name.size() + 1));
+}
+
 // The whole seconds a 503 asks to wait (when the work ahead should be done), or -1.
 int RetryAfterSeconds(const httplib::Response& response) {
     const std::string value = response.get_header_value("Retry-After");
@@ -570,14 +576,10 @@ TEST(ServerRunning, ASmallImageIsDrawnBesideFourClientsOfCostlyOnes) {
         });
     }
     // Until all four are with the service, drawn or waiting.
-    const auto gauge = [&](const std::string& body, const std::string& name) {
-        const std::size_t at = body.find("\n" + name + " ");
-        return at == std::string::npos ? -1 : std::stoi(body.substr(at + name.size() + 2));
-    };
     for (int i = 0; i < 1000; ++i) {
         const auto metrics = client.Get("/metrics");
-        if (metrics && gauge(metrics->body, "sealserver_renders_in_flight") +
-                               gauge(metrics->body, "sealserver_renders_waiting") ==
+        if (metrics && MetricValue(metrics->body, "sealserver_renders_in_flight") +
+                               MetricValue(metrics->body, "sealserver_renders_waiting") ==
                            4) {
             break;
         }
@@ -624,7 +626,7 @@ TEST(ServerRunning, SigtermAnswersTheRequestsInFlightThenStops) {
     for (int i = 0; i < 200; ++i) {
         httplib::Client probe("127.0.0.1", server.Port());
         const auto metrics = probe.Get("/metrics");
-        if (metrics && metrics->body.find("sealserver_renders_in_flight 0") == std::string::npos) {
+        if (metrics && MetricValue(metrics->body, "sealserver_renders_in_flight") > 0) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -823,10 +825,9 @@ TEST(ServerRunning, HangupsBadRequestLinesAndUnknownHostsAreHandled) {
     }
     const auto metrics = client.Get("/metrics");
     ASSERT_TRUE(metrics);
-    const std::string sum = "sealserver_request_duration_seconds_sum ";
-    const std::size_t at = metrics->body.find(sum);
-    ASSERT_NE(at, std::string::npos) << metrics->body;
-    EXPECT_LT(std::stod(metrics->body.substr(at + sum.size())), 1.0) << metrics->body;
+    const double sum = MetricValue(metrics->body, "sealserver_request_duration_seconds_sum");
+    EXPECT_GE(sum, 0) << metrics->body;
+    EXPECT_LT(sum, 1.0) << metrics->body;
     EXPECT_NE(metrics->body.find("sealserver_requests_total{route=\"unread\",status=\"400\"} 3"),
               std::string::npos)
         << metrics->body;
@@ -835,24 +836,6 @@ TEST(ServerRunning, HangupsBadRequestLinesAndUnknownHostsAreHandled) {
     ServerProcess unknown({"--listen", "no-such-host.invalid:8080"});
     EXPECT_FALSE(unknown.Started());
     EXPECT_NE(unknown.Errors().find("no such host"), std::string::npos) << unknown.Errors();
-}
-
-// A connection from a given loopback address (127.0.0.2 is another client), or -1.
-int ConnectFrom(int port, const char* from) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &source.sin_addr);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // Whether the server has closed the connection: a read finds its end (or the connection reset)

@@ -32,3 +32,7 @@ class ServerProcess {
 
 // Runs a program to its end; its exit status.
 int RunProgram(const std::vector<std::string>& argv);
+
+// A connection to a loopback port from a given loopback address ("127.0.0.2" is another client
+// than "127.0.0.1"), or -1.
+int ConnectFrom(int port, const char* from);
