@@ -1,8 +1,8 @@
 #pragma once
 // The HTTP service: every route in one place (Answer), each answered by a small handler, with
 // the limits of ServiceOptions and the errors decided once: a JSON body {"error": …, "key": …}
-// with the status that says why (400 a bad design, 404, 413 too large, 415 not JSON, 503 too
-// busy, 500 for a fault of ours, never with its details).
+// with the status that says why (400 a bad design, 404, 413 too large or too costly to draw in
+// time, 415 not JSON, 503 too busy, 500 for a fault of ours, never with its details).
 //
 // Routes:
 //   GET  /                      the page (and its script and style), built into the program

@@ -4,15 +4,11 @@
 
 #include <QGuiApplication>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <netdb.h>
 #include <pthread.h>
 #include <string>
 #include <sys/resource.h>
-#include <thread>
 
 namespace {
 
