@@ -53,6 +53,27 @@ void PrintLines(QImage& page, SceneRandom& random) {
     }
 }
 
+// A 3 x 3 box blur of every channel. At the image's edge the box holds only the pixels inside
+// the image, or, without edges, the edge is left as it was.
+void Blur(QImage& image, bool edges) {
+    const QImage source = image.copy();
+    const int margin = edges ? 0 : 1;
+    for (int y = margin; y < image.height() - margin; ++y) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = margin; x < image.width() - margin; ++x) {
+            int c[4] = {0, 0, 0, 0}, n = 0;
+            for (int j = std::max(0, y - 1); j <= std::min(image.height() - 1, y + 1); ++j) {
+                const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(j));
+                for (int i = std::max(0, x - 1); i <= std::min(image.width() - 1, x + 1); ++i) {
+                    c[0] += qRed(in[i]), c[1] += qGreen(in[i]), c[2] += qBlue(in[i]);
+                    c[3] += qAlpha(in[i]), ++n;
+                }
+            }
+            out[x] = qRgba(c[0] / n, c[1] / n, c[2] / n, c[3] / n);
+        }
+    }
+}
+
 // A signature where the seal will fall, as seals are pressed over the signer's hand: the
 // signer's name written quickly in a brush face, leaning and uneven, or a cursive scrawl, in a
 // pen's blue or black, often underlined with a flourish.
@@ -124,21 +145,7 @@ void Bleed(QImage& ink, SceneRandom& random) {
     QImage halo = ink.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int passes = std::max(1, ink.width() / 200) * random.Int(1, 2);
     for (int pass = 0; pass < passes; ++pass) {
-        const QImage source = halo.copy();
-        for (int y = 0; y < halo.height(); ++y) {
-            auto* out = reinterpret_cast<QRgb*>(halo.scanLine(y));
-            for (int x = 0; x < halo.width(); ++x) {
-                int c[4] = {0, 0, 0, 0}, n = 0;
-                for (int j = std::max(0, y - 1); j <= std::min(halo.height() - 1, y + 1); ++j) {
-                    const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(j));
-                    for (int i = std::max(0, x - 1); i <= std::min(halo.width() - 1, x + 1); ++i) {
-                        c[0] += qRed(in[i]), c[1] += qGreen(in[i]), c[2] += qBlue(in[i]);
-                        c[3] += qAlpha(in[i]), ++n;
-                    }
-                }
-                out[x] = qRgba(c[0] / n, c[1] / n, c[2] / n, c[3] / n);
-            }
-        }
+        Blur(halo, true);
     }
     QImage bled(ink.size(), QImage::Format_ARGB32_Premultiplied);
     bled.fill(Qt::transparent);
@@ -174,23 +181,6 @@ std::vector<QPointF> Outline(const RenderJob& job, const OutputGeometry& g,
             device(cx + box->Width() / 2 * std::cos(a), cy + box->Height() / 2 * std::sin(a)));
     }
     return outline;
-}
-
-void Blur(QImage& image) {
-    const QImage source = image.copy();
-    for (int y = 1; y + 1 < image.height(); ++y) {
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 1; x + 1 < image.width(); ++x) {
-            int r = 0, g = 0, b = 0;
-            for (int j = -1; j <= 1; ++j) {
-                const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y + j));
-                for (int i = -1; i <= 1; ++i) {
-                    r += qRed(in[x + i]), g += qGreen(in[x + i]), b += qBlue(in[x + i]);
-                }
-            }
-            out[x] = qRgb(r / 9, g / 9, b / 9);
-        }
-    }
 }
 
 } // namespace
@@ -339,7 +329,7 @@ Scene MakeScene(std::uint64_t seed, std::uint64_t index, int size, bool augment)
         painter.drawImage(0, 0, stamped.ink);
     }
     if (augment && random.Chance(0.3)) {
-        Blur(scene.image);
+        Blur(scene.image, false);
     }
     scene.jpegQuality = augment ? random.Int(60, 95) : 95;
     for (const Stamped& stamped : stamps) {
