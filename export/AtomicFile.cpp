@@ -14,6 +14,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -203,7 +204,7 @@ enum SlotState { kFree, kCreating, kCreated };
 struct TemporarySlot {
     std::atomic<int> state = kFree;
     int folder = -1;
-    char name[32] = {}; // empty while no file of this name is ours
+    char name[48] = {}; // empty while no file of this name is ours
 };
 // Enough for a batch's staged files (see AtomicBatch) besides single writes.
 TemporarySlot g_temporaries[1024];
@@ -211,14 +212,22 @@ std::atomic<std::size_t> g_nextSlot = 0;
 std::atomic<bool> g_dying = false;
 
 constexpr char kTemporaryPrefix[] = ".sealmaker-";
+constexpr std::size_t kMostTagCharacters = 24;
 
-// A new, unique name beside the target: ".sealmaker-" and six random letters or digits.
-void NewTemporaryName(char (&name)[32]) {
+// A new, unique name beside the target: ".sealmaker-", the writer's tag and a dash when it
+// has one, and six random letters or digits.
+void NewTemporaryName(char (&name)[48], const char* tag) {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 random{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
     std::memcpy(name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1);
     char* p = name + sizeof kTemporaryPrefix - 1;
+    for (const char* t = tag; t && *t && p < name + 11 + kMostTagCharacters; ++t) {
+        *p++ = *t;
+    }
+    if (tag && *tag) {
+        *p++ = '-';
+    }
     for (int i = 0; i < 6; ++i) {
         *p++ = kLetters[random() % (sizeof kLetters - 1)];
     }
@@ -227,7 +236,8 @@ void NewTemporaryName(char (&name)[32]) {
 
 class TemporaryFile {
   public:
-    explicit TemporaryFile(Folder folder) : m_folder(std::move(folder)) {
+    explicit TemporaryFile(Folder folder, std::string tag = {})
+        : m_folder(std::move(folder)), m_tag(std::move(tag)) {
         constexpr std::size_t kSlots = std::size(g_temporaries);
         const std::size_t first = g_nextSlot.fetch_add(1) % kSlots; // spreads the search
         for (std::size_t i = 0; i < kSlots; ++i) {
@@ -259,8 +269,8 @@ class TemporaryFile {
         char* name = m_slot ? m_slot->name : m_name;
         int fd = -1;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            char candidate[32];
-            NewTemporaryName(candidate);
+            char candidate[48];
+            NewTemporaryName(candidate, m_tag.c_str());
             fd = ::openat(m_folder->fd, candidate,
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd >= 0) {
@@ -299,7 +309,8 @@ class TemporaryFile {
   private:
     Folder m_folder; // outlives the slot, which holds its descriptor
     TemporarySlot* m_slot = nullptr;
-    char m_name[32] = {};
+    char m_name[48] = {};
+    std::string m_tag;
 };
 
 void RemoveTemporaries() {
@@ -398,7 +409,7 @@ int OpenInPlace(int folder, const char* name, int flags, Reader reader, FileErro
 // set). Files that are written in place are written completely (Written). The name itself is
 // never followed: a link there now was put there after the path was looked at.
 Stage StageAt(const Folder& folder, const std::string& leaf, Pieces pieces, bool flush,
-              Reader reader, StagedFile* staged, FileError* error) {
+              Reader reader, StagedFile* staged, FileError* error, const std::string& tag = {}) {
     const auto failed = [&](int code) {
         Fail(error, code);
         return Stage::Failed;
@@ -432,7 +443,7 @@ Stage StageAt(const Folder& folder, const std::string& leaf, Pieces pieces, bool
         return failed(errno);
     }
 
-    auto temp = std::make_unique<TemporaryFile>(folder);
+    auto temp = std::make_unique<TemporaryFile>(folder, tag);
     const int fd = temp->Create();
     if (fd < 0) {
         const int code = errno;
@@ -548,6 +559,105 @@ bool WriteFileAtomically(const std::string& path, Pieces pieces, FileError* erro
         return false;
     }
     FlushFolder(staged.temp->FolderFd()); // makes the rename itself durable
+    return true;
+}
+
+struct AtomicFileStream::State {
+    StagedFile staged;
+    int fd = -1;
+};
+
+AtomicFileStream::AtomicFileStream() = default;
+
+AtomicFileStream::~AtomicFileStream() {
+    if (m_state && m_state->staged.temp) {
+        if (m_state->fd >= 0) {
+            ::close(m_state->fd);
+        }
+        m_state->staged.temp->Remove();
+    }
+}
+
+bool AtomicFileStream::Open(const std::string& path, FileError* error) {
+    if (m_state) {
+        return Fail(error, EBUSY);
+    }
+    if (path.empty()) {
+        return Fail(error, ENOENT);
+    }
+    if (path.find('\0') != std::string::npos || IsDescriptorPath(path)) {
+        return Fail(error, EINVAL);
+    }
+    const Target target = Follow(path);
+    if (target.error) {
+        return Fail(error, target.error);
+    }
+    const int folderFd = ::open(FolderOf(target.file).c_str(), kFolderFlags);
+    if (folderFd < 0) {
+        return Fail(error, errno);
+    }
+    const Folder folder = std::make_shared<FolderHandle>(folderFd);
+    const std::string leaf = LeafOf(target.file);
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+        return Fail(error, EISDIR);
+    }
+    struct stat existing {};
+    const bool exists = ::fstatat(folder->fd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && (S_ISDIR(existing.st_mode))) {
+        return Fail(error, EISDIR);
+    }
+    if (exists && (!S_ISREG(existing.st_mode) || existing.st_nlink > 1)) {
+        return Fail(error, EINVAL);
+    }
+    if (exists &&
+        ((existing.st_mode & 0222) == 0 || ::faccessat(folder->fd, leaf.c_str(), W_OK, 0) != 0)) {
+        return Fail(error, EACCES);
+    }
+    auto state = std::make_unique<State>();
+    state->staged = {std::make_unique<TemporaryFile>(folder), leaf};
+    state->fd = state->staged.temp->Create();
+    if (state->fd < 0) {
+        const int code = errno;
+        state->staged.temp.reset();
+        return Fail(error, code);
+    }
+    const mode_t mode = exists ? existing.st_mode & 07777 : 0666 & ~ProcessUmask();
+    if (::fchmod(state->fd, mode) != 0) {
+        const int code = errno;
+        ::close(state->fd);
+        state->staged.temp->Remove();
+        return Fail(error, code);
+    }
+    m_state = std::move(state);
+    return true;
+}
+
+bool AtomicFileStream::Write(std::span<const std::uint8_t> bytes, FileError* error) {
+    if (!m_state || m_state->fd < 0) {
+        return Fail(error, EBADF);
+    }
+    return WriteAll(m_state->fd, bytes) || Fail(error, errno);
+}
+
+bool AtomicFileStream::Finish(FileError* error) {
+    if (!m_state || m_state->fd < 0) {
+        return Fail(error, EBADF);
+    }
+    const int fd = std::exchange(m_state->fd, -1);
+    if (::fsync(fd) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return Fail(error, code);
+    }
+    if (::close(fd) != 0) {
+        return Fail(error, errno);
+    }
+    if (!Place(m_state->staged, error)) {
+        m_state->staged.temp.reset();
+        return false;
+    }
+    FlushFolder(m_state->staged.temp->FolderFd());
+    m_state->staged.temp.reset();
     return true;
 }
 
@@ -788,13 +898,29 @@ bool AtomicBatch::StageBeneath(const std::string& relative, std::span<const std:
     auto entry = std::make_unique<Entry>();
     entry->tag = tag;
     const std::span<const std::uint8_t> pieces[] = {bytes};
-    const ::Stage stage =
-        StageAt(folder, names.back(), pieces, false, Reader::DoNotWait, &entry->staged, error);
+    const ::Stage stage = StageAt(folder, names.back(), pieces, false, Reader::DoNotWait,
+                                  &entry->staged, error, m_tag);
     if (stage == ::Stage::Staged) {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_staged.push_back(std::move(entry));
     }
     return stage != ::Stage::Failed;
+}
+
+void AtomicBatch::SetTemporaryTag(const std::string& tag) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_tag.clear();
+    for (const char c : tag) {
+        if (m_tag.size() < kMostTagCharacters &&
+            ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+             c == '-')) {
+            m_tag += c;
+        }
+    }
+}
+
+std::string AtomicBatch::TemporaryPrefix(const std::string& tag) {
+    return std::string(kTemporaryPrefix) + tag + (tag.empty() ? "" : "-");
 }
 
 std::size_t AtomicBatch::Staged() const {

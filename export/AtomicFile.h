@@ -95,6 +95,11 @@ class AtomicBatch {
     bool StageBeneath(const std::string& relative, std::span<const std::uint8_t> bytes,
                       std::size_t tag, FileError* error);
     std::size_t Staged() const;
+    // Names this batch's temporary files ".sealmaker-TAG-…" (letters, digits and dashes, at most
+    // 24), so that a later run can tell them from another writer's and clear them once this
+    // one has died. Untagged: ".sealmaker-…".
+    void SetTemporaryTag(const std::string& tag);
+    static std::string TemporaryPrefix(const std::string& tag);
     // Places what is staged; returns the tags and reasons of files that could not be.
     std::vector<std::pair<std::size_t, FileError>> Commit();
 
@@ -104,6 +109,32 @@ class AtomicBatch {
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<Entry>> m_staged;
     std::unique_ptr<Confinement> m_confinement;
+    std::string m_tag;
+};
+
+// A file too large to hold in memory, written piece by piece and then placed as
+// WriteFileAtomically places one: until Finish() the target is as it was, and the temporary
+// file beside it is removed when the stream is destroyed unfinished (or by
+// RemoveTemporariesOnSignals). Only a regular file with one name, or none yet, can be
+// streamed: anything else is refused at Open() with EINVAL, before a byte is written.
+class AtomicFileStream {
+  public:
+    AtomicFileStream();
+    ~AtomicFileStream();
+    AtomicFileStream(const AtomicFileStream&) = delete;
+    AtomicFileStream& operator=(const AtomicFileStream&) = delete;
+
+    bool Open(const std::string& path, FileError* error);
+    bool Write(std::span<const std::uint8_t> bytes, FileError* error);
+    bool Write(const std::string& text, FileError* error) {
+        return Write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, error);
+    }
+    // Flushes the bytes, renames the file over its target and flushes the folder.
+    bool Finish(FileError* error);
+
+  private:
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 // On every signal that would end the process (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1,
