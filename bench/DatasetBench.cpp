@@ -1,16 +1,23 @@
-// Labelled seal images for OCR training, in-process: one scene (a random seal resolved, drawn,
-// its lines found, laid on a page with the default augmentation, its strips cut) and its
-// encoding as a 320 x 320 JPEG with its strips, on one thread and on two.
+// Labelled seal images for OCR training, in-process: one scene (random seals resolved, drawn,
+// their lines found and judged, laid on a page with the default augmentation, the strips cut)
+// and its encoding as a 320 x 320 JPEG with its strips, on one thread and on two; a scene at
+// 256 to 2,048 pixels; and whole `sealrender --dataset` runs as processes, their time and
+// peak memory at 1,000 and 20,000 images.
 #include "DatasetScene.h"
 #include "SealOutput.h"
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <optional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +41,60 @@ void BM_DatasetScene(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DatasetScene)->Threads(1)->Threads(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Time grows with the pixels: a scene at 256, 512, 1,024 and 2,048 pixels a side.
+void BM_DatasetSceneSize(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const Scene scene = MakeScene(7, g_next++, size, true);
+        benchmark::DoNotOptimize(scene.image.constBits());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DatasetSceneSize)
+    ->Arg(256)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Unit(benchmark::kMillisecond);
+
+// The whole program on both cores: COUNT images of 320 pixels into a new folder, timed from
+// start to end, its CPU time and its peak memory (the labels are streamed: it stays flat).
+void BM_DatasetProcess(benchmark::State& state) {
+    const long long count = state.range(0);
+    double cpu = 0, peak = 0;
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        const std::string out = folder.path().toStdString();
+        const std::string n = std::to_string(count);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl(SEALRENDER, SEALRENDER, "--dataset", n.c_str(), "--seed", "7", "--image-size",
+                    "320", "--output-dir", out.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        ::wait4(pid, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("sealrender --dataset failed");
+            return;
+        }
+        cpu += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+               usage.ru_stime.tv_usec / 1e6;
+        peak = std::max(peak, usage.ru_maxrss / 1024.0);
+    }
+    state.counters["images/s"] = benchmark::Counter(static_cast<double>(count) * state.iterations(),
+                                                    benchmark::Counter::kIsRate);
+    state.counters["cpu_ms/image"] = 1000 * cpu / (static_cast<double>(count) * state.iterations());
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_DatasetProcess)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 void BM_DatasetImageEncoded(benchmark::State& state) {
     for (auto _ : state) {

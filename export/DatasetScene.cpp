@@ -1,162 +1,17 @@
 #include "DatasetScene.h"
 
 #include "SceneDesigns.h"
+#include "SceneLooks.h"
 #include "SealGeometry.h"
 #include "SealOutput.h"
 
-#include <QFont>
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr double kDegree = 3.14159265358979323846 / 180;
-
-// Warm paper with its grain: a tone, then a little noise on every pixel. Returns the tone.
-QRgb LayPaper(QImage& page, SceneRandom& random) {
-    const int r = random.Int(238, 255), g = r - random.Int(0, 8), b = g - random.Int(0, 14);
-    const int grain = random.Int(2, 9);
-    for (int y = 0; y < page.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(page.scanLine(y));
-        for (int x = 0; x < page.width(); ++x) {
-            const int n =
-                static_cast<int>(random.Next() % static_cast<unsigned>(2 * grain + 1)) - grain;
-            line[x] = qRgb(std::clamp(r + n, 0, 255), std::clamp(g + n, 0, 255),
-                           std::clamp(b + n, 0, 255));
-        }
-    }
-    return qRgb(r, g, b);
-}
-
-// A few printed lines beneath the seal, as on a signed page.
-void PrintLines(QImage& page, SceneRandom& random) {
-    static const char16_t* const kWords[] = {u"甲方",   u"乙方",     u"合同",     u"金额",  u"日期",
-                                             u"签字",   u"盖章",     u"有效",     u"条款",  u"双方",
-                                             u"人民币", u"壹万元整", u"特此证明", u"年月日"};
-    QPainter painter(&page);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(std::max(8, page.height() / random.Int(20, 30)));
-    painter.setFont(font);
-    painter.setPen(QColor(random.Int(20, 70), random.Int(20, 70), random.Int(20, 70)));
-    const int lines = random.Int(3, 7);
-    const int step = page.height() / (lines + 1);
-    for (int i = 1; i <= lines; ++i) {
-        QString text;
-        const int words = random.Int(3, 8);
-        for (int w = 0; w < words; ++w) {
-            text += QString::fromUtf16(random.Pick(kWords));
-        }
-        painter.drawText(QPointF(random.Int(2, page.width() / 6), i * step), text);
-    }
-}
-
-// A 3 x 3 box blur of every channel. At the image's edge the box holds only the pixels inside
-// the image, or, without edges, the edge is left as it was.
-void Blur(QImage& image, bool edges) {
-    const QImage source = image.copy();
-    const int margin = edges ? 0 : 1;
-    for (int y = margin; y < image.height() - margin; ++y) {
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = margin; x < image.width() - margin; ++x) {
-            int c[4] = {0, 0, 0, 0}, n = 0;
-            for (int j = std::max(0, y - 1); j <= std::min(image.height() - 1, y + 1); ++j) {
-                const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(j));
-                for (int i = std::max(0, x - 1); i <= std::min(image.width() - 1, x + 1); ++i) {
-                    c[0] += qRed(in[i]), c[1] += qGreen(in[i]), c[2] += qBlue(in[i]);
-                    c[3] += qAlpha(in[i]), ++n;
-                }
-            }
-            out[x] = qRgba(c[0] / n, c[1] / n, c[2] / n, c[3] / n);
-        }
-    }
-}
-
-// A signature where the seal will fall, as seals are pressed over the signer's hand: the
-// signer's name written quickly in a brush face, leaning and uneven, or a cursive scrawl, in a
-// pen's blue or black, often underlined with a flourish.
-void Sign(QImage& page, SceneRandom& random) {
-    QPainter painter(&page);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const int side = page.width();
-    const QColor ink = random.Chance(0.5)
-                           ? QColor(random.Int(10, 40), random.Int(20, 50), random.Int(110, 160))
-                           : QColor(random.Int(15, 45), random.Int(15, 45), random.Int(15, 45));
-    const double weight = side / 320.0 * random.Uniform(1.0, 2.2);
-    painter.setPen(QPen(ink, weight, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPointF at(side * random.Uniform(0.2, 0.45), side * random.Uniform(0.4, 0.65));
-    const double height = side * random.Uniform(0.08, 0.14);
-    double right = at.x();
-    if (random.Chance(0.5)) {
-        QFont font(QStringLiteral("AR PL UKai CN"));
-        font.setPixelSize(std::max(8, static_cast<int>(height)));
-        painter.setFont(font);
-        const QString name = PersonName(random);
-        for (const QChar c : name) {
-            painter.save();
-            painter.translate(at + QPointF(0, random.Uniform(-0.15, 0.15) * height));
-            painter.rotate(random.Uniform(-15, 10));
-            painter.shear(random.Uniform(-0.35, -0.1), 0);
-            painter.scale(random.Uniform(0.8, 1.15), random.Uniform(0.85, 1.2));
-            QPainterPath glyph;
-            glyph.addText(0, 0, font, QString(c));
-            painter.strokePath(glyph, QPen(ink, weight * 0.6));
-            painter.fillPath(glyph, ink);
-            painter.restore();
-            at.rx() += height * random.Uniform(0.7, 0.95);
-        }
-        right = at.x();
-        at.rx() -= height * random.Uniform(0.7, 0.95) * static_cast<double>(name.size());
-    } else {
-        // Loops leaning right, each a little off the last, joined by smooth curves.
-        QPainterPath scrawl(at);
-        const int loops = random.Int(3, 7);
-        QPointF pen = at;
-        for (int i = 0; i < loops; ++i) {
-            const double wide = height * random.Uniform(0.4, 0.9);
-            const double tall = height * random.Uniform(0.7, 1.5);
-            const QPointF top = pen + QPointF(wide * 0.9, -tall);
-            const QPointF foot =
-                pen + QPointF(wide * random.Uniform(0.3, 0.9), height * random.Uniform(-0.1, 0.15));
-            scrawl.cubicTo(pen + QPointF(wide, -tall * 0.2), top + QPointF(wide * 0.4, 0), top);
-            scrawl.cubicTo(top - QPointF(wide * 0.5, 0), foot - QPointF(wide * 0.4, tall * 0.3),
-                           foot);
-            pen = foot;
-        }
-        painter.drawPath(scrawl);
-        right = pen.x();
-    }
-    if (random.Chance(0.6)) {
-        const double y = at.y() + height * random.Uniform(0.15, 0.35);
-        QPainterPath flourish(QPointF(at.x() - height * 0.2, y));
-        flourish.cubicTo(QPointF(at.x() + (right - at.x()) * 0.3, y + height * 0.25),
-                         QPointF(right, y - height * random.Uniform(0.0, 0.3)),
-                         QPointF(right + height * random.Uniform(0.2, 0.6),
-                                 y - height * random.Uniform(0.3, 0.7)));
-        painter.setPen(QPen(ink, weight * 0.8, Qt::SolidLine, Qt::RoundCap));
-        painter.drawPath(flourish);
-    }
-}
-
-// Ink soaked a little into the paper: a thinner halo of the stamp's own ink about every stroke.
-void Bleed(QImage& ink, SceneRandom& random) {
-    QImage halo = ink.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int passes = std::max(1, ink.width() / 200) * random.Int(1, 2);
-    for (int pass = 0; pass < passes; ++pass) {
-        Blur(halo, true);
-    }
-    QImage bled(ink.size(), QImage::Format_ARGB32_Premultiplied);
-    bled.fill(Qt::transparent);
-    QPainter painter(&bled);
-    painter.setOpacity(random.Uniform(0.35, 0.7));
-    painter.drawImage(0, 0, halo);
-    painter.setOpacity(1);
-    painter.drawImage(0, 0, ink);
-    painter.end();
-    ink = bled;
-}
 
 // The frame's outer edge: 64 points round an oval or circle, a rectangle's four corners.
 std::vector<QPointF> Outline(const RenderJob& job, const OutputGeometry& g,
@@ -168,12 +23,11 @@ std::vector<QPointF> Outline(const RenderJob& job, const OutputGeometry& g,
     const auto device = [&](double x, double y) {
         return place.map(QPointF(g.scale * x + g.offset, g.scale * y + g.OffsetY()));
     };
-    std::vector<QPointF> outline;
     if (job.extras.shape == SealShape::Rectangle) {
-        outline = {device(box->left, box->top), device(box->right, box->top),
-                   device(box->right, box->bottom), device(box->left, box->bottom)};
-        return outline;
+        return {device(box->left, box->top), device(box->right, box->top),
+                device(box->right, box->bottom), device(box->left, box->bottom)};
     }
+    std::vector<QPointF> outline;
     const double cx = (box->left + box->right) / 2, cy = (box->top + box->bottom) / 2;
     for (int k = 0; k < 64; ++k) {
         const double a = k * 2 * 3.14159265358979323846 / 64;
@@ -183,11 +37,298 @@ std::vector<QPointF> Outline(const RenderJob& job, const OutputGeometry& g,
     return outline;
 }
 
+// A seal made for a scene and where it lies on the page.
+struct Stamped {
+    SceneSeal seal;
+    QImage ink; // premultiplied, as laid on the page (worn, faded, bled)
+    std::vector<TextLine> lines;
+    QTransform place;   // the seal's image onto the page
+    QTransform inverse; // the page onto the seal's image
+};
+
+// A random seal turned by angle, `share` of the page's shorter side wide, placed: centred
+// (augment false), anywhere it stays whole however it is turned, or (offPage) with its middle
+// anywhere on the page, partly beyond its edge; half the time (augment) in a mild perspective.
+std::optional<Stamped> Stamp(SceneRandom& random, int width, int height, bool augment, double angle,
+                             double share, bool offPage, const CharacterSet* charset) {
+    const int side = std::min(width, height);
+    std::optional<SceneSeal> seal;
+    for (int attempt = 0; attempt < 8 && !seal; ++attempt) {
+        seal = RandomSceneSeal(random, side, augment, share, charset);
+    }
+    if (!seal) {
+        return std::nullopt;
+    }
+    RenderJob& job = seal->job;
+    OutputGeometry& g = seal->geometry;
+    if (job.extras.shape == SealShape::Rectangle && !offPage) {
+        // A square turned is wider than itself.
+        const double turned =
+            std::abs(std::cos(angle * kDegree)) + std::abs(std::sin(angle * kDegree));
+        if (turned * share > 0.9) {
+            job.dpi = std::max(10, static_cast<int>(*job.dpi * 0.9 / (turned * share)));
+            std::string error;
+            g = GeometryFor(job, &error).value_or(g);
+        }
+    }
+    Stamped stamped{*seal, RenderRaster(job, g), TextLinesOf(job, g), QTransform(), QTransform()};
+    QTransform& place = stamped.place;
+    if (augment) {
+        const QRectF turned = QTransform().rotate(angle).mapRect(
+            QRectF(-g.side / 2.0, -g.Height() / 2.0, g.side, g.Height()));
+        if (offPage) {
+            // The middle anywhere within a band about the page's edge: a quarter to nearly
+            // half of the seal beyond it.
+            const double reach =
+                random.Uniform(0.05, 0.35) * std::min(turned.width(), turned.height());
+            const int edge = random.Int(0, 3);
+            const double along = random.Uniform(0.15, 0.85);
+            const QPointF at = edge == 0   ? QPointF(along * width, reach)
+                               : edge == 1 ? QPointF(width - reach, along * height)
+                               : edge == 2 ? QPointF(along * width, height - reach)
+                                           : QPointF(reach, along * height);
+            place.translate(at.x(), at.y());
+        } else {
+            // Moved as far as keeps the turned seal within the image.
+            const bool round = job.extras.shape != SealShape::Rectangle;
+            const double roomX = std::max(0.0, (width - (round ? g.side : turned.width())) / 2 - 2);
+            const double roomY =
+                std::max(0.0, (height - (round ? g.Height() : turned.height())) / 2 - 2);
+            place.translate(width / 2.0 + random.Uniform(-roomX, roomX),
+                            height / 2.0 + random.Uniform(-roomY, roomY));
+        }
+        place.rotate(angle);
+    } else {
+        place.translate(width / 2.0, height / 2.0);
+    }
+    place.translate(-g.side / 2.0, -g.Height() / 2.0);
+    if (augment && random.Chance(0.5)) {
+        // A mild perspective, as a page photographed a little aslant: the seal's corners moved
+        // by up to 4 % of its side, then (unless it is meant to cross the edge) the whole moved
+        // back within the image if it left it.
+        const QPolygonF square(QRectF(0, 0, g.side, g.Height()));
+        QPolygonF aslant = square;
+        const double reach = 0.04 * g.side;
+        for (QPointF& corner : aslant) {
+            corner += QPointF(random.Uniform(-reach, reach), random.Uniform(-reach, reach));
+        }
+        QTransform tilt;
+        if (QTransform::quadToQuad(square, aslant, tilt)) {
+            const QTransform tilted = tilt * place;
+            const QRectF bounds = tilted.map(square).boundingRect();
+            const auto back = [&](double low, double high, double extent) {
+                return offPage             ? 0.0
+                       : low < 2           ? 2 - low
+                       : high > extent - 2 ? extent - 2 - high
+                                           : 0.0;
+            };
+            place = tilted * QTransform::fromTranslate(back(bounds.left(), bounds.right(), width),
+                                                       back(bounds.top(), bounds.bottom(), height));
+        }
+    }
+    stamped.inverse = place.inverted();
+    return stamped;
+}
+
+int AlphaAt(const QImage& image, QPointF p) {
+    const int x = static_cast<int>(std::floor(p.x())), y = static_cast<int>(std::floor(p.y()));
+    if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) {
+        return 0;
+    }
+    return qAlpha(reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]);
+}
+
+// What hides a line's ink in the final image.
+struct Hiders {
+    int width = 0, height = 0;
+    const std::vector<Stamped>* stamps = nullptr;
+    const QImage* marks = nullptr; // print and handwriting, under or over the seals (alpha)
+};
+
+// How much of each character of a line of stamp `own` can be seen, and what hides the most.
+struct Seen {
+    double leastKept = 1;
+    std::string hider;
+};
+
+Seen SeenOf(const TextLine& line, std::size_t own, const Hiders& h) {
+    const Stamped& stamp = (*h.stamps)[own];
+    const bool intaglio = stamp.seal.job.extras.cut == SealCut::Intaglio;
+    constexpr int kSolid = 128;  // the character's own pixels that count: its strokes' cores
+    constexpr int kHidden = 128; // another seal's ink or a mark at half strength or more
+    long lost[4] = {0, 0, 0, 0}; // outside, worn or faded, another seal, marks
+    Seen seen;
+    for (const TextCharacter& c : line.characters) {
+        long kept = 0, counted = 0;
+        for (const InkDot& dot : c.ink) {
+            if (dot.alpha < kSolid) {
+                continue;
+            }
+            ++counted;
+            const QPointF p(dot.x + 0.5, dot.y + 0.5);
+            const QPointF at = stamp.place.map(p);
+            if (at.x() < 0 || at.y() < 0 || at.x() >= h.width || at.y() >= h.height) {
+                ++lost[0];
+                continue;
+            }
+            // Relief: at least 40 % of the character's own ink must be there. Intaglio: the
+            // character is paper left bare, read against the ink about it.
+            bool inked = false;
+            if (intaglio) {
+                for (const QPointF d :
+                     {QPointF(2, 0), QPointF(-2, 0), QPointF(0, 2), QPointF(0, -2)}) {
+                    inked = inked || AlphaAt(stamp.ink, p + d) * 10 >= 255 * 4;
+                }
+            } else {
+                inked = AlphaAt(stamp.ink, p) * 10 >= dot.alpha * 4;
+            }
+            if (!inked) {
+                ++lost[1];
+                continue;
+            }
+            bool covered = false;
+            for (std::size_t s = 0; s < h.stamps->size() && !covered; ++s) {
+                if (s != own) {
+                    const Stamped& other = (*h.stamps)[s];
+                    covered = AlphaAt(other.ink, other.inverse.map(at)) >= kHidden;
+                }
+            }
+            if (covered) {
+                ++lost[2];
+                continue;
+            }
+            if (h.marks && AlphaAt(*h.marks, at) >= kHidden) {
+                ++lost[3];
+                continue;
+            }
+            ++kept;
+        }
+        if (counted > 0) {
+            seen.leastKept =
+                std::min(seen.leastKept, static_cast<double>(kept) / static_cast<double>(counted));
+        }
+    }
+    static const char* const kHiders[] = {"outside", "worn", "covered", "marked"};
+    const long* most = std::max_element(std::begin(lost), std::end(lost));
+    seen.hider = *most > 0 ? kHiders[most - lost] : "";
+    return seen;
+}
+
+// The height of a line's characters across its reading direction, in image pixels.
+double LineHeight(const TextLine& line, const QTransform& place) {
+    const double scale = std::sqrt(std::abs(place.m11() * place.m22() - place.m12() * place.m21()));
+    double sum = 0;
+    if (line.curved && !line.tops.empty()) {
+        std::vector<double> heights;
+        for (std::size_t k = 0; k < line.tops.size(); ++k) {
+            heights.push_back(std::abs(line.tops[k] - line.feet[k]));
+        }
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        return heights[heights.size() / 2] * scale;
+    }
+    if (line.column && !line.characters.empty()) {
+        for (const TextCharacter& c : line.characters) {
+            sum += QLineF(c.box[0], c.box[3]).length();
+        }
+        return sum / static_cast<double>(line.characters.size()) * scale;
+    }
+    return line.polygon.size() >= 4 ? QLineF(line.polygon[0], line.polygon[3]).length() * scale : 0;
+}
+
+QPointF Clipped(QPointF p, int width, int height) {
+    return {std::clamp(p.x(), 0.0, static_cast<double>(width)),
+            std::clamp(p.y(), 0.0, static_cast<double>(height))};
+}
+
+// Inks as real seals are: mostly the reds of seal paste, now and then a blue, a violet or a
+// black stamp-pad ink.
+const char* PickInk(SceneRandom& random) {
+    static const char* const kReds[] = {"#d9262e", "#e03c31", "#c1121f", "#b8262c",
+                                        "#e2373f", "#cc2229", "#d4333a"};
+    const double roll = random.Uniform(0, 1);
+    return roll < 0.86   ? random.Pick(kReds)
+           : roll < 0.94 ? (random.Chance(0.5) ? "#1f3f9a" : "#2b3d8f")
+           : roll < 0.97 ? "#6a1b9a"
+                         : "#262626";
+}
+
+std::string KindOf(const RenderJob& job) {
+    if (job.form) {
+        return job.form->name;
+    }
+    return job.extras.shape == SealShape::Ellipse ? "oval" : "circle";
+}
+
+std::string InkName(const RenderJob& job) {
+    if (const auto c = job.extras.color) {
+        return QString::asprintf("#%02x%02x%02x", GetRValue(*c), GetGValue(*c), GetBValue(*c))
+            .toStdString();
+    }
+    return job.settings.m_nColor == 0 ? "red" : job.settings.m_nColor == 1 ? "blue" : "purple";
+}
+
+// Each seal's outline and lines, each line labelled by what can be seen of it.
+void LabelLines(Scene& scene, const std::vector<Stamped>& stamps, const QImage& marks, QRgb paper,
+                const CharacterSet* charset) {
+    const int width = scene.image.width(), height = scene.image.height();
+    const Hiders hiders{width, height, &stamps, marks.isNull() ? nullptr : &marks};
+    for (std::size_t s = 0; s < stamps.size(); ++s) {
+        const Stamped& stamped = stamps[s];
+        std::vector<QPointF> outline =
+            Outline(stamped.seal.job, stamped.seal.geometry, stamped.place);
+        for (QPointF& p : outline) {
+            p = Clipped(p, width, height);
+        }
+        scene.outlines.push_back(std::move(outline));
+        for (const TextLine& line : stamped.lines) {
+            SceneLine out;
+            out.text = line.text;
+            out.key = line.key;
+            const Seen seen = SeenOf(line, s, hiders);
+            out.kept = seen.leastKept;
+            if (seen.leastKept < kKeptToRead) {
+                out.hidden = seen.hider;
+            } else if (LineHeight(line, stamped.place) < kSmallestLine) {
+                out.hidden = "small";
+            } else if (charset && !charset->HasAll(QString::fromStdString(line.text))) {
+                out.hidden = "charset";
+            }
+            out.transcription = out.hidden.empty() ? line.text : "###";
+            for (const QPointF& p : line.polygon) {
+                out.polygon.push_back(Clipped(stamped.place.map(p), width, height));
+            }
+            for (TextCharacter c : line.characters) {
+                // A character whose middle is beyond the page's edge is left out.
+                QPointF middle;
+                for (QPointF& p : c.box) {
+                    p = stamped.place.map(p);
+                    middle += p / 4;
+                }
+                if (middle != Clipped(middle, width, height)) {
+                    continue;
+                }
+                for (QPointF& p : c.box) {
+                    p = Clipped(p, width, height);
+                }
+                c.ink.clear();
+                out.characters.push_back(std::move(c));
+            }
+            if (out.hidden.empty()) {
+                out.strip = Rectified(scene.image, line, stamped.place, paper);
+            }
+            scene.lines.push_back(std::move(out));
+        }
+    }
+}
+
 } // namespace
 
-std::optional<SceneSeal> RandomSceneSeal(SceneRandom& random, int size, bool augment,
-                                         double share) {
-    RenderJob job = RandomSeal(random, augment);
+std::optional<SceneSeal> RandomSceneSeal(SceneRandom& random, int size, bool augment, double share,
+                                         const CharacterSet* charset) {
+    RenderJob job = RandomSeal(random, augment, charset);
+    if (augment) {
+        ApplyJson(job, "color", QString::fromLatin1(PickInk(random)));
+    }
     job.transparent = true;
     if (!job.millimetres) {
         job.diameterMm = 40;
@@ -210,116 +351,104 @@ std::optional<SceneSeal> RandomSceneSeal(SceneRandom& random, int size, bool aug
     return SceneSeal{std::move(job), *g};
 }
 
-namespace {
-
-// A seal made for a scene and where it lies on the page.
-struct Stamped {
-    SceneSeal seal;
-    QImage ink;
-    std::vector<TextLine> lines;
-    QTransform place; // the seal's image onto the page
-};
-
-// A random seal turned by angle, `share` of the page wide (as large as stays whole within the
-// page however it is turned), moved (augment) or centred, and half the time (augment) seen in
-// a mild perspective.
-std::optional<Stamped> Stamp(SceneRandom& random, int size, bool augment, double angle,
-                             double share) {
-    std::optional<SceneSeal> seal;
-    for (int attempt = 0; attempt < 8 && !seal; ++attempt) {
-        seal = RandomSceneSeal(random, size, augment, share);
-    }
-    if (!seal) {
-        return std::nullopt;
-    }
-    RenderJob& job = seal->job;
-    OutputGeometry& g = seal->geometry;
-    if (job.extras.shape == SealShape::Rectangle) {
-        // A square turned is wider than itself.
-        const double turned =
-            std::abs(std::cos(angle * kDegree)) + std::abs(std::sin(angle * kDegree));
-        if (turned * share > 0.9) {
-            job.dpi = std::max(10, static_cast<int>(*job.dpi * 0.9 / (turned * share)));
-            std::string error;
-            g = GeometryFor(job, &error).value_or(g);
-        }
-    }
-    Stamped stamped{*seal, RenderRaster(job, g), TextLinesOf(job, g), QTransform()};
-    QTransform& place = stamped.place;
-    if (augment) {
-        // Moved as far as keeps the turned seal within the image.
-        const QRectF turned = QTransform().rotate(angle).mapRect(
-            QRectF(-g.side / 2.0, -g.Height() / 2.0, g.side, g.Height()));
-        const bool round = job.extras.shape != SealShape::Rectangle;
-        const double roomX = std::max(0.0, (size - (round ? g.side : turned.width())) / 2 - 2);
-        const double roomY = std::max(0.0, (size - (round ? g.Height() : turned.height())) / 2 - 2);
-        place.translate(size / 2.0 + random.Uniform(-roomX, roomX),
-                        size / 2.0 + random.Uniform(-roomY, roomY));
-        place.rotate(angle);
-    } else {
-        place.translate(size / 2.0, size / 2.0);
-    }
-    place.translate(-g.side / 2.0, -g.Height() / 2.0);
-    if (augment && random.Chance(0.5)) {
-        // A mild perspective, as a page photographed a little aslant: the seal's corners moved
-        // by up to 4 % of its side, then the whole moved back within the image if it left it.
-        const QPolygonF square(QRectF(0, 0, g.side, g.Height()));
-        QPolygonF aslant = square;
-        const double reach = 0.04 * g.side;
-        for (QPointF& corner : aslant) {
-            corner += QPointF(random.Uniform(-reach, reach), random.Uniform(-reach, reach));
-        }
-        QTransform tilt;
-        if (QTransform::quadToQuad(square, aslant, tilt)) {
-            const QTransform tilted = tilt * place;
-            const QRectF bounds = tilted.map(square).boundingRect();
-            const auto back = [](double low, double high, double side) {
-                return low < 2 ? 2 - low : high > side - 2 ? side - 2 - high : 0.0;
-            };
-            place = tilted * QTransform::fromTranslate(back(bounds.left(), bounds.right(), size),
-                                                       back(bounds.top(), bounds.bottom(), size));
-        }
-    }
-    return stamped;
+Scene MakeScene(std::uint64_t seed, std::uint64_t index, int size, bool augment) {
+    SceneOptions options;
+    options.width = options.height = size;
+    options.augment = augment;
+    return MakeScene(seed, index, options);
 }
 
-} // namespace
-
-Scene MakeScene(std::uint64_t seed, std::uint64_t index, int size, bool augment) {
+Scene MakeScene(std::uint64_t seed, std::uint64_t index, const SceneOptions& options) {
     Scene scene;
     SceneRandom random(seed, index);
-    scene.image = QImage(size, size, QImage::Format_RGB32);
+    const bool augment = options.augment;
+    int width = options.width, height = options.height;
+    if (width <= 0 || height <= 0) {
+        // Sizes as photographs and scans are cut: 256 to 1,024 a side, a third of them
+        // oblong (up to 4 : 3 either way).
+        width = height = random.Int(256, 1024);
+        if (random.Chance(0.33)) {
+            (random.Chance(0.5) ? width : height) =
+                std::max(256, static_cast<int>(width * random.Uniform(0.75, 0.95)));
+        }
+    }
+    scene.image = QImage(width, height, QImage::Format_RGB32);
     scene.image.fill(Qt::white);
+    const int side = std::min(width, height);
     QRgb paper = qRgb(255, 255, 255);
+    QImage marks; // print and handwriting, as they lie over or under the seals
+    const auto markLayer = [&]() -> QImage& {
+        if (marks.isNull()) {
+            marks = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+            marks.fill(Qt::transparent);
+        }
+        return marks;
+    };
+    std::vector<Stamped> stamps;
+    std::vector<QImage> laidUnder, laidOver;
+    const auto lay = [&](std::vector<QImage>& layers, auto draw) {
+        QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        draw(layer);
+        layers.push_back(std::move(layer));
+    };
     if (augment) {
         paper = LayPaper(scene.image, random);
+    }
+    // The seals: one, sometimes two or three; the first the largest.
+    const int count = !augment ? 1 : random.Chance(0.7) ? 1 : random.Chance(0.72) ? 2 : 3;
+    for (int s = 0; s < count; ++s) {
+        const double angle = augment ? random.Uniform(-options.rotation, options.rotation) : 0;
+        const double share = !augment ? 0.8
+                             : s == 0 ? random.Uniform(0.55, 0.85)
+                                      : random.Uniform(0.35, 0.6);
+        const bool offPage = augment && random.Chance(s == 0 ? 0.12 : 0.3);
+        std::optional<Stamped> stamped =
+            Stamp(random, width, height, augment, angle, share, offPage, options.charset);
+        if (!stamped) {
+            if (s == 0) {
+                scene.reason = "no seal could be drawn for this image";
+                return scene;
+            }
+            continue;
+        }
+        scene.seals.push_back({KindOf(stamped->seal.job), InkName(stamped->seal.job), angle});
+        if (offPage) {
+            scene.looks.push_back("edge");
+        }
+        stamps.push_back(std::move(*stamped));
+    }
+    if (augment) {
+        // Under the seals: printed lines and a signature where the first seal falls.
         if (random.Chance(0.4)) {
-            PrintLines(scene.image, random);
+            lay(laidUnder, [&](QImage& layer) { PrintLines(layer, random); });
+            scene.looks.push_back("print");
         }
         if (random.Chance(0.3)) {
-            Sign(scene.image, random);
+            const QPointF centre =
+                stamps.front().place.map(QPointF(stamps.front().seal.geometry.side / 2.0,
+                                                 stamps.front().seal.geometry.Height() / 2.0));
+            lay(laidUnder, [&](QImage& layer) { Sign(layer, random, centre, side); });
+            scene.looks.push_back("signature");
         }
     }
-    std::vector<Stamped> stamps;
-    const double angle = augment ? random.Uniform(-30, 30) : 0;
-    const double share = augment ? random.Uniform(0.55, 0.85) : 0.8;
-    if (std::optional<Stamped> first = Stamp(random, size, augment, angle, share)) {
-        stamps.push_back(std::move(*first));
-    } else {
-        scene.reason = "no seal could be drawn for this image";
-        return scene;
-    }
-    if (augment && random.Chance(0.15)) {
-        // A second, smaller seal pressed over part of the first, as pages often carry two.
-        const double second = random.Uniform(-30, 30);
-        if (std::optional<Stamped> more =
-                Stamp(random, size, augment, second, random.Uniform(0.35, 0.55))) {
-            stamps.push_back(std::move(*more));
-        }
+    for (const QImage& layer : laidUnder) {
+        QPainter(&scene.image).drawImage(0, 0, layer);
+        QPainter(&markLayer()).drawImage(0, 0, layer);
     }
     for (Stamped& stamped : stamps) {
+        stamped.ink = stamped.ink.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (augment && random.Chance(0.35)) {
             Bleed(stamped.ink, random);
+        }
+        if (augment && random.Chance(0.12)) {
+            if (random.Chance(0.5)) {
+                Fade(stamped.ink, random.Uniform(0.3, 0.75));
+                scene.looks.push_back("faded");
+            } else {
+                FadeAcross(stamped.ink, random.Uniform(0.05, 0.5), random.Uniform(0, 360));
+                scene.looks.push_back("half-inked");
+            }
         }
         QPainter painter(&scene.image);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -328,30 +457,56 @@ Scene MakeScene(std::uint64_t seed, std::uint64_t index, int size, bool augment)
         painter.setCompositionMode(QPainter::CompositionMode_Multiply);
         painter.drawImage(0, 0, stamped.ink);
     }
-    if (augment && random.Chance(0.3)) {
-        Blur(scene.image, false);
+    if (augment && random.Chance(0.1)) {
+        // Over the seals: a line printed after stamping, or a hand writing across it.
+        const QPointF centre = stamps.front().place.map(QPointF(
+            stamps.front().seal.geometry.side / 2.0, stamps.front().seal.geometry.Height() / 2.0));
+        if (random.Chance(0.5)) {
+            lay(laidOver, [&](QImage& layer) { PrintLines(layer, random); });
+        } else {
+            lay(laidOver, [&](QImage& layer) { Sign(layer, random, centre, side); });
+        }
+        scene.looks.push_back("over");
     }
-    scene.jpegQuality = augment ? random.Int(60, 95) : 95;
-    for (const Stamped& stamped : stamps) {
-        scene.outlines.push_back(Outline(stamped.seal.job, stamped.seal.geometry, stamped.place));
-        const bool unreadable = stamped.seal.job.extras.wear >= 85;
-        for (const TextLine& line : stamped.lines) {
-            SceneLine out;
-            out.transcription = unreadable ? "###" : line.text;
-            for (const QPointF& p : line.polygon) {
-                out.polygon.push_back(stamped.place.map(p));
-            }
-            for (TextCharacter c : line.characters) {
-                for (QPointF& p : c.box) {
-                    p = stamped.place.map(p);
-                }
-                out.characters.push_back(std::move(c));
-            }
-            if (!line.grid) {
-                out.strip = Rectified(scene.image, line, stamped.place, paper);
-            }
-            scene.lines.push_back(std::move(out));
+    for (const QImage& layer : laidOver) {
+        QPainter(&scene.image).drawImage(0, 0, layer);
+        QPainter(&markLayer()).drawImage(0, 0, layer);
+    }
+    if (augment) {
+        if (random.Chance(0.2)) {
+            Photograph(scene.image, random);
+            scene.looks.push_back("photo");
+        } else if (random.Chance(0.3)) {
+            Blur(scene.image, false);
+            scene.looks.push_back("blur");
         }
     }
+    scene.jpegQuality = augment ? random.Int(60, 95) : 95;
+    LabelLines(scene, stamps, marks, paper, options.charset);
+    return scene;
+}
+
+Scene ComposeScene(const std::vector<PlacedSeal>& seals, int width, int height) {
+    Scene scene;
+    scene.image = QImage(width, height, QImage::Format_RGB32);
+    scene.image.fill(Qt::white);
+    std::vector<Stamped> stamps;
+    for (const PlacedSeal& seal : seals) {
+        Stamped s{{seal.job, seal.geometry},
+                  RenderRaster(seal.job, seal.geometry)
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  TextLinesOf(seal.job, seal.geometry),
+                  seal.place,
+                  seal.place.inverted()};
+        QPainter painter(&scene.image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.setTransform(s.place);
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        painter.drawImage(0, 0, s.ink);
+        painter.end();
+        scene.seals.push_back({KindOf(seal.job), InkName(seal.job), 0});
+        stamps.push_back(std::move(s));
+    }
+    LabelLines(scene, stamps, QImage(), qRgb(255, 255, 255), nullptr);
     return scene;
 }

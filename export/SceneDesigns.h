@@ -3,16 +3,23 @@
 // same seal on every machine (the numbers come from SceneRandom, never from the standard
 // library's distributions, whose results differ between libraries).
 //
-// - Names: companies of 4 to 30 characters composed from regions, words, trades and legal
-//   forms (sometimes a branch), people with single and compound surnames; unified social
-//   credit codes with their check character (GB 32100); 13-digit seal codes.
-// - Seals: every published form, free circles and ovals with inscriptions and a star, name
-//   seals; real inks, the installed faces, wear, white-on-red.
+// - Names (SceneNames.cpp): companies as they are registered, a place of any province, city or
+//   county (the national list of divisions, res/dataset/regions.txt), a trade name, a trade and
+//   a legal form, sometimes a branch, （有限合伙）, Latin letters or digits; 2 to 40
+//   characters; people over the common surnames and compound surnames, their given names from
+//   the common characters (every character of GB 2312's first level can be drawn); unified
+//   social credit codes with their check character (GB 32100); 13-digit seal codes.
+// - Seals: every published form (its name as long as the form takes), free circles and ovals
+//   with inscriptions and a star (in pixels, or in millimetres for long names), name seals;
+//   the installed faces, wear, white-on-red. The ink is the scene's to choose.
 
 #include "RenderJob.h"
 
 #include <QString>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 class SceneRandom {
   public:
@@ -26,16 +33,42 @@ class SceneRandom {
     template <class T, std::size_t N> const T& Pick(const T (&items)[N]) {
         return items[static_cast<std::size_t>(Int(0, static_cast<int>(N) - 1))];
     }
+    template <class T> const T& Pick(const std::vector<T>& items) {
+        return items[static_cast<std::size_t>(Int(0, static_cast<int>(items.size()) - 1))];
+    }
 
   private:
     std::uint64_t m_state;
 };
 
-QString CompanyName(SceneRandom& random, int most = 30);
-QString PersonName(SceneRandom& random);
-QString CreditCode(SceneRandom& random);
+// The characters a recogniser knows: labels outside them are of no use to it.
+class CharacterSet {
+  public:
+    // A dictionary file as PaddleOCR's (ppocr_keys_v1.txt): one character a line, UTF-8; empty
+    // lines are skipped, a line of one space is the space. The reason when it cannot be read or
+    // holds a line of more than one character.
+    static std::optional<CharacterSet> Load(const std::string& path, std::string* error);
+    explicit CharacterSet(const std::u32string& characters);
+    bool Has(char32_t c) const;
+    bool HasAll(const QString& text) const;
+    std::size_t Size() const { return m_sorted.size(); }
+    // A digest of the characters, to tell one set from another.
+    std::uint64_t Digest() const;
 
-// A seal with every choice drawn from random; varied false gives a plain red seal without wear
+  private:
+    std::u32string m_sorted;
+};
+
+// Names drawn until one has only the characters of charset (when given), at most `most`
+// characters long. A charset that cannot spell any name gives one outside it after many tries
+// (its labels are then "###").
+QString CompanyName(SceneRandom& random, int most = 40, const CharacterSet* charset = nullptr);
+QString PersonName(SceneRandom& random, const CharacterSet* charset = nullptr);
+QString CreditCode(SceneRandom& random);
+// The 3,755 characters of GB 2312's first level, in its order.
+const std::u32string& CommonCharacters();
+
+// A seal with every choice drawn from random; varied false gives a plain seal without wear
 // (its kind and texts still vary). The job is ready to resolve (ResolveMillimetres) and has no
 // size yet.
-RenderJob RandomSeal(SceneRandom& random, bool varied);
+RenderJob RandomSeal(SceneRandom& random, bool varied, const CharacterSet* charset = nullptr);

@@ -17,6 +17,7 @@ constexpr double kPi = std::numbers::pi;
 
 struct InkPixel {
     double x, y;
+    int alpha = 255;
 };
 
 struct ElementInk {
@@ -47,10 +48,18 @@ void AddCharacters(const DrawOp& op, const std::vector<InkPixel>& ink,
                    std::vector<TextCharacter>& characters) {
     const QList<uint> text = CString(op.text.data(), op.text.size()).ToQString().toUcs4();
     const double escapement = op.font.lfEscapement / 10.0;
+    const auto pixels = [](const std::vector<InkPixel>& of) {
+        std::vector<InkDot> out;
+        out.reserve(of.size());
+        for (const InkPixel& p : of) {
+            out.push_back({static_cast<int>(p.x), static_cast<int>(p.y), p.alpha});
+        }
+        return out;
+    };
     if (text.size() <= 1) {
         const char32_t c = text.isEmpty() ? U' ' : text.front();
         characters.push_back(
-            {QString::fromUcs4(&c, 1).toStdString(), CharacterBox(ink, escapement)});
+            {QString::fromUcs4(&c, 1).toStdString(), CharacterBox(ink, escapement), pixels(ink)});
         return;
     }
     const double a = escapement * kPi / 180;
@@ -69,8 +78,8 @@ void AddCharacters(const DrawOp& op, const std::vector<InkPixel>& ink,
     for (std::size_t k = 0; k < n; ++k) {
         const char32_t c = text[static_cast<qsizetype>(k)];
         if (!slices[k].empty() && !QChar::isSpace(c)) {
-            characters.push_back(
-                {QString::fromUcs4(&c, 1).toStdString(), CharacterBox(slices[k], escapement)});
+            characters.push_back({QString::fromUcs4(&c, 1).toStdString(),
+                                  CharacterBox(slices[k], escapement), pixels(slices[k])});
         }
     }
 }
@@ -102,7 +111,7 @@ ElementInk InkOf(const RenderJob& job, const OutputGeometry& g, Element element)
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
             for (int x = area.left(); x <= area.right(); ++x) {
                 if (qAlpha(line[x]) > 0) {
-                    into.push_back({x + 0.5, y + 0.5});
+                    into.push_back({x + 0.5, y + 0.5, qAlpha(line[x])});
                     line[x] = 0;
                 }
             }
@@ -164,63 +173,45 @@ TextLine Straight(const std::vector<InkPixel>& ink) {
     return line;
 }
 
-// A quartic in the place along the line, fitted to the radii by least squares and moved out
-// (outwards true: to the largest; else to the smallest) until it holds every one of them: it
-// follows an oval's band, where a character's own shape (a short 一 beside a tall 高) does not.
+// The band's edge as a smooth curve that holds every bin's radius (outwards true: from outside,
+// at the largest; else from inside, at the smallest). The radii's trend (a straight line fitted
+// to each bin's neighbours three either way: it follows an oval's edge as well as a circle's)
+// is moved out by the farthest any bin two either way stands beyond it, so a character's own
+// shape (a short 一 beside a tall 高) does not bend the line, and a three-bin average smooths
+// the steps, never inside a bin's own ink.
 std::vector<double> SmoothBand(const std::vector<double>& radii, bool outwards) {
-    constexpr int kTerms = 5;
     const std::size_t n = radii.size();
-    if (n < kTerms + 2) {
-        return radii;
-    }
-    const auto place = [&](std::size_t k) {
-        return 2.0 * static_cast<double>(k) / static_cast<double>(n - 1) - 1;
+    const auto window = [&](std::size_t k, std::size_t reach) {
+        return std::pair{k >= reach ? k - reach : 0, std::min(n - 1, k + reach)};
     };
-    // The normal equations, solved by elimination with partial pivoting.
-    double m[kTerms][kTerms + 1] = {};
+    std::vector<double> trend(n), beyond(n), band(n);
     for (std::size_t k = 0; k < n; ++k) {
-        double powers[2 * kTerms] = {1};
-        for (int e = 1; e < 2 * kTerms; ++e) {
-            powers[e] = powers[e - 1] * place(k);
+        const auto [from, to] = window(k, 3);
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        const double m = static_cast<double>(to - from + 1);
+        for (std::size_t j = from; j <= to; ++j) {
+            const double x = static_cast<double>(j) - static_cast<double>(k);
+            sx += x, sy += radii[j], sxx += x * x, sxy += x * radii[j];
         }
-        for (int row = 0; row < kTerms; ++row) {
-            for (int col = 0; col < kTerms; ++col) {
-                m[row][col] += powers[row + col];
-            }
-            m[row][kTerms] += powers[row] * radii[k];
-        }
+        const double d = m * sxx - sx * sx;
+        trend[k] = std::abs(d) > 1e-12 ? (sy * sxx - sx * sxy) / d : sy / m;
     }
-    for (int col = 0; col < kTerms; ++col) {
-        int pivot = col;
-        for (int row = col + 1; row < kTerms; ++row) {
-            pivot = std::abs(m[row][col]) > std::abs(m[pivot][col]) ? row : pivot;
-        }
-        std::swap(m[col], m[pivot]);
-        if (std::abs(m[col][col]) < 1e-12) {
-            return radii;
-        }
-        for (int row = 0; row < kTerms; ++row) {
-            if (row != col) {
-                const double f = m[row][col] / m[col][col];
-                for (int c = col; c <= kTerms; ++c) {
-                    m[row][c] -= f * m[col][c];
-                }
-            }
-        }
-    }
-    std::vector<double> band(n);
-    double shift = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        double value = 0, power = 1;
-        for (int e = 0; e < kTerms; ++e) {
-            value += m[e][kTerms] / m[e][e] * power;
-            power *= place(k);
+        const auto [from, to] = window(k, 2);
+        double v = radii[k] - trend[k];
+        for (std::size_t j = from; j <= to; ++j) {
+            v = outwards ? std::max(v, radii[j] - trend[j]) : std::min(v, radii[j] - trend[j]);
         }
-        band[k] = value;
-        shift = outwards ? std::max(shift, radii[k] - value) : std::min(shift, radii[k] - value);
+        beyond[k] = v;
     }
-    for (double& b : band) {
-        b = std::max(0.0, b + shift);
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto [from, to] = window(k, 1);
+        double sum = 0;
+        for (std::size_t j = from; j <= to; ++j) {
+            sum += trend[j] + beyond[j];
+        }
+        const double mean = sum / static_cast<double>(to - from + 1);
+        band[k] = std::max(0.0, outwards ? std::max(mean, radii[k]) : std::min(mean, radii[k]));
     }
     return band;
 }
@@ -309,13 +300,69 @@ TextLine Curved(const std::vector<InkPixel>& ink, QPointF centre, bool topArc) {
     // (a short 一 beside a tall 高) must not bend the line.
     line.tops = SmoothBand(topRadii, topArc);
     line.feet = SmoothBand(footRadii, !topArc);
-    line.polygon = tops;
-    line.polygon.insert(line.polygon.end(), feet.rbegin(), feet.rend());
     line.startAngle = middle + (topArc ? lo : hi);
     line.endAngle = middle + (topArc ? hi : lo);
+    // The polygon runs along each bin's ink, but never pinches: where a bin's band is under
+    // four fifths of the line's usual height (a short 一 between taller characters), it takes
+    // the smooth band's.
+    std::vector<double> heights;
+    for (std::size_t k = 0; k < topRadii.size(); ++k) {
+        heights.push_back(std::abs(topRadii[k] - footRadii[k]));
+    }
+    std::vector<double> sorted = heights;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2),
+                     sorted.end());
+    const double usual = sorted[sorted.size() / 2];
+    for (std::size_t k = 0; k < heights.size(); ++k) {
+        if (heights[k] < 0.8 * usual) {
+            const double angle = line.startAngle + (line.endAngle - line.startAngle) *
+                                                       static_cast<double>(k) /
+                                                       static_cast<double>(heights.size() - 1);
+            const QPointF direction(std::cos(angle), std::sin(angle));
+            tops[k] = centre + direction * line.tops[k];
+            feet[k] = centre + direction * line.feet[k];
+        }
+    }
+    line.polygon = tops;
+    line.polygon.insert(line.polygon.end(), feet.rbegin(), feet.rend());
     line.topRadius = topArc ? rHi + kPad : std::max(0.0, rLo - kPad);
     line.footRadius = topArc ? std::max(0.0, rLo - kPad) : rHi + kPad;
     return line;
+}
+
+// A name laid in a grid, a line a column: the characters as they are drawn (in reading order),
+// a new column wherever one stands beside the last rather than below it.
+std::vector<TextLine> Columns(std::vector<TextCharacter> characters) {
+    std::vector<TextLine> columns;
+    const auto middle = [](const TextCharacter& c) {
+        return (c.box[0] + c.box[1] + c.box[2] + c.box[3]) / 4;
+    };
+    std::vector<InkPixel> ink;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        TextCharacter& c = characters[i];
+        const double width = std::abs(c.box[1].x() - c.box[0].x());
+        const bool below = i > 0 &&
+                           std::abs(middle(c).x() - middle(characters[i - 1]).x()) < width / 2 &&
+                           middle(c).y() > middle(characters[i - 1]).y();
+        if (!below) {
+            if (!columns.empty()) {
+                const std::vector<QPointF> polygon = Straight(ink).polygon;
+                columns.back().polygon = polygon;
+            }
+            columns.emplace_back();
+            columns.back().column = true;
+            ink.clear();
+        }
+        for (const InkDot& p : c.ink) {
+            ink.push_back({p.x + 0.5, p.y + 0.5, p.alpha});
+        }
+        columns.back().text += c.text;
+        columns.back().characters.push_back(std::move(c));
+    }
+    if (!columns.empty()) {
+        columns.back().polygon = Straight(ink).polygon;
+    }
+    return columns;
 }
 
 } // namespace
@@ -352,11 +399,17 @@ std::vector<TextLine> TextLinesOf(const RenderJob& job, const OutputGeometry& g)
         if (ink.pixels.empty()) {
             continue;
         }
+        if (w.element == Element::MainText && !ring) {
+            for (TextLine& column : Columns(std::move(ink.characters))) {
+                column.key = w.key;
+                lines.push_back(std::move(column));
+            }
+            continue;
+        }
         TextLine line = w.curved ? Curved(ink.pixels, centre, w.topArc) : Straight(ink.pixels);
         line.characters = std::move(ink.characters);
         line.key = w.key;
         line.text = w.text;
-        line.grid = w.element == Element::MainText && !ring;
         lines.push_back(std::move(line));
     }
     return lines;
@@ -443,6 +496,37 @@ QImage Rectified(const QImage& image, const TextLine& line, const QTransform& to
                                   normal * (upwards * band * (0.5 - (v + 0.5) / height));
                 strip.setPixel(u, v, sample(p));
             }
+        }
+        return strip;
+    }
+    if (line.column && !line.characters.empty()) {
+        // Each character's box, upright, laid beside the last one at the column's height.
+        double height = 0;
+        for (const TextCharacter& c : line.characters) {
+            height = std::max(height, QLineF(c.box[0], c.box[3]).length());
+        }
+        std::vector<QImage> cells;
+        int width = 0;
+        for (const TextCharacter& c : line.characters) {
+            TextLine cell;
+            cell.polygon = {c.box.begin(), c.box.end()};
+            // As high as the tallest, about the character's middle.
+            const QPointF down =
+                (c.box[3] - c.box[0]) / std::max(1e-9, QLineF(c.box[0], c.box[3]).length());
+            const QPointF mid = (c.box[0] + c.box[3]) / 2, midRight = (c.box[1] + c.box[2]) / 2;
+            cell.polygon = {mid - down * height / 2, midRight - down * height / 2,
+                            midRight + down * height / 2, mid + down * height / 2};
+            cells.push_back(Rectified(image, cell, toImage, outside));
+            width += cells.back().width();
+        }
+        QImage strip(std::max(1, width), std::max(1, static_cast<int>(std::lround(height))),
+                     QImage::Format_RGB32);
+        strip.fill(outside);
+        QPainter painter(&strip);
+        int x = 0;
+        for (const QImage& cell : cells) {
+            painter.drawImage(x, 0, cell);
+            x += cell.width();
         }
         return strip;
     }

@@ -2,13 +2,14 @@
 // Where each line of a seal's text lies in the image a job draws, from the line's own ink: the
 // labels a text detector learns from, and the strips a text recogniser reads.
 //
-// - A line is an element's text as it reads: the name along the ring (or a name laid in a grid
-//   of columns, as one line, with the form's own words when it joins them), each inscription,
-//   the lower arc.
+// - A line is an element's text as it reads: the name along the ring, each column of a name
+//   laid in a grid (read right to left, each top to bottom, with the form's own words when it
+//   joins them), each inscription, the lower arc.
 // - A line along the ring is curved: its polygon runs along the tops of its characters in
-//   reading order, then back along their feet (at least 16 points); any other line is the four
-//   corners of its ink's box, clockwise from the top left. Every pixel the line inks lies inside,
-//   with half a pixel to spare.
+//   reading order, then back along their feet (at least 16 points), as a band of steady height
+//   (a short 一 beside a tall 高 does not pinch it); any other line is the four corners of its
+//   ink's box, clockwise from the top left. Every pixel the line inks lies inside, with half a
+//   pixel to spare.
 // - Lines with no ink (an empty text, a text with no room) are left out.
 // - Wear is ignored: it only takes ink away.
 // Needs a QGuiApplication (faces are measured).
@@ -25,16 +26,23 @@
 
 // One character of a line: its text and its box along its own baseline, clockwise from the
 // top left as the character stands (image pixels), holding its ink.
+// A pixel a character inks, in the seal's image as TextLinesOf gives it, and how strongly.
+struct InkDot {
+    int x, y;
+    int alpha; // 1 to 255
+};
+
 struct TextCharacter {
     std::string text;
     std::array<QPointF, 4> box;
+    std::vector<InkDot> ink;
 };
 
 struct TextLine {
     std::string key;  // the design key of its text: "main-text", "sub-text1", …
     std::string text; // UTF-8, in reading order
     bool curved = false;
-    bool grid = false;            // a name laid in columns: one label, but no line to read straight
+    bool column = false;          // a column of a name laid in a grid: read top to bottom
     std::vector<QPointF> polygon; // image pixels
     // A curved line as an arc about the seal's centre (image pixels, angles in radians with y
     // downwards): reading runs from startAngle to endAngle, the characters' tops at topRadius
@@ -54,6 +62,7 @@ std::vector<TextLine> TextLinesOf(const RenderJob& job, const OutputGeometry& ge
 // characters take), a straight one as its box. toImage maps the line's coordinates (those
 // TextLinesOf gives) into the image, which may be turned, scaled or moved since. Bilinear
 // samples; what lies outside the line's polygon (the border, a neighbouring line) is `outside`,
-// and outside the image white.
+// and outside the image white. A column's characters are laid side by side, upright, as a line
+// read left to right.
 QImage Rectified(const QImage& image, const TextLine& line, const QTransform& toImage,
                  QRgb outside = qRgb(255, 255, 255));

@@ -40,10 +40,12 @@ _sealrender() {
         --bottom-text-width|\
         --bottom-text-spacing|--bottom-text-inset|--bottom-text-span|--border-width|\
         --inner-ring|--inner-ring-width|--seal-height|--corner-radius|--main-text-span|\
-        --wear|--wear-seed|--dataset|--seed|--shard|--image-size)
+        --wear|--wear-seed|--dataset|--seed|--shard|--image-size|--rotation)
             return ;; # a value of the user's own
         --augment) COMPREPLY=($(compgen -W "none default" -- "$cur")); return ;;
         --image-format) COMPREPLY=($(compgen -W "jpg png" -- "$cur")); return ;;
+        --charset) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+        --dataset-merge) COMPREPLY=($(compgen -d -- "$cur")); return ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "--style --main-text --main-width --seal-size --star-size
@@ -60,7 +62,7 @@ _sealrender() {
             --sub-text2-font-file --bottom-text-style --bottom-text-weight
             --bottom-text-font-file --form --unit --width --height --sub-text1-top
             --sub-text1-middle --sub-text1-length --sub-text1-spacing --sub-text2-top
-            --sub-text2-middle --sub-text2-length --sub-text2-spacing --bottom-text-top --strict --time-limit --cut --dataset --seed --shard --augment
+            --sub-text2-middle --sub-text2-length --sub-text2-spacing --bottom-text-top --strict --time-limit --cut --dataset --seed --shard --augment --resume --rotation --charset --dataset-merge
             --image-size --image-format" -- "$cur"))
     else
         COMPREPLY=($(compgen -f -- "$cur"))

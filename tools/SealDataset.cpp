@@ -1,6 +1,7 @@
 #include "SealDataset.h"
 
 #include "AtomicFile.h"
+#include "DatasetFiles.h"
 #include "DatasetScene.h"
 #include "PngEncoder.h"
 
@@ -14,8 +15,11 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -55,27 +59,27 @@ double Tenths(double v) {
     return std::round(v * 10) / 10;
 }
 
-// One image's detection label: its lines as PaddleOCR's JSON list.
-std::string DetectionLabel(const Scene& scene) {
-    QJsonArray lines;
-    for (const SceneLine& line : scene.lines) {
-        QJsonArray points;
-        for (const QPointF& p : line.polygon) {
-            points.append(QJsonArray{Tenths(p.x()), Tenths(p.y())});
-        }
-        lines.append(QJsonObject{
-            {QStringLiteral("transcription"), QString::fromStdString(line.transcription)},
-            {QStringLiteral("points"), points}});
-    }
-    return QJsonDocument(lines).toJson(QJsonDocument::Compact).toStdString();
-}
-
 QJsonArray Points(const std::vector<QPointF>& points) {
     QJsonArray out;
     for (const QPointF& p : points) {
         out.append(QJsonArray{Tenths(p.x()), Tenths(p.y())});
     }
     return out;
+}
+
+std::string Compact(const QJsonDocument& doc) {
+    return doc.toJson(QJsonDocument::Compact).toStdString();
+}
+
+// One image's detection label: its lines as PaddleOCR's JSON list.
+std::string DetectionLabel(const Scene& scene) {
+    QJsonArray lines;
+    for (const SceneLine& line : scene.lines) {
+        lines.append(QJsonObject{
+            {QStringLiteral("transcription"), QString::fromStdString(line.transcription)},
+            {QStringLiteral("points"), Points(line.polygon)}});
+    }
+    return Compact(QJsonDocument(lines));
 }
 
 // One image's characters: a JSON line with each character's box and the line it belongs to.
@@ -89,10 +93,9 @@ std::string CharactersLabel(const std::string& image, const Scene& scene) {
                             {QStringLiteral("line"), static_cast<int>(l)}});
         }
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("image"), QString::fromStdString(image)},
-                                     {QStringLiteral("characters"), characters}})
-        .toJson(QJsonDocument::Compact)
-        .toStdString();
+    return Compact(
+        QJsonDocument(QJsonObject{{QStringLiteral("image"), QString::fromStdString(image)},
+                                  {QStringLiteral("characters"), characters}}));
 }
 
 // COCO's flat polygon, its area and its box.
@@ -114,9 +117,9 @@ QJsonObject CocoShape(const std::vector<QPointF>& polygon) {
             {QStringLiteral("iscrowd"), 0}};
 }
 
-// One image's COCO entry and its annotations (the seal, then each line), ids from its index.
-std::pair<QJsonObject, QJsonArray> CocoOf(const std::string& image, long long index,
-                                          const Scene& scene) {
+// One image's line of coco.jsonl: {"image":ENTRY,"annotations":[the seals, then each line]},
+// ids from its index.
+std::string CocoLine(const std::string& image, long long index, const Scene& scene) {
     const QJsonObject entry{{QStringLiteral("id"), index},
                             {QStringLiteral("file_name"), QString::fromStdString(image)},
                             {QStringLiteral("width"), scene.image.width()},
@@ -125,10 +128,10 @@ std::pair<QJsonObject, QJsonArray> CocoOf(const std::string& image, long long in
     long long id = index * 1000;
     const auto add = [&](const std::vector<QPointF>& polygon, int category,
                          const std::string& transcription) {
-        if (polygon.size() < 3) {
-            return;
-        }
         QJsonObject a = CocoShape(polygon);
+        if (polygon.size() < 3 || a[QStringLiteral("area")].toDouble() <= 0) {
+            return; // wholly beyond the page's edge
+        }
         a[QStringLiteral("id")] = ++id;
         a[QStringLiteral("image_id")] = index;
         a[QStringLiteral("category_id")] = category;
@@ -144,38 +147,75 @@ std::pair<QJsonObject, QJsonArray> CocoOf(const std::string& image, long long in
     for (const SceneLine& line : scene.lines) {
         add(line.polygon, 2, line.transcription);
     }
-    return {entry, annotations};
+    return "{\"image\":" + Compact(QJsonDocument(entry)) +
+           ",\"annotations\":" + Compact(QJsonDocument(annotations)) + "}";
 }
 
-// While the dataset is drawn on a terminal: one line, rewritten in place.
-void ShowProgress(const std::atomic<long long>& done, long long total, std::ostream& err) {
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        const long long now = done.load();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        char line[128];
-        std::snprintf(line, sizeof line, "\r%lld/%lld images, %.0f/s   ", now, total,
-                      seconds > 0 ? now / seconds : 0.0);
-        err << line << std::flush;
-        if (now >= total) {
-            err << '\n';
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+// What a run is: a run taken up again must be the same run.
+QJsonObject Manifest(const DatasetOptions& o, const CharacterSet* charset) {
+    return {
+        {QStringLiteral("count"), o.count},
+        {QStringLiteral("seed"), QString::number(o.seed)},
+        {QStringLiteral("augment"), o.augment ? QStringLiteral("default") : QStringLiteral("none")},
+        {QStringLiteral("image-size"), o.imageSize},
+        {QStringLiteral("image-format"), QString::fromStdString(o.imageFormat)},
+        {QStringLiteral("rotation"), o.rotation},
+        {QStringLiteral("charset"),
+         charset ? QString::number(charset->Digest(), 16) : QStringLiteral("any")},
+        {QStringLiteral("labels"), 2}};
 }
+
+std::string CocoInfo(const DatasetOptions& o) {
+    return Compact(QJsonDocument(QJsonObject{
+        {QStringLiteral("description"), QStringLiteral("seal OCR training data, sealrender")},
+        {QStringLiteral("seed"), QString::number(o.seed)},
+        {QStringLiteral("count"), o.count}}));
+}
+
+// About how many bytes an image takes with its strips and labels, blocks included.
+double BytesPerImage(const DatasetOptions& o) {
+    const double pixels = o.imageSize > 0 ? double(o.imageSize) * o.imageSize : 640.0 * 600;
+    const double encoded = o.imageFormat == "png" ? pixels * 2.2 : pixels * 0.3;
+    return encoded * 1.3 + 4 * 4096 + 3000;
+}
+
+std::string Size(double bytes) {
+    const char* units[] = {"bytes", "KB", "MB", "GB", "TB", "PB"};
+    int u = 0;
+    while (bytes >= 1000 && u < 5) {
+        bytes /= 1000, ++u;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, u == 0 ? "%.0f %s" : "%.1f %s", bytes, units[u]);
+    return text;
+}
+
+std::string ReadSmallFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.size() > (1 << 20) ? std::string() : text;
+}
+
+// One image made: its files staged, its labels ready once they are in place.
+struct Made {
+    bool ok = false;
+    ImageLabels labels;
+};
 
 } // namespace
 
 bool IsDatasetOption(const std::string& name) {
-    for (const char* known :
-         {"dataset", "seed", "shard", "augment", "image-size", "image-format"}) {
+    for (const char* known : {"dataset", "seed", "shard", "augment", "image-size", "image-format",
+                              "rotation", "charset", "resume"}) {
         if (name == known) {
             return true;
         }
     }
     return false;
+}
+
+bool DatasetOptionTakesValue(const std::string& name) {
+    return name != "resume";
 }
 
 std::optional<std::string> ApplyDatasetOption(DatasetOptions& o, const std::string& name,
@@ -207,8 +247,9 @@ std::optional<std::string> ApplyDatasetOption(DatasetOptions& o, const std::stri
         }
         o.augment = value == "default";
     } else if (name == "image-size") {
-        if (!ReadWhole(value, &n) || n < 64 || n > 4096) {
-            return std::string("--image-size takes the images' side in pixels, 64 to 4096");
+        if (!ReadWhole(value, &n) || n < 256 || n > 4096) {
+            return std::string("--image-size takes the images' side in pixels, 256 to 4096 (a "
+                               "smaller image's lines are too small to read)");
         }
         o.imageSize = static_cast<int>(n);
     } else if (name == "image-format") {
@@ -216,6 +257,19 @@ std::optional<std::string> ApplyDatasetOption(DatasetOptions& o, const std::stri
             return std::string("--image-format takes jpg or png");
         }
         o.imageFormat = value;
+    } else if (name == "rotation") {
+        if (!ReadWhole(value, &n) || n < 0 || n > 180) {
+            return std::string("--rotation takes the most degrees a seal is turned either way, "
+                               "0 to 180");
+        }
+        o.rotation = static_cast<double>(n);
+    } else if (name == "charset") {
+        if (value.empty()) {
+            return std::string("--charset takes a character dictionary file, one character a line");
+        }
+        o.charset = value;
+    } else if (name == "resume") {
+        o.resume = true;
     } else {
         return "unknown dataset option --" + name;
     }
@@ -231,7 +285,49 @@ int RunDataset(const DatasetOptions& o, std::ostream& err, bool progress) {
         err << "sealrender: --dataset needs --output-dir, the folder the dataset is written in\n";
         return 2;
     }
+    std::optional<CharacterSet> charset;
+    if (!o.charset.empty()) {
+        std::string error;
+        charset = CharacterSet::Load(o.charset, &error);
+        if (!charset) {
+            err << "sealrender: " << error << '\n';
+            return 2;
+        }
+    }
     namespace fs = std::filesystem;
+    const std::string manifestPath = (fs::path(o.outputDir) / "dataset.json").string();
+    const std::string manifest =
+        Compact(QJsonDocument(Manifest(o, charset ? &*charset : nullptr))) + "\n";
+    // --resume where no run was begins one, so that a job requeued after preemption can run
+    // the same command every time.
+    const std::string before = o.resume ? ReadSmallFile(manifestPath) : std::string();
+    const bool resume = o.resume && !before.empty();
+    if (resume) {
+        if (before != manifest) {
+            err << "sealrender: --resume needs the options of the run it takes up: \""
+                << manifestPath << "\" says " << before.substr(0, before.size() - 1)
+                << ", these are " << manifest.substr(0, manifest.size() - 1) << '\n';
+            return 2;
+        }
+    }
+    // This shard's images, by their place in it: index shard + k × shards.
+    const long long total = (o.count - o.shard + o.shards - 1) / o.shards;
+    {
+        // The disk that will hold the folder: the nearest folder that exists already.
+        fs::path there = fs::absolute(o.outputDir);
+        std::error_code ec;
+        while (!fs::exists(there, ec) && there.has_parent_path() && there != there.parent_path()) {
+            there = there.parent_path();
+        }
+        const long long free = FreeBytes(there.string());
+        const double needed = BytesPerImage(o) * static_cast<double>(total);
+        if (free >= 0 && needed > static_cast<double>(free)) {
+            err << "sealrender: " << total << " images need about " << Size(needed) << ", but \""
+                << o.outputDir << "\" has " << Size(static_cast<double>(free))
+                << " free; make fewer, or shard them over several disks\n";
+            return 2;
+        }
+    }
     std::error_code ec;
     for (const char* sub : {"images", "rec"}) {
         fs::create_directories(fs::path(o.outputDir) / sub, ec);
@@ -249,145 +345,194 @@ int RunDataset(const DatasetOptions& o, std::ostream& err, bool progress) {
             return 1;
         }
     }
-    // This shard's images, by their index in the whole dataset.
-    std::vector<long long> indices;
-    for (long long i = o.shard; i < o.count; i += o.shards) {
-        indices.push_back(i);
+    // This shard's temporary files are named as its own: a run that died left them.
+    const std::string tag = "d" + std::to_string(o.shard) + "of" + std::to_string(o.shards);
+    batch.SetTemporaryTag(tag);
+    ClearStaleTemporaries(o.outputDir, AtomicBatch::TemporaryPrefix(tag));
+    const LabelNames names = LabelNamesFor(o.shard, o.shards);
+    Recovered recovered;
+    if (resume) {
+        if (auto problem = RecoverLabels(o.outputDir, names, o.shard, o.shards, &recovered)) {
+            err << "sealrender: " << *problem << '\n';
+            return 1;
+        }
+    } else {
+        FileError error;
+        if (!WriteFileAtomically(
+                manifestPath,
+                std::span(reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()),
+                &error)) {
+            err << "sealrender: cannot write \"" << manifestPath << "\": " << error.reason << '\n';
+            return 1;
+        }
     }
-    std::vector<std::string> det(indices.size()), rec(indices.size()), chars(indices.size());
-    std::vector<std::pair<QJsonObject, QJsonArray>> coco(indices.size());
+    LabelAppender labels;
+    if (auto problem = labels.Open(o.outputDir, names, !resume)) {
+        err << "sealrender: " << *problem << '\n';
+        return 1;
+    }
+
     std::vector<std::string> failures;
     std::mutex failing;
     const auto fail = [&](const std::string& what) {
         const std::lock_guard<std::mutex> lock(failing);
         failures.push_back(what);
     };
-    // A file is tagged with its image's index; the labels with kLabels.
-    constexpr std::size_t kLabels = static_cast<std::size_t>(-1);
-    const auto commit = [&] {
-        for (const auto& [tag, error] : batch.Commit()) {
-            fail((tag == kLabels
-                      ? std::string("cannot write the labels")
-                      : "cannot write a file of image " + Numbered(static_cast<long long>(tag))) +
-                 ": " + error.reason);
-        }
-    };
-    const std::string ext = "." + o.imageFormat;
-    constexpr std::size_t kGroup = 512;
-    std::atomic<std::size_t> next = 0;
-    std::atomic<long long> done = 0;
-    std::mutex committing;
     const auto stage = [&](const std::string& name, const std::vector<std::uint8_t>& bytes,
-                           std::size_t tag, bool mayBeEmpty = false) {
+                           long long index) {
         FileError error;
-        if (bytes.empty() && !mayBeEmpty) {
+        if (bytes.empty()) {
             fail(name + ": the image cannot be encoded");
             return false;
         }
-        if (!batch.StageBeneath(name, bytes, tag, &error)) {
+        if (!batch.StageBeneath(name, bytes, static_cast<std::size_t>(index), &error)) {
             fail("cannot write \"" + name + "\": " + error.reason);
             return false;
         }
         return true;
     };
-    const auto work = [&] {
-        for (std::size_t k = next++; k < indices.size(); k = next++) {
-            const long long index = indices[k];
-            const Scene scene =
-                MakeScene(o.seed, static_cast<std::uint64_t>(index), o.imageSize, o.augment);
-            if (!scene.reason.empty()) {
-                fail("image " + Numbered(index) + ": " + scene.reason);
-                ++done;
-                continue;
-            }
-            const std::string image = "images/" + Numbered(index) + ext;
-            bool whole = stage(image, Encode(scene.image, o.imageFormat, scene.jpegQuality),
-                               static_cast<std::size_t>(index));
-            std::string recLines;
-            for (std::size_t l = 0; l < scene.lines.size() && whole; ++l) {
-                const SceneLine& line = scene.lines[l];
-                if (line.transcription == "###" || line.strip.isNull()) {
-                    continue; // nothing to read, or no line to read it along
-                }
-                char suffix[32];
-                std::snprintf(suffix, sizeof suffix, "_%02zu", l);
-                const std::string strip = "rec/" + Numbered(index) + suffix + ext;
-                whole = stage(strip, Encode(line.strip, o.imageFormat, scene.jpegQuality),
-                              static_cast<std::size_t>(index));
-                recLines += strip + '\t' + line.transcription + '\n';
-            }
-            if (whole) {
-                det[k] = image + '\t' + DetectionLabel(scene) + '\n';
-                rec[k] = recLines;
-                chars[k] = CharactersLabel(image, scene) + '\n';
-                coco[k] = CocoOf(image, index, scene);
-            }
-            if (batch.Staged() >= kGroup) {
-                const std::lock_guard<std::mutex> lock(committing);
-                commit();
-            }
-            ++done;
+    SceneOptions scene;
+    scene.width = scene.height = o.imageSize;
+    scene.augment = o.augment;
+    scene.rotation = o.rotation;
+    scene.charset = charset ? &*charset : nullptr;
+    const std::string ext = "." + o.imageFormat;
+    const auto make = [&](long long index) {
+        Made made;
+        made.labels.index = index;
+        const Scene s = MakeScene(o.seed, static_cast<std::uint64_t>(index), scene);
+        if (!s.reason.empty()) {
+            fail("image " + Numbered(index) + ": " + s.reason);
+            return made;
         }
+        const std::string image = "images/" + Numbered(index) + ext;
+        if (!stage(image, Encode(s.image, o.imageFormat, s.jpegQuality), index)) {
+            return made;
+        }
+        for (std::size_t l = 0; l < s.lines.size(); ++l) {
+            const SceneLine& line = s.lines[l];
+            if (line.transcription == "###" || line.strip.isNull()) {
+                continue; // nothing to read
+            }
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, "_%02zu", l);
+            const std::string strip = "rec/" + Numbered(index) + suffix + ext;
+            if (!stage(strip, Encode(line.strip, o.imageFormat, s.jpegQuality), index)) {
+                return made;
+            }
+            made.labels.rec += strip + '\t' + line.transcription + '\n';
+        }
+        made.labels.det = image + '\t' + DetectionLabel(s) + '\n';
+        made.labels.chars = CharactersLabel(image, s) + '\n';
+        made.labels.cocoLine = CocoLine(image, index, s) + '\n';
+        made.ok = true;
+        return made;
     };
+
+    // Workers make images in order of their place in the shard, at most kAhead beyond the last
+    // one labelled; this thread places them and appends their labels in that order.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const long long kAhead = 16LL * cores;
+    std::atomic<long long> next = recovered.next;
+    long long labelled = recovered.next; // places below this are labelled (or failed)
+    std::map<long long, Made> ready;
+    std::mutex waiting;
+    std::condition_variable changed;
+    bool stopping = false;
+    std::atomic<unsigned> working = 0;
+    const auto work = [&] {
+        for (long long k = next++; k < total; k = next++) {
+            {
+                std::unique_lock<std::mutex> lock(waiting);
+                changed.wait(lock, [&] { return k < labelled + kAhead || stopping; });
+                if (stopping) {
+                    break;
+                }
+            }
+            Made made = make(o.shard + k * o.shards);
+            {
+                const std::lock_guard<std::mutex> lock(waiting);
+                ready.emplace(k, std::move(made));
+            }
+            changed.notify_all();
+        }
+        --working;
+        changed.notify_all();
+    };
     std::vector<std::thread> threads;
-    for (unsigned t = 0; t < std::min<std::size_t>(cores, indices.size()); ++t) {
+    const long long left = total - recovered.next;
+    for (unsigned t = 0; t < std::min<long long>(cores, std::max(0LL, left)); ++t) {
+        ++working;
         threads.emplace_back(work);
     }
-    if (progress) {
-        ShowProgress(done, static_cast<long long>(indices.size()), err);
+    const auto start = std::chrono::steady_clock::now();
+    auto shown = start;
+    const auto show = [&](bool last) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!progress || (!last && now - shown < std::chrono::milliseconds(200))) {
+            return;
+        }
+        shown = now;
+        const double seconds = std::chrono::duration<double>(now - start).count();
+        char line[128];
+        std::snprintf(line, sizeof line, "\r%lld/%lld images, %.0f/s   ", labelled, total,
+                      seconds > 0 ? static_cast<double>(labelled - recovered.next) / seconds : 0.0);
+        err << line << (last ? "\n" : "") << std::flush;
+    };
+    std::optional<std::string> labelProblem;
+    for (;;) {
+        std::vector<Made> run;
+        {
+            std::unique_lock<std::mutex> lock(waiting);
+            changed.wait_for(lock, std::chrono::milliseconds(250), [&] {
+                return working == 0 || (ready.count(labelled) &&
+                                        ready.size() >= static_cast<std::size_t>(kAhead / 2));
+            });
+            for (auto it = ready.find(labelled); it != ready.end() && it->first == labelled;
+                 it = ready.find(labelled)) {
+                run.push_back(std::move(it->second));
+                ready.erase(it);
+                ++labelled;
+            }
+            if (run.empty() && working == 0 && ready.empty()) {
+                break;
+            }
+        }
+        // Their images and strips in place first, then their labels.
+        std::map<long long, bool> unplaced;
+        for (const auto& [tag, error] : batch.Commit()) {
+            const long long index = static_cast<long long>(tag);
+            fail("cannot write a file of image " + Numbered(index) + ": " + error.reason);
+            unplaced[index] = true;
+        }
+        std::vector<ImageLabels> complete;
+        for (Made& made : run) {
+            if (made.ok && !unplaced.count(made.labels.index)) {
+                complete.push_back(std::move(made.labels));
+            }
+        }
+        if (!complete.empty() && !labelProblem) {
+            labelProblem = labels.Append(complete);
+            if (labelProblem) {
+                fail(*labelProblem);
+                const std::lock_guard<std::mutex> lock(waiting);
+                stopping = true;
+            }
+        }
+        changed.notify_all();
+        show(false);
     }
     for (std::thread& t : threads) {
         t.join();
     }
-    commit();
-    // The labels last, once their images are in place.
-    const std::string suffix = o.shards == 1 ? ".txt"
-                                             : ".shard-" + std::to_string(o.shard) + "-of-" +
-                                                   std::to_string(o.shards) + ".txt";
-    for (const auto& [name, parts] :
-         {std::pair{"det" + suffix, &det},
-          {"rec" + suffix, &rec},
-          {"chars" + suffix.substr(0, suffix.size() - 4) + ".jsonl", &chars}}) {
-        std::string text;
-        for (const std::string& part : *parts) {
-            text += part;
+    show(true);
+    if (!labelProblem) {
+        if (auto problem = WriteCocoJson(o.outputDir, names, CocoInfo(o))) {
+            fail(*problem);
+        } else if (auto dict = WriteDictionary(o.outputDir, names)) {
+            fail(*dict);
         }
-        stage(name, std::vector<std::uint8_t>(text.begin(), text.end()), kLabels, true);
     }
-    {
-        QJsonArray images, annotations;
-        for (const auto& [entry, theirs] : coco) {
-            if (!entry.isEmpty()) {
-                images.append(entry);
-                for (const QJsonValue& a : theirs) {
-                    annotations.append(a);
-                }
-            }
-        }
-        const QJsonArray categories{
-            QJsonObject{{QStringLiteral("id"), 1},
-                        {QStringLiteral("name"), QStringLiteral("seal")},
-                        {QStringLiteral("supercategory"), QStringLiteral("seal")}},
-            QJsonObject{{QStringLiteral("id"), 2},
-                        {QStringLiteral("name"), QStringLiteral("text_line")},
-                        {QStringLiteral("supercategory"), QStringLiteral("text")}}};
-        const QJsonObject info{
-            {QStringLiteral("description"), QStringLiteral("seal OCR training data, sealrender")},
-            {QStringLiteral("seed"), QString::number(o.seed)},
-            {QStringLiteral("count"), o.count},
-            {QStringLiteral("shard"), QStringLiteral("%1/%2").arg(o.shard).arg(o.shards)}};
-        const QByteArray json =
-            QJsonDocument(QJsonObject{{QStringLiteral("info"), info},
-                                      {QStringLiteral("licenses"), QJsonArray{}},
-                                      {QStringLiteral("images"), images},
-                                      {QStringLiteral("annotations"), annotations},
-                                      {QStringLiteral("categories"), categories}})
-                .toJson(QJsonDocument::Compact);
-        stage("coco" + suffix.substr(0, suffix.size() - 4) + ".json",
-              std::vector<std::uint8_t>(json.begin(), json.end()), kLabels, true);
-    }
-    commit();
     std::sort(failures.begin(), failures.end());
     constexpr std::size_t kShown = 10;
     for (std::size_t i = 0; i < std::min(failures.size(), kShown); ++i) {

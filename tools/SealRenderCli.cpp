@@ -1,6 +1,7 @@
 #include "SealRenderCli.h"
 
 #include "AtomicFile.h"
+#include "DatasetFiles.h"
 #include "GdiTrace.h"
 #include "LayoutCheck.h"
 #include "RenderJob.h"
@@ -166,15 +167,30 @@ Training data for seal OCR (no other seal option goes with it):
   --dataset COUNT         COUNT labelled images of random seals into
                           --output-dir DIR: images/NNNNNNN.jpg, det.txt
                           (PaddleOCR detection labels: each text line's
-                          polygon, curved along the ring), rec/ and rec.txt
-                          (each line laid straight, with its text)
+                          polygon, curved along the ring; ### where it
+                          cannot be read), rec/ and rec.txt (each readable
+                          line laid straight, with its text), chars.jsonl,
+                          coco.jsonl and coco.json, dict.txt; the labels
+                          grow as images complete
   --seed N                the same seed makes the same files (default 0)
   --shard I/K             only the images whose index is I modulo K, labels
-                          in det.shard-I-of-K.txt and rec.shard-I-of-K.txt
-  --augment MODE          default (ink, wear, turn, paper, print, blur) or
-                          none (upright red seals on white)
-  --image-size PX         the images' side (default 320)
+                          in det.shard-I-of-K.txt, rec.shard-I-of-K.txt, ...
+  --resume                go on with an interrupted run in --output-dir
+                          (the same options), keeping what is complete;
+                          begins the run where there is none
+  --augment MODE          default (inks, wear, turns, paper, print,
+                          signatures, photographs, several seals) or none
+                          (upright red seals on white)
+  --image-size PX         every image PX square, 256 to 4096 (default: each
+                          256 to 1024 a side, not always square)
   --image-format FORMAT   jpg (default) or png
+  --rotation DEGREES      seals turned by up to DEGREES either way, 0 to 180
+                          (default 30)
+  --charset FILE          labels only in these characters (one a line, as
+                          PaddleOCR's ppocr_keys_v1.txt); others are ###
+  --dataset-merge DIR     join the shards' labels in DIR into det.txt,
+                          rec.txt, chars.jsonl, coco.jsonl, coco.json and
+                          dict.txt, as one run writes them
 
   -h, --help              this text
   -V, --version           the version
@@ -191,6 +207,7 @@ struct CommandLine {
     std::string saveDesign;
     std::string outputDir;
     std::vector<std::pair<std::string, std::string>> dataset; // --dataset and its options
+    std::string datasetMerge;                                 // --dataset-merge DIR
     bool validate = true;
     bool strict = false;                        // a layout warning is an error
     std::chrono::milliseconds timeLimit{60000}; // per seal; 0: none
@@ -237,8 +254,9 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Comm
     for (const char* name : {"design", "save-design", "output-dir", "time-limit"}) {
         add({name}, true);
     }
-    for (const char* name : {"dataset", "seed", "shard", "augment", "image-size", "image-format"}) {
-        add({name}, true);
+    for (const char* name : {"dataset", "seed", "shard", "augment", "image-size", "image-format",
+                             "rotation", "charset", "resume", "dataset-merge"}) {
+        add({name}, DatasetOptionTakesValue(name));
     }
     for (const char* name : {"no-star", "no-validate", "trace", "strict"}) {
         add({name}, false);
@@ -298,6 +316,11 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Comm
                 return "--time-limit takes whole seconds from 0 (no limit) to 86400";
             }
             cl.timeLimit = std::chrono::seconds(seconds);
+        } else if (key == "dataset-merge") {
+            if (value.empty()) {
+                return std::string("--dataset-merge needs the dataset's folder");
+            }
+            cl.datasetMerge = value;
         } else if (IsDatasetOption(key)) {
             cl.dataset.emplace_back(key, value);
         } else if (key == "output-dir") {
@@ -865,6 +888,15 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
                    : 1;
     }
 
+    if (!cl.datasetMerge.empty()) {
+        if (!cl.dataset.empty() || !cl.options.empty() || !cl.design.empty() ||
+            !cl.saveDesign.empty() || cl.trace || !cl.outputDir.empty()) {
+            err << "sealrender: --dataset-merge joins a folder's shards and takes no other "
+                   "option\n";
+            return 2;
+        }
+        return MergeDataset(cl.datasetMerge, err);
+    }
     if (!cl.dataset.empty()) {
         return RunDatasetCommand(cl, err, errIsTerminal);
     }

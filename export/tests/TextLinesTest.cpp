@@ -79,11 +79,33 @@ TEST(TextLines, EveryPolygonHoldsItsLinesInkAndIsTight) {
         ASSERT_TRUE(seal) << index;
         const RenderJob& job = seal->job;
         const OutputGeometry& g = seal->geometry;
-        for (const TextLine& line : TextLinesOf(job, g)) {
+        const std::vector<TextLine> all = TextLinesOf(job, g);
+        for (const TextLine& line : all) {
             SCOPED_TRACE(std::to_string(index) + " " + line.key + " " + line.text);
-            const std::vector<QPointF> ink = InkOfLine(job, g, line);
+            std::vector<QPointF> ink = InkOfLine(job, g, line);
             ASSERT_GT(ink.size(), 10u);
             const QPolygonF polygon(QList<QPointF>(line.polygon.begin(), line.polygon.end()));
+            if (line.column) {
+                // A grid's columns share the element's ink: all of it lies in one of them, and
+                // each is tight about the part it holds.
+                std::size_t held = 0;
+                for (const QPointF& p : ink) {
+                    bool in = false;
+                    for (const TextLine& other : all) {
+                        in = in ||
+                             (other.column && other.key == line.key &&
+                              QPolygonF(QList<QPointF>(other.polygon.begin(), other.polygon.end()))
+                                  .containsPoint(p, Qt::OddEvenFill));
+                    }
+                    held += in;
+                }
+                EXPECT_GE(held, ink.size() * 99 / 100) << held << " of " << ink.size();
+                std::erase_if(
+                    ink, [&](QPointF p) { return !polygon.containsPoint(p, Qt::OddEvenFill); });
+                EXPECT_LT(Area(polygon), 1.6 * Area(DilatedHull(ink)));
+                ++lines;
+                continue;
+            }
             std::size_t inside = 0;
             for (const QPointF& p : ink) {
                 inside += polygon.containsPoint(p, Qt::OddEvenFill);
