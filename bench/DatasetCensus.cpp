@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     std::mutex m;
     std::map<std::string, long> hidden, kinds, inks, looks, sizes, turns, lengths, perImage;
     std::set<char32_t> characters;
-    long lines = 0, readable = 0, seals = 0, images = 0;
+    long lines = 0, readable = 0, seals = 0, images = 0, ringNames = 0;
     std::atomic<long> next = 0;
     const auto work = [&] {
         for (long i = next++; i < count; i = next++) {
@@ -68,14 +68,18 @@ int main(int argc, char** argv) {
             }
             for (const SceneLine& line : scene.lines) {
                 ++lines;
-                if (line.key == "main-text") {
+                if (line.key == "main-text" && line.polygon.size() > 4) {
                     const auto n = QString::fromStdString(line.text).size();
-                    ++lengths[n <= 4    ? "2-4"
-                              : n <= 8  ? "5-8"
-                              : n <= 12 ? "9-12"
-                              : n <= 20 ? "13-20"
+                    ++lengths[n <= 4    ? "02-04"
+                              : n <= 8  ? "05-08"
+                              : n <= 12 ? "09-12"
+                              : n <= 16 ? "13-16"
+                              : n <= 20 ? "17-20"
                               : n <= 30 ? "21-30"
                                         : "31-40"];
+                    ++ringNames;
+                } else if (line.key == "main-text") {
+                    ++lengths["(a grid's column)"];
                 }
                 if (line.hidden.empty()) {
                     ++readable;
@@ -106,6 +110,7 @@ int main(int argc, char** argv) {
     Print("turned (degrees either way)", turns, seals);
     Print("image sizes (longer side)", sizes, images);
     Print("looks (of images; edge, faded, half-inked of seals)", looks, images);
-    Print("names' lengths (lines along the ring or columns)", lengths, seals);
+    Print("names along the ring by length (share of those names); a grid's columns", lengths,
+          ringNames);
     return 0;
 }

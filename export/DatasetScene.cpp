@@ -50,7 +50,8 @@ struct Stamped {
 // (augment false), anywhere it stays whole however it is turned, or (offPage) with its middle
 // anywhere on the page, partly beyond its edge; half the time (augment) in a mild perspective.
 std::optional<Stamped> Stamp(SceneRandom& random, int width, int height, bool augment, double angle,
-                             double share, bool offPage, const CharacterSet* charset) {
+                             double share, bool offPage, const CharacterSet* charset,
+                             const std::vector<QPointF>& taken) {
     const int side = std::min(width, height);
     std::optional<SceneSeal> seal;
     for (int attempt = 0; attempt < 8 && !seal; ++attempt) {
@@ -94,8 +95,22 @@ std::optional<Stamped> Stamp(SceneRandom& random, int width, int height, bool au
             const double roomX = std::max(0.0, (width - (round ? g.side : turned.width())) / 2 - 2);
             const double roomY =
                 std::max(0.0, (height - (round ? g.Height() : turned.height())) / 2 - 2);
-            place.translate(width / 2.0 + random.Uniform(-roomX, roomX),
-                            height / 2.0 + random.Uniform(-roomY, roomY));
+            // Seals pressed on one page mostly stand beside each other, overlapping at times:
+            // of a few places drawn, the one farthest from the seals already there.
+            QPointF best(width / 2.0, height / 2.0);
+            double farthest = -1;
+            for (int tries = taken.empty() ? 1 : 4; tries > 0; --tries) {
+                const QPointF at(width / 2.0 + random.Uniform(-roomX, roomX),
+                                 height / 2.0 + random.Uniform(-roomY, roomY));
+                double nearest = 1e18;
+                for (const QPointF& t : taken) {
+                    nearest = std::min(nearest, QLineF(at, t).length());
+                }
+                if (nearest > farthest) {
+                    farthest = nearest, best = at;
+                }
+            }
+            place.translate(best.x(), best.y());
         }
         place.rotate(angle);
     } else {
@@ -294,8 +309,16 @@ void LabelLines(Scene& scene, const std::vector<Stamped>& stamps, const QImage& 
                 out.hidden = "charset";
             }
             out.transcription = out.hidden.empty() ? line.text : "###";
+            double area = 0;
             for (const QPointF& p : line.polygon) {
                 out.polygon.push_back(Clipped(stamped.place.map(p), width, height));
+            }
+            for (std::size_t i = 0, j = out.polygon.size() - 1; i < out.polygon.size(); j = i++) {
+                area += out.polygon[j].x() * out.polygon[i].y() -
+                        out.polygon[i].x() * out.polygon[j].y();
+            }
+            if (std::abs(area) / 2 < 4) {
+                continue; // wholly beyond the page's edge: not in the image at all
             }
             for (TextCharacter c : line.characters) {
                 // A character whose middle is beyond the page's edge is left out.
@@ -403,8 +426,13 @@ Scene MakeScene(std::uint64_t seed, std::uint64_t index, const SceneOptions& opt
                              : s == 0 ? random.Uniform(0.55, 0.85)
                                       : random.Uniform(0.35, 0.6);
         const bool offPage = augment && random.Chance(s == 0 ? 0.12 : 0.3);
+        std::vector<QPointF> taken;
+        for (const Stamped& s : stamps) {
+            taken.push_back(
+                s.place.map(QPointF(s.seal.geometry.side / 2.0, s.seal.geometry.Height() / 2.0)));
+        }
         std::optional<Stamped> stamped =
-            Stamp(random, width, height, augment, angle, share, offPage, options.charset);
+            Stamp(random, width, height, augment, angle, share, offPage, options.charset, taken);
         if (!stamped) {
             if (s == 0) {
                 scene.reason = "no seal could be drawn for this image";

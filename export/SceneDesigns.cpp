@@ -196,8 +196,10 @@ RenderJob RandomSeal(SceneRandom& random, bool varied, const CharacterSet* chars
         FreeSeal(job, random, kind == 8, charset);
     }
     if (varied) {
-        if (random.Chance(0.6)) {
-            Set(job, "wear", random.Int(5, 95));
+        if (random.Chance(0.5)) {
+            // Mostly a little worn, now and then worn nearly away.
+            const double u = random.Uniform(0, 1);
+            Set(job, "wear", 5 + static_cast<int>(90 * u * u));
             Set(job, "wear-seed", random.Int(0, 1000000));
         }
         if (random.Chance(0.08)) {

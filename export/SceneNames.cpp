@@ -163,10 +163,10 @@ QChar RandomCommon(SceneRandom& random) {
 
 QString TradeName(SceneRandom& random) {
     const double roll = random.Uniform(0, 1);
-    if (roll < 0.2) {
+    if (roll < 0.12) {
         return QString::fromUtf16(random.Pick(kTradeWords));
     }
-    if (roll < 0.72) {
+    if (roll < 0.7) {
         return QString(RandomCommon(random)) + RandomCommon(random);
     }
     if (roll < 0.97) {
@@ -240,7 +240,13 @@ QString ComposeCompany(SceneRandom& random) {
     } else {
         name = trade + business + legal;
     }
-    if (legal.endsWith(QStringLiteral("公司")) && random.Chance(0.12)) {
+    if (random.Chance(0.1)) {
+        // Some registered names are long: a product line before the trade (钢结构网架,
+        // 精密模具配件), or a second trade.
+        name.insert(name.indexOf(business), QString(RandomCommon(random)) + RandomCommon(random) +
+                                                QString::fromUtf16(random.Pick(kTrades)));
+    }
+    if (legal.endsWith(QStringLiteral("公司")) && random.Chance(0.15)) {
         const Prefecture& there = random.Pick(places);
         const QString where = there.city.isEmpty() ? there.province : there.city;
         name += random.Chance(0.4)
@@ -284,7 +290,7 @@ QString PersonName(SceneRandom& random, const CharacterSet* charset) {
         const int given = random.Chance(0.7) ? 2 : 1;
         for (int i = 0; i < given; ++i) {
             name +=
-                random.Chance(0.35)
+                random.Chance(0.25)
                     ? NameCharacters()[random.Int(0, static_cast<int>(NameCharacters().size()) - 1)]
                     : RandomCommon(random);
         }
