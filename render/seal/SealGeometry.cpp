@@ -359,15 +359,12 @@ double Cross(QPointF a, QPointF b) {
 
 } // namespace
 
-// Two convex polygons overlap when the origin lies in their Minkowski difference A - B, and
-// are as far apart as the origin is from it; the difference's edges are the edges of both,
-// merged by their direction, so one walk round it answers in time linear in the corners.
-double ConvexGap(const Polygon& a, const Polygon& b) {
-    if (a.empty() || b.empty()) {
-        return 1e18;
-    }
-    thread_local std::vector<QPointF> p, q, m;
-    Walkable(a, false, &p);
+namespace {
+
+// ConvexGap for a polygon already walked (Walkable(a, false, …)): a search that measures one
+// cell against many walks it once.
+double WalkedGap(const std::vector<QPointF>& p, const Polygon& b) {
+    thread_local std::vector<QPointF> q, m;
     Walkable(b, true, &q);
     const std::size_t n = p.size() - 2, k = q.size() - 2;
     m.clear();
@@ -382,24 +379,39 @@ double ConvexGap(const Polygon& a, const Polygon& b) {
         }
     }
     // The origin's signed distance from each edge's line (outward positive): the greatest is
-    // the overlap's depth when all are negative.
+    // the overlap's depth when all are negative; only when it is not is the nearest point of
+    // the difference looked for.
     double separation = -1e18;
-    double nearest = 1e36;
     const std::size_t count = m.size();
     for (std::size_t i = 0; i < count; ++i) {
-        const QPointF& from = m[i];
-        const QPointF& to = m[(i + 1) % count];
-        const QPointF edge = to - from;
+        const QPointF edge = m[(i + 1) % count] - m[i];
         const double length = std::sqrt(QPointF::dotProduct(edge, edge));
         if (length > 0) {
-            separation = std::max(separation, Cross(edge, from) / length);
+            separation = std::max(separation, Cross(edge, m[i]) / length);
         }
-        nearest = std::min(nearest, PointToSegment2(QPointF(0, 0), from, to));
     }
-    if (count < 3 || separation >= 0) {
-        return std::sqrt(nearest);
+    if (count >= 3 && separation < 0) {
+        return separation;
     }
-    return separation;
+    double nearest = 1e36;
+    for (std::size_t i = 0; i < count; ++i) {
+        nearest = std::min(nearest, PointToSegment2(QPointF(0, 0), m[i], m[(i + 1) % count]));
+    }
+    return std::sqrt(nearest);
+}
+
+} // namespace
+
+// Two convex polygons overlap when the origin lies in their Minkowski difference A - B, and
+// are as far apart as the origin is from it; the difference's edges are the edges of both,
+// merged by their direction, so one walk round it answers in time linear in the corners.
+double ConvexGap(const Polygon& a, const Polygon& b) {
+    if (a.empty() || b.empty()) {
+        return 1e18;
+    }
+    thread_local std::vector<QPointF> p;
+    Walkable(a, false, &p);
+    return WalkedGap(p, b);
 }
 
 double DistanceToEllipse(QPointF point, double a, double b) {
@@ -507,13 +519,14 @@ EvenSpacing EvenCellSpacing(const CurveTrack& track, const CurvePlacement& place
     };
     const auto march = [&](double gap) {
         offsets[0] = first;
-        Polygon from = placed(first);
+        std::vector<QPointF> from; // the last cell placed, walked once for every step tried
+        Walkable(placed(first), false, &from);
         for (std::size_t k = 0; k + 1 < offsets.size(); ++k) {
             // The gap grows with the step, from overlapping to well apart.
-            const auto gapAt = [&](double offset) { return ConvexGap(from, placed(offset)); };
+            const auto gapAt = [&](double offset) { return WalkedGap(from, placed(offset)); };
             offsets[k + 1] = SolveIncreasing(
                 gapAt, offsets[k], offsets[k] + 2 * widest + std::max(gap, 0.0), gap, tolerance);
-            from = placed(offsets[k + 1]);
+            Walkable(placed(offsets[k + 1]), false, &from);
         }
         return offsets.back();
     };
