@@ -169,9 +169,10 @@ struct Seen {
 Seen SeenOf(const TextLine& line, std::size_t own, const Hiders& h) {
     const Stamped& stamp = (*h.stamps)[own];
     const bool intaglio = stamp.seal.job.extras.cut == SealCut::Intaglio;
-    constexpr int kSolid = 128;  // the character's own pixels that count: its strokes' cores
-    constexpr int kHidden = 128; // another seal's ink or a mark at half strength or more
-    long lost[4] = {0, 0, 0, 0}; // outside, worn or faded, another seal, marks
+    constexpr int kSolid = 128;   // the character's own pixels that count: its strokes' cores
+    constexpr int kHidden = 128;  // another seal's ink or a mark at half strength or more
+    constexpr int kStrength = 55; // per cent of its own ink a character's pixel keeps to count
+    long lost[4] = {0, 0, 0, 0};  // outside, worn or faded, another seal, marks
     Seen seen;
     for (const TextCharacter& c : line.characters) {
         long kept = 0, counted = 0;
@@ -192,10 +193,10 @@ Seen SeenOf(const TextLine& line, std::size_t own, const Hiders& h) {
             if (intaglio) {
                 for (const QPointF d :
                      {QPointF(2, 0), QPointF(-2, 0), QPointF(0, 2), QPointF(0, -2)}) {
-                    inked = inked || AlphaAt(stamp.ink, p + d) * 10 >= 255 * 4;
+                    inked = inked || AlphaAt(stamp.ink, p + d) * 100 >= 255 * kStrength;
                 }
             } else {
-                inked = AlphaAt(stamp.ink, p) * 10 >= dot.alpha * 4;
+                inked = AlphaAt(stamp.ink, p) * 100 >= dot.alpha * kStrength;
             }
             if (!inked) {
                 ++lost[1];
@@ -221,6 +222,33 @@ Seen SeenOf(const TextLine& line, std::size_t own, const Hiders& h) {
         if (counted > 0) {
             seen.leastKept =
                 std::min(seen.leastKept, static_cast<double>(kept) / static_cast<double>(counted));
+        }
+        // Strokes that are not the character's, across its place even where they miss its
+        // ink, read as part of it: print or handwriting over a fifth of its box, another seal's
+        // ink over a third of it, and it cannot be read.
+        constexpr int kSamples = 8;
+        int marked = 0, inked = 0;
+        for (int v = 0; v < kSamples; ++v) {
+            for (int u = 0; u < kSamples; ++u) {
+                const double fu = (u + 0.5) / kSamples, fv = (v + 0.5) / kSamples;
+                const QPointF p = (c.box[0] * (1 - fu) + c.box[1] * fu) * (1 - fv) +
+                                  (c.box[3] * (1 - fu) + c.box[2] * fu) * fv;
+                const QPointF at = stamp.place.map(p);
+                marked += h.marks && AlphaAt(*h.marks, at) >= kHidden;
+                bool other = false;
+                for (std::size_t s = 0; s < h.stamps->size() && !other; ++s) {
+                    if (s != own) {
+                        const Stamped& o = (*h.stamps)[s];
+                        other = AlphaAt(o.ink, o.inverse.map(at)) >= kHidden;
+                    }
+                }
+                inked += other;
+            }
+        }
+        constexpr int kBox = kSamples * kSamples;
+        if (marked * 5 > kBox || inked * 3 > kBox) {
+            seen.leastKept = 0;
+            lost[marked * 5 > kBox ? 3 : 2] += static_cast<long>(c.ink.size());
         }
     }
     static const char* const kHiders[] = {"outside", "worn", "covered", "marked"};

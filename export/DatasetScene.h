@@ -14,10 +14,11 @@
 //   colour cast, sensor noise, slight defocus) or slightly blurred.
 // - A line is labelled readable only when it can be read in the final image: every character
 //   keeps at least kKeptToRead of its ink (drawn alone) unhidden by the page's edge, by wear or
-//   fading (ink left under 40 % strength), by another seal's ink (half strength or more) or by
-//   print or handwriting laid over or under it; and its characters are at least kSmallestLine
-//   pixels high. Any other line is "###", as detection labels mark the unreadable, and gets no
-//   strip. With a character set, a line with a character outside it is "###" too.
+//   fading (ink left under 55 % strength), by another seal's ink (half strength or more) or by
+//   print or handwriting laid over or under it, has no print or handwriting over a fifth of its
+//   box nor another seal's ink over a third of it; and its characters are at least
+//   kSmallestLine pixels high. Any other line is "###", as detection labels mark the unreadable,
+//   and gets no strip. With a character set, a line with a character outside it is "###" too.
 
 #include "SceneDesigns.h"
 #include "TextLines.h"

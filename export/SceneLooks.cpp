@@ -28,18 +28,22 @@ void PrintLines(QImage& page, SceneRandom& random) {
     QPainter painter(&page);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(std::max(8, page.height() / random.Int(20, 30)));
+    const int side = std::min(page.width(), page.height());
+    font.setPixelSize(std::max(8, side / random.Int(28, 42)));
     painter.setFont(font);
     painter.setPen(QColor(random.Int(20, 70), random.Int(20, 70), random.Int(20, 70)));
-    const int lines = random.Int(3, 7);
-    const int step = page.height() / (lines + 1);
-    for (int i = 1; i <= lines; ++i) {
+    // A few lines of a contract's text, as where a seal is pressed: a line or two of the
+    // clauses, the parties, the date.
+    const int lines = random.Int(2, 5);
+    const double spacing = font.pixelSize() * random.Uniform(1.8, 3.0);
+    double y = page.height() * random.Uniform(0.1, 0.6);
+    for (int i = 0; i < lines && y < page.height(); ++i, y += spacing) {
         QString text;
-        const int words = random.Int(3, 8);
+        const int words = random.Int(2, 6);
         for (int w = 0; w < words; ++w) {
             text += QString::fromUtf16(random.Pick(kWords));
         }
-        painter.drawText(QPointF(random.Int(2, page.width() / 6), i * step), text);
+        painter.drawText(QPointF(random.Int(2, page.width() / 3), y), text);
     }
 }
 

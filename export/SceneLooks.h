@@ -9,7 +9,7 @@
 
 // Warm paper with its grain: a tone, then a little noise on every pixel. Returns the tone.
 QRgb LayPaper(QImage& page, SceneRandom& random);
-// A few printed lines of text across the page, as on a signed page.
+// A few printed lines of a contract's text, as where a seal is pressed on a signed page.
 void PrintLines(QImage& page, SceneRandom& random);
 // A signature where a seal will fall: the signer's name in a brush face, leaning and uneven, or
 // a cursive scrawl, in a pen's blue or black, often underlined with a flourish. centre: where.

@@ -500,33 +500,24 @@ QImage Rectified(const QImage& image, const TextLine& line, const QTransform& to
         return strip;
     }
     if (line.column && !line.characters.empty()) {
-        // Each character's box, upright, laid beside the last one at the column's height.
+        // Each character's box, upright, laid beside the last one in a square as high as the
+        // tallest: a grid stretches its characters to fill their places (a surname alone in
+        // its column twice as tall as wide), and a line is read with its characters square.
         double height = 0;
         for (const TextCharacter& c : line.characters) {
             height = std::max(height, QLineF(c.box[0], c.box[3]).length());
         }
-        std::vector<QImage> cells;
-        int width = 0;
+        const int side = std::max(1, static_cast<int>(std::lround(height)));
+        QImage strip(side * static_cast<int>(line.characters.size()), side, QImage::Format_RGB32);
+        strip.fill(outside);
+        QPainter painter(&strip);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        int x = 0;
         for (const TextCharacter& c : line.characters) {
             TextLine cell;
             cell.polygon = {c.box.begin(), c.box.end()};
-            // As high as the tallest, about the character's middle.
-            const QPointF down =
-                (c.box[3] - c.box[0]) / std::max(1e-9, QLineF(c.box[0], c.box[3]).length());
-            const QPointF mid = (c.box[0] + c.box[3]) / 2, midRight = (c.box[1] + c.box[2]) / 2;
-            cell.polygon = {mid - down * height / 2, midRight - down * height / 2,
-                            midRight + down * height / 2, mid + down * height / 2};
-            cells.push_back(Rectified(image, cell, toImage, outside));
-            width += cells.back().width();
-        }
-        QImage strip(std::max(1, width), std::max(1, static_cast<int>(std::lround(height))),
-                     QImage::Format_RGB32);
-        strip.fill(outside);
-        QPainter painter(&strip);
-        int x = 0;
-        for (const QImage& cell : cells) {
-            painter.drawImage(x, 0, cell);
-            x += cell.width();
+            painter.drawImage(QRect(x, 0, side, side), Rectified(image, cell, toImage, outside));
+            x += side;
         }
         return strip;
     }
