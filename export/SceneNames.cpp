@@ -163,14 +163,14 @@ QChar RandomCommon(SceneRandom& random) {
 
 QString TradeName(SceneRandom& random) {
     const double roll = random.Uniform(0, 1);
-    if (roll < 0.12) {
+    if (roll < 0.08) {
         return QString::fromUtf16(random.Pick(kTradeWords));
     }
-    if (roll < 0.7) {
+    if (roll < 0.66) {
         return QString(RandomCommon(random)) + RandomCommon(random);
     }
     if (roll < 0.97) {
-        return random.Chance(0.3)
+        return random.Chance(0.2)
                    ? QString::fromUtf16(random.Pick(kTradeWords)) + RandomCommon(random)
                    : QString(RandomCommon(random)) + RandomCommon(random) + RandomCommon(random);
     }
@@ -240,7 +240,7 @@ QString ComposeCompany(SceneRandom& random) {
     } else {
         name = trade + business + legal;
     }
-    if (random.Chance(0.1)) {
+    if (random.Chance(0.2)) {
         // Some registered names are long: a product line before the trade (钢结构网架,
         // 精密模具配件), or a second trade.
         name.insert(name.indexOf(business), QString(RandomCommon(random)) + RandomCommon(random) +
@@ -290,7 +290,7 @@ QString PersonName(SceneRandom& random, const CharacterSet* charset) {
         const int given = random.Chance(0.7) ? 2 : 1;
         for (int i = 0; i < given; ++i) {
             name +=
-                random.Chance(0.25)
+                random.Chance(0.15)
                     ? NameCharacters()[random.Int(0, static_cast<int>(NameCharacters().size()) - 1)]
                     : RandomCommon(random);
         }
