@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 std::vector<std::string> SplitCharacters(std::string_view text) {
@@ -166,9 +167,17 @@ class InsetCurve {
     InsetCurve(double a, double b, double inset) : m_a(a), m_b(b), m_inset(inset) {
         m_table.lengths.resize(kSamples + 1);
         m_table.dt = kDt;
-        QPointF previous = Point(0);
+        // Each sample as Point(i * kDt) works it out, the ellipse's point and normal taken from
+        // the ones every inset of this ellipse shares: a fit tries many insets along one
+        // border.
+        const std::vector<Sample>& samples = SamplesFor(a, b);
+        const auto at = [&](int i) {
+            const Sample& s = samples[static_cast<std::size_t>(i)];
+            return QPointF(m_a * s.cos - s.normal.x() * inset, m_b * s.sin - s.normal.y() * inset);
+        };
+        QPointF previous = at(0);
         for (int i = 1; i <= kSamples; ++i) {
-            const QPointF p = Point(i * kDt);
+            const QPointF p = at(i);
             m_table.lengths[i] =
                 m_table.lengths[i - 1] + std::hypot(p.x() - previous.x(), p.y() - previous.y());
             previous = p;
@@ -194,6 +203,34 @@ class InsetCurve {
   private:
     static constexpr int kSamples = 8192;
     static constexpr double kDt = 2 * std::numbers::pi / kSamples;
+    struct Sample {
+        double cos, sin;
+        QPointF normal;
+    };
+    // The ellipse's samples at t = i * kDt, i from 0 to kSamples, for the last few ellipses
+    // tabulated on this thread.
+    std::vector<Sample> const& SamplesFor(double a, double b) const {
+        struct Entry {
+            double a, b;
+            std::vector<Sample> samples;
+        };
+        thread_local std::vector<Entry> recent;
+        for (const Entry& e : recent) {
+            if (e.a == a && e.b == b) {
+                return e.samples;
+            }
+        }
+        if (recent.size() >= 4) {
+            recent.erase(recent.begin());
+        }
+        std::vector<Sample> samples(kSamples + 1);
+        for (int i = 0; i <= kSamples; ++i) {
+            const double t = i * kDt;
+            samples[static_cast<std::size_t>(i)] = {std::cos(t), std::sin(t), Normal(t)};
+        }
+        recent.push_back({a, b, std::move(samples)});
+        return recent.back().samples;
+    }
     double m_a;
     double m_b;
     double m_inset;
@@ -498,8 +535,51 @@ std::vector<QPointF> ConvexHull(std::vector<QPointF> p) {
     return hull;
 }
 
+namespace {
+
+EvenSpacing WorkOutEvenSpacing(const CurveTrack& track, const CurvePlacement& placement,
+                               const Polygon& cell, int count);
+
+} // namespace
+
+// A fit asks for the same spacing again and again as it weighs spans and insets: the last few
+// answers on this thread, by their exact question, are given again.
 EvenSpacing EvenCellSpacing(const CurveTrack& track, const CurvePlacement& placement,
                             const Polygon& cell, int count) {
+    struct Entry {
+        std::array<double, 6> question;
+        int count;
+        Polygon cell;
+        EvenSpacing answer;
+    };
+    thread_local std::vector<Entry> recent;
+    const std::array<double, 4> t = track.Identity();
+    const std::array<double, 6> question{
+        t[0], t[1], t[2], t[3], placement.spanDegrees, placement.anchorInset};
+    const auto same = [](double x, double y) {
+        return std::memcmp(&x, &y, sizeof x) == 0; // bit for bit: the answer must be the same
+    };
+    for (const Entry& e : recent) {
+        if (e.count == count && e.cell.size() == cell.size() &&
+            std::equal(e.question.begin(), e.question.end(), question.begin(), same) &&
+            std::equal(e.cell.begin(), e.cell.end(), cell.begin(), [&](QPointF p, QPointF q) {
+                return same(p.x(), q.x()) && same(p.y(), q.y());
+            })) {
+            return e.answer;
+        }
+    }
+    EvenSpacing answer = WorkOutEvenSpacing(track, placement, cell, count);
+    if (recent.size() >= 32) {
+        recent.erase(recent.begin());
+    }
+    recent.push_back({question, count, cell, answer});
+    return answer;
+}
+
+namespace {
+
+EvenSpacing WorkOutEvenSpacing(const CurveTrack& track, const CurvePlacement& placement,
+                               const Polygon& cell, int count) {
     if (count < 2 || cell.size() < 3) {
         return {};
     }
@@ -541,6 +621,8 @@ EvenSpacing EvenCellSpacing(const CurveTrack& track, const CurvePlacement& place
     march(gap);
     return {offsets, gap};
 }
+
+} // namespace
 
 double FrameBox::Reach() const {
     return std::max({100 - left, right - 100, 100 - top, bottom - 100});

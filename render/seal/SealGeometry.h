@@ -7,6 +7,7 @@
 #include "SealExtras.h"
 
 #include <QPointF>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -76,6 +77,11 @@ class CurveTrack {
     GlyphPose At(double offset, double anchorInset) const;
     // Every glyph's pose: at the placement's offsets, or at equal distances over the span.
     std::vector<GlyphPose> Poses(const CurvePlacement& p, int count) const;
+    // What the track is made from (the edge's half-axes, the inset, 1 for the top arc): two
+    // tracks of the same identity place every glyph alike.
+    std::array<double, 4> Identity() const {
+        return {m_edgeA, m_edgeB, m_middleInset, m_top ? 1.0 : 0.0};
+    }
 
   private:
     struct Table;
