@@ -416,11 +416,11 @@ double WalkedGap(const std::vector<QPointF>& p, const Polygon& b) {
         }
     }
     // The origin's signed distance from each edge's line (outward positive): the greatest is
-    // the overlap's depth when all are negative; only when it is not is the nearest point of
-    // the difference looked for.
+    // the overlap's depth when all are negative; once one is not, the polygons are apart and
+    // the nearest point of the difference is looked for instead.
     double separation = -1e18;
     const std::size_t count = m.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count && separation < 0; ++i) {
         const QPointF edge = m[(i + 1) % count] - m[i];
         const double length = std::sqrt(QPointF::dotProduct(edge, edge));
         if (length > 0) {
