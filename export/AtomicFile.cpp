@@ -545,6 +545,10 @@ void FlushFolder(int folder) {
 
 } // namespace
 
+bool WriteAllTo(int fd, std::span<const std::uint8_t> bytes) {
+    return WriteAll(fd, bytes);
+}
+
 bool WriteFileAtomically(const std::string& path, Pieces pieces, FileError* error) {
     StagedFile staged;
     switch (StagePath(path, pieces, true, Reader::WaitFor, &staged, error)) {

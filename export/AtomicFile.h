@@ -112,6 +112,10 @@ class AtomicBatch {
     std::string m_tag;
 };
 
+// Writes every byte to an open descriptor, going on after partial writes and interruptions;
+// false with errno set when the descriptor refuses them. For files appended to as they grow.
+bool WriteAllTo(int fd, std::span<const std::uint8_t> bytes);
+
 // A file too large to hold in memory, written piece by piece and then placed as
 // WriteFileAtomically places one: until Finish() the target is as it was, and the temporary
 // file beside it is removed when the stream is destroyed unfinished (or by

@@ -50,23 +50,6 @@ class LineReader {
     std::ifstream m_in;
 };
 
-bool WriteAllTo(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // The bytes of a file's lines whose index is at most `last`, which come first (the files hold
 // images in increasing index); a torn last line is never kept.
 off_t PrefixUpTo(const std::string& path, long long last) {
@@ -145,7 +128,9 @@ std::optional<std::string> LabelAppender::Append(const std::vector<ImageLabels>&
         texts[3] += image.det;
     }
     for (int i = 0; i < 4; ++i) {
-        if (!WriteAllTo(m_fds[i], texts[i]) || ::fdatasync(m_fds[i]) != 0) {
+        const std::span bytes(reinterpret_cast<const std::uint8_t*>(texts[i].data()),
+                              texts[i].size());
+        if (!WriteAllTo(m_fds[i], bytes) || ::fdatasync(m_fds[i]) != 0) {
             return Reason("cannot write the labels", errno);
         }
     }
