@@ -3,10 +3,14 @@
 #include "DC.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <string>
 
 namespace {
@@ -307,7 +311,24 @@ class RingTrial {
         double neighbour = kHuge;
         double other = kHuge;
     };
+    // Bit for bit the gaps asked for before are given again: the searches below ask for both
+    // ends of the span again and again.
     Gaps At(double sx, double sy, double span) const {
+        const std::array<double, 3> question{sx, sy, span};
+        for (const auto& [asked, gaps] : m_recent) {
+            if (std::memcmp(asked.data(), question.data(), sizeof question) == 0) {
+                return gaps;
+            }
+        }
+        const Gaps gaps = WorkOutGaps(sx, sy, span);
+        if (m_recent.size() >= 8) {
+            m_recent.erase(m_recent.begin());
+        }
+        m_recent.emplace_back(question, gaps);
+        return gaps;
+    }
+
+    Gaps WorkOutGaps(double sx, double sy, double span) const {
         std::vector<Polygon> inks;
         inks.reserve(m_octagons.size());
         for (const Polygon& o : m_octagons) {
@@ -336,39 +357,100 @@ class RingTrial {
         return g;
     }
 
-    // The span a size needs (its neighbours apart) and the most it may take (clear of the
-    // rest); the need beyond the widest span when even that is not enough.
-    struct Spans {
-        double need = 0;
-        double room = 0;
-        bool Fits(double widest) const { return need <= std::min(room, widest); }
+  private:
+    static constexpr double kTolerance = 0.02; // degrees
+    using Root = IncreasingRoot<std::function<double(double)>>;
+
+    // A span known within a bracket that narrows one evaluation at a time: a fit mostly
+    // compares the span a size needs with the room it has, and rarely needs either exactly.
+    class Estimate {
+      public:
+        explicit Estimate(double value) : m_constant(value) {}
+        explicit Estimate(Root root) : m_root(std::move(root)) {}
+        bool Done() const { return !m_root || m_root->Done(); }
+        double Low() const { return m_root ? m_root->Low() : m_constant; }
+        double High() const { return m_root ? m_root->High() : m_constant; }
+        void Step() {
+            if (m_root) {
+                m_root->Step();
+            }
+        }
+        double Value() { return m_root ? m_root->Solve() : m_constant; }
+
+      private:
+        std::optional<Root> m_root;
+        double m_constant = 0;
     };
-    Spans SpansAt(double sx, double sy) const {
-        constexpr double kTolerance = 0.02; // degrees
+
+    // The span that keeps neighbours apart; more than the widest span when even that does not.
+    Estimate Need(double sx, double sy) const {
         const double widest = m_room.widestSpan;
-        Spans s;
         if (m_octagons.size() < 2) {
-            s.need = 0;
-        } else if (At(sx, sy, widest).neighbour < m_room.neighbourPaper) {
-            s.need = widest + 1;
-        } else {
-            s.need = SolveIncreasing([&](double span) { return At(sx, sy, span).neighbour; }, 0.0,
-                                     widest, m_room.neighbourPaper, kTolerance);
+            return Estimate(0.0);
         }
+        if (At(sx, sy, widest).neighbour < m_room.neighbourPaper) {
+            return Estimate(widest + 1);
+        }
+        return Estimate(Root([this, sx, sy](double span) { return At(sx, sy, span).neighbour; },
+                             0.0, widest, m_room.neighbourPaper, kTolerance));
+    }
+    // The widest span clear of the rest of the seal, no wider than the widest span.
+    Estimate Room(double sx, double sy) const {
+        const double widest = m_room.widestSpan;
         if (At(sx, sy, widest).other >= m_room.otherPaper) {
-            s.room = widest;
-        } else {
-            // The gap to the rest shrinks as the span grows.
-            s.room = SolveIncreasing([&](double span) { return -At(sx, sy, span).other; }, 0.0,
-                                     widest, -m_room.otherPaper, kTolerance);
+            return Estimate(widest);
         }
-        return s;
+        // The gap to the rest shrinks as the span grows.
+        return Estimate(Root([this, sx, sy](double span) { return -At(sx, sy, span).other; }, 0.0,
+                             widest, -m_room.otherPaper, kTolerance));
+    }
+
+    // Whether a < b, narrowing the wider bracket until the two part. Where they are equal
+    // either answer leads to the same span.
+    static bool Less(Estimate& a, Estimate& b) {
+        constexpr double kApart = 1e-9; // answers stay inside their brackets, bar rounding
+        while (!a.Done() || !b.Done()) {
+            if (a.High() + kApart < b.Low()) {
+                return true;
+            }
+            if (a.Low() > b.High() + kApart) {
+                return false;
+            }
+            if (!a.Done() && (b.Done() || a.High() - a.Low() >= b.High() - b.Low())) {
+                a.Step();
+            } else {
+                b.Step();
+            }
+        }
+        return a.Value() < b.Value();
+    }
+
+  public:
+    // Whether a size's need is within its room.
+    bool FitsAt(double sx, double sy) const {
+        Estimate need = Need(sx, sy);
+        if (need.Done() && need.Value() > m_room.widestSpan) {
+            return false;
+        }
+        Estimate room = Room(sx, sy);
+        return !Less(room, need);
+    }
+
+    // The span a size takes: its natural span within the room and the widest, or what it
+    // needs when that is more.
+    double SpanAt(double sx, double sy) const {
+        Estimate need = Need(sx, sy);
+        Estimate room = Room(sx, sy);
+        Estimate most(std::min(m_room.naturalSpan, m_room.widestSpan));
+        Estimate& allowed = Less(room, most) ? room : most;
+        return Less(need, allowed) ? allowed.Value() : need.Value();
     }
 
   private:
     const RingRoom& m_room;
     const std::vector<Polygon>& m_octagons;
     std::vector<Polygon> m_others;
+    mutable std::vector<std::pair<std::array<double, 3>, Gaps>> m_recent;
 };
 
 // The largest share in [lo, hi] at which fits holds, fits being true at lo and false at hi.
@@ -412,16 +494,13 @@ RingFit FitRingName(const RingRoom& room, const std::vector<Polygon>& inks) {
 
     const RingTrial trial(room, octagons);
     const auto settle = [&](double sx, double sy) {
-        const RingTrial::Spans s = trial.SpansAt(sx, sy);
         fit.fits = true;
         fit.widthScale = sx;
         fit.heightScale = sy;
-        fit.spanDegrees = std::max(s.need, std::min({room.naturalSpan, s.room, room.widestSpan}));
+        fit.spanDegrees = trial.SpanAt(sx, sy);
         return fit;
     };
-    const auto fitsAt = [&](double sx, double sy) {
-        return trial.SpansAt(sx, sy).Fits(room.widestSpan);
-    };
+    const auto fitsAt = [&](double sx, double sy) { return trial.FitsAt(sx, sy); };
     if (fitsAt(1, 1)) {
         return settle(1, 1);
     }
@@ -445,7 +524,7 @@ RingFit FitRingName(const RingRoom& room, const std::vector<Polygon>& inks) {
         const int mid = (lo + hi) / 2;
         const std::vector<Polygon> same(static_cast<std::size_t>(mid), smallest);
         const RingTrial sameTrial(room, same);
-        (sameTrial.SpansAt(1, 1).Fits(room.widestSpan) ? lo : hi) = mid;
+        (sameTrial.FitsAt(1, 1) ? lo : hi) = mid;
     }
     fit.mostCharacters = lo;
     return fit;

@@ -597,7 +597,16 @@ EvenSpacing WorkOutEvenSpacing(const CurveTrack& track, const CurvePlacement& pl
     const auto placed = [&](double offset) {
         return PlacePolygon(cell, track.At(offset, placement.anchorInset));
     };
+    // The last few marches by their gap: the search below asks for its first end twice and
+    // for its answer again.
+    std::vector<std::pair<double, std::vector<double>>> marched;
     const auto march = [&](double gap) {
+        for (const auto& [asked, answer] : marched) {
+            if (std::memcmp(&asked, &gap, sizeof gap) == 0) {
+                offsets = answer;
+                return offsets.back();
+            }
+        }
         offsets[0] = first;
         std::vector<QPointF> from; // the last cell placed, walked once for every step tried
         Walkable(placed(first), false, &from);
@@ -608,6 +617,10 @@ EvenSpacing WorkOutEvenSpacing(const CurveTrack& track, const CurvePlacement& pl
                 gapAt, offsets[k], offsets[k] + 2 * widest + std::max(gap, 0.0), gap, tolerance);
             Walkable(placed(offsets[k + 1]), false, &from);
         }
+        if (marched.size() >= 4) {
+            marched.erase(marched.begin());
+        }
+        marched.emplace_back(gap, offsets);
         return offsets.back();
     };
     // The gap whose last cell lands where equal distances put it: the last one moves on as

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct PlacedGlyph {
@@ -114,42 +115,88 @@ double ConvexGap(const Polygon& a, const Polygon& b);
 double DistanceToEllipse(QPointF p, double a, double b);
 
 // Where an increasing f reaches `target` between lo and hi (f(lo) <= target <= f(hi)), by
-// false position with the Illinois step: a few dozen evaluations at most. Outside the bracket
-// it returns the nearer end.
+// false position with the Illinois step, one evaluation per Step(): a few dozen at most.
+// Outside the bracket the answer is the nearer end. At every step the answer is known to lie
+// in [Low(), High()], so a caller that only compares it with another value may stop as soon
+// as the bracket falls to one side.
+template <typename F> class IncreasingRoot {
+  public:
+    IncreasingRoot(F f, double lo, double hi, double target, double tolerance)
+        : m_f(std::move(f)), m_lo(lo), m_hi(hi), m_target(target), m_tolerance(tolerance) {
+        m_flo = m_f(m_lo) - m_target;
+        if (m_flo >= 0) {
+            Finish(m_lo);
+            return;
+        }
+        m_fhi = m_f(m_hi) - m_target;
+        if (m_fhi <= 0) {
+            Finish(m_hi);
+        }
+    }
+
+    bool Done() const { return m_done; }
+    double Low() const { return m_lo; }
+    double High() const { return m_hi; }
+    // The answer; only once Done().
+    double Value() const { return m_value; }
+
+    void Step() {
+        if (m_done) {
+            return;
+        }
+        if (!(m_steps < 60 && m_hi - m_lo > m_tolerance)) {
+            Finish((m_lo + m_hi) / 2);
+            return;
+        }
+        ++m_steps;
+        const double x =
+            (m_flo != m_fhi) ? (m_lo * m_fhi - m_hi * m_flo) / (m_fhi - m_flo) : (m_lo + m_hi) / 2;
+        const double fx = m_f(x) - m_target;
+        if (fx < 0) {
+            m_lo = x;
+            m_flo = fx;
+            if (m_side == -1) {
+                m_fhi /= 2;
+            }
+            m_side = -1;
+        } else {
+            m_hi = x;
+            m_fhi = fx;
+            if (m_side == 1) {
+                m_flo /= 2;
+            }
+            m_side = 1;
+        }
+        if (std::abs(fx) < m_tolerance / 100) {
+            Finish(x);
+        }
+    }
+
+    double Solve() {
+        while (!m_done) {
+            Step();
+        }
+        return m_value;
+    }
+
+  private:
+    void Finish(double x) {
+        m_done = true;
+        m_value = m_lo = m_hi = x;
+    }
+
+    F m_f;
+    double m_lo, m_hi, m_target, m_tolerance;
+    double m_flo = 0, m_fhi = 0;
+    int m_side = 0;
+    int m_steps = 0;
+    bool m_done = false;
+    double m_value = 0;
+};
+
 template <typename F>
 double SolveIncreasing(F f, double lo, double hi, double target, double tolerance) {
-    double flo = f(lo) - target;
-    double fhi = f(hi) - target;
-    if (flo >= 0) {
-        return lo;
-    }
-    if (fhi <= 0) {
-        return hi;
-    }
-    int side = 0;
-    for (int i = 0; i < 60 && hi - lo > tolerance; ++i) {
-        const double x = (flo != fhi) ? (lo * fhi - hi * flo) / (fhi - flo) : (lo + hi) / 2;
-        const double fx = f(x) - target;
-        if (fx < 0) {
-            lo = x;
-            flo = fx;
-            if (side == -1) {
-                fhi /= 2;
-            }
-            side = -1;
-        } else {
-            hi = x;
-            fhi = fx;
-            if (side == 1) {
-                flo /= 2;
-            }
-            side = 1;
-        }
-        if (std::abs(fx) < tolerance / 100) {
-            return x;
-        }
-    }
-    return (lo + hi) / 2;
+    return IncreasingRoot<F>(std::move(f), lo, hi, target, tolerance).Solve();
 }
 
 // The convex hull of points, counter-clockwise as the canvas shows it; fewer than three

@@ -17,8 +17,11 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace {
 std::atomic<int> g_liveDCs = 0;
@@ -1085,7 +1088,7 @@ struct UprightText {
     double advance = 0;
 };
 
-UprightText Upright(const LOGFONT& font, const CString& text) {
+UprightText WorkOutUpright(const LOGFONT& font, const CString& text) {
     LOGFONT upright = font;
     upright.lfEscapement = 0;
     const ResolvedFont rf = ResolveFontOnce(upright);
@@ -1095,6 +1098,33 @@ UprightText Upright(const LOGFONT& font, const CString& text) {
     path.setFillRule(Qt::WindingFill);
     path.addText(QPointF(place.dx, place.baseline), rf.font, string);
     return {TextFrame(rf, 0, 0).map(path), place.cell.width() * rf.horizontalScale};
+}
+
+// Text is measured over and over at the same few sizes (a layout weighs each character at a
+// reference size before it settles on one): the outlines of the last few thousand questions on
+// this thread are kept, until a font file changes what a face draws.
+UprightText Upright(const LOGFONT& font, const CString& text) {
+    constexpr std::size_t kRemembered = 2048;
+    thread_local std::unordered_map<std::string, UprightText> remembered;
+    thread_local unsigned generation = 0;
+    if (generation != FontFilesGeneration()) {
+        remembered.clear();
+        generation = FontFilesGeneration();
+    }
+    LOGFONT upright = font;
+    upright.lfEscapement = 0;
+    // Every field but the name's bytes after its terminator, which are never read, then the text.
+    std::string key(reinterpret_cast<const char*>(&upright), offsetof(LOGFONT, lfFaceName));
+    key.append(upright.lfFaceName, strnlen(upright.lfFaceName, LF_FACESIZE - 1));
+    key.push_back('\0');
+    key.append(text.Bytes());
+    if (const auto it = remembered.find(key); it != remembered.end()) {
+        return it->second;
+    }
+    if (remembered.size() >= kRemembered) {
+        remembered.clear();
+    }
+    return remembered.emplace(std::move(key), WorkOutUpright(font, text)).first->second;
 }
 
 } // namespace

@@ -245,6 +245,10 @@ double AverageCharWidth(const LOGFONT& lf) {
     return scale > 0 ? kProbe / scale : 0;
 }
 
+unsigned FontFilesGeneration() {
+    return Files().generation.load();
+}
+
 ResolvedFont ResolveFontOnce(const LOGFONT& lf) {
     constexpr std::size_t kRemembered = 256;
     thread_local std::unordered_map<std::string, ResolvedFont> resolved;

@@ -68,3 +68,6 @@ QString FileFace(const QString& family);
 QString FamilyOfFileFace(const QString& face);
 // Takes note of the system's families: call before the first font file is loaded.
 void KnowSystemFontsBeforeFiles();
+// Moves on whenever a font file's family is registered: anything worked out from fonts before
+// may resolve differently after.
+unsigned FontFilesGeneration();

@@ -4,9 +4,12 @@
 #include "SealGeometry.h"
 #include "CString.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -121,3 +124,48 @@ INSTANTIATE_TEST_SUITE_P(Spans, SpanTest,
                                            SpanCase{1, 20, 120, 0.0}));
 
 } // namespace
+
+// The layouts' searches stop comparing as soon as an answer's bracket falls to one side of
+// another value: the answer must never leave the bracket it was seen in, and stepping must
+// give what solving at once gives.
+struct RootCase {
+    const char* name;
+    double (*f)(double);
+    double lo, hi, target, tolerance;
+};
+
+class IncreasingRootTest : public ::testing::TestWithParam<RootCase> {};
+
+TEST_P(IncreasingRootTest, AnswerStaysInsideEveryBracketSeen) {
+    const RootCase& c = GetParam();
+    const double solved = SolveIncreasing(c.f, c.lo, c.hi, c.target, c.tolerance);
+    IncreasingRoot root(c.f, c.lo, c.hi, c.target, c.tolerance);
+    std::vector<std::pair<double, double>> brackets;
+    while (!root.Done()) {
+        brackets.emplace_back(root.Low(), root.High());
+        root.Step();
+    }
+    EXPECT_EQ(root.Value(), solved);
+    EXPECT_GE(solved, std::min(c.lo, c.hi));
+    EXPECT_LE(solved, std::max(c.lo, c.hi));
+    for (const auto& [low, high] : brackets) {
+        EXPECT_LE(low, solved);
+        EXPECT_GE(high, solved);
+        // Still a bracket: the target lies between the ends.
+        EXPECT_LT(c.f(low), c.target);
+        EXPECT_GE(c.f(high), c.target);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Functions, IncreasingRootTest,
+    ::testing::Values(
+        RootCase{"line", [](double x) { return 2 * x - 1; }, 0, 4, 0, 1e-6},
+        RootCase{"cube", [](double x) { return x * x * x; }, -3, 5, 7, 1e-4},
+        RootCase{"steep_then_flat", [](double x) { return std::atan(40 * (x - 0.3)); }, 0, 1, 0.2,
+                 1e-5},
+        RootCase{"step_like", [](double x) { return x < 1.7 ? x / 100 : 10 + x; }, 0, 10, 5, 1e-3},
+        RootCase{"already_at_low", [](double x) { return x; }, 2, 9, 1, 1e-3},
+        RootCase{"beyond_high", [](double x) { return x; }, 2, 9, 20, 1e-3},
+        RootCase{"coarse_tolerance", [](double x) { return std::exp(x); }, 0, 360, 100, 0.02}),
+    [](const auto& info) { return std::string(info.param.name); });
