@@ -1,9 +1,15 @@
+#include "CommandLine.h"
 #include "SealApp.h"
 #include "Translations.h"
 
 #include <QApplication>
+#include <iostream>
 
 int main(int argc, char** argv) {
+    // Asked for help or the version: answered without a window, or a display.
+    if (const std::optional<int> status = AnswerCommandLine(argc, argv, std::cout)) {
+        return *status;
+    }
     QApplication app(argc, argv);
     InstallQtTranslations();
     UseChineseInterfaceFace();
