@@ -135,6 +135,9 @@ BOOL CSealDlg::OnInitDialog() {
         auto* spin = GetDlgItemAs<CSpinButtonCtrl>(pair.spinId);
         spin->SetRange(pair.lower, pair.upper);
         spin->SetPos(this->*pair.setting);
+        // The automatic buddy would be the label before the arrows: the field beside them is
+        // their buddy from the start, so that Up and Down in it step as the arrows do at once.
+        spin->SetBuddy(GetDlgItem(pair.editId));
     }
     return TRUE;
 }

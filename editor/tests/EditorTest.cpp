@@ -53,15 +53,40 @@ TEST_F(SealDialogTest, DownArrowBesideSecondOffsetStopsAtTheRange) {
     EXPECT_EQ(Spin(1026)->GetPos(), 50);
 }
 
-TEST_F(SealDialogTest, ArrowKeysStepOnlyOnceTheEditIsTheBuddy) {
+// Up and Down in a number field step it from the first moment, exactly as a click on its
+// arrow: the same notices, exchanges and redraws, and nothing at the range's ends.
+TEST_F(SealDialogTest, ArrowKeysStepAsTheArrowsDoFromTheStart) {
+    for (const SpinFieldPair& pair : SpinFieldPairs()) {
+        EXPECT_EQ(Spin(pair.spinId)->GetBuddy(), Edit(pair.editId)) << pair.spinId;
+    }
     Edit(1012)->setFocus();
-    QTest::keyClick(Edit(1012), Qt::Key_Up);
-    EXPECT_EQ(dlg->m_nCharSpacing, 20);
-    EXPECT_NE(Spin(1011)->GetBuddy(), Edit(1012)); // still the label before it
-    ClickArrow(1011, 1);
-    QTest::keyClick(Edit(1012), Qt::Key_Up);
-    EXPECT_EQ(Edit(1012)->text(), QStringLiteral("22"));
-    EXPECT_EQ(dlg->m_nCharSpacing, 22);
+    const int exchanges = dlg->ExchangeCount();
+    const int redraws = Redraws();
+    QTest::keyPress(Edit(1012), Qt::Key_Up);
+    EXPECT_EQ(Edit(1012)->text(), QStringLiteral("21"));
+    EXPECT_EQ(dlg->m_nCharSpacing, 21);
+    EXPECT_EQ(Spin(1011)->GetPos(), 21);
+    EXPECT_EQ(dlg->ExchangeCount() - exchanges, 2);
+    EXPECT_EQ(Redraws() - redraws, 2);
+    QTest::keyRelease(Edit(1012), Qt::Key_Up);
+    EXPECT_EQ(dlg->ExchangeCount() - exchanges, 4); // the end of scrolling, as a release
+    EXPECT_EQ(Redraws() - redraws, 4);
+    QTest::keyClick(Edit(1012), Qt::Key_Down);
+    QTest::keyClick(Edit(1012), Qt::Key_Down);
+    EXPECT_EQ(Edit(1012)->text(), QStringLiteral("19"));
+    EXPECT_EQ(dlg->m_nCharSpacing, 19);
+    EXPECT_TRUE(prompts.texts.isEmpty());
+
+    // At the end of its range the key moves nothing, as the arrow does.
+    Edit(1027)->setFocus();
+    SetWindowText(Edit(1027), QStringLiteral("-50")); // the field's handler sets the arrows
+    ASSERT_EQ(Spin(1026)->GetPos(), -50);
+    const int atEnd = dlg->ExchangeCount();
+    QTest::keyClick(Edit(1027), Qt::Key_Down);
+    EXPECT_EQ(Edit(1027)->text(), QStringLiteral("-50"));
+    EXPECT_EQ(dlg->m_nSubText2Offset, -50);
+    EXPECT_EQ(dlg->ExchangeCount() - atEnd, 2); // only the end of scrolling
+
     // No up-down control ever writes into a label.
     for (const auto& c : dlg->Controls()) {
         if (auto* label = qobject_cast<QLabel*>(c.widget);
