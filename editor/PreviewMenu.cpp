@@ -30,6 +30,7 @@
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
@@ -136,11 +137,16 @@ void CSealDlg::InstallPreviewMenu() {
     if (!picture) {
         return;
     }
-    // The preview takes the focus by a click or by Tab, last in the dialog's chain after the
-    // template's own controls, so the menu (the Menu key, Shift+F10) needs no mouse.
-    picture->setFocusPolicy(Qt::StrongFocus);
-    if (QWidget* last = GetDlgItem(1035)) {
-        QWidget::setTabOrder(last, picture);
+    // The preview is no tab stop, as the template has it: its menu is reached from the keyboard
+    // by Shift+F10 or the Menu key from any control of the dialog.
+    picture->setFocusPolicy(Qt::NoFocus);
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [picture] {
+            Q_EMIT picture->customContextMenuRequested(picture->rect().center());
+        });
     }
     picture->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(picture, &QWidget::customContextMenuRequested, this, [this, picture](const QPoint& at) {

@@ -280,6 +280,7 @@ void CSealDlg::DescribePreview() {
     if (!m_layoutWarnings.isEmpty()) {
         text += QStringLiteral("；布局提示：%1").arg(m_layoutWarnings.join(QStringLiteral("；")));
     }
+    text += QStringLiteral("；菜单：Shift+F10 或菜单键");
     m_picture.Control()->setAccessibleDescription(text);
 }
 

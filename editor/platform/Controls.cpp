@@ -259,12 +259,13 @@ void CPictureCtrl::ShowSharp(const QImage& image) {
 void CPictureCtrl::paintEvent(QPaintEvent* event) {
     QLabel::paintEvent(event);
     if (hasFocus()) {
-        // A dotted frame inside the border, as buttons show theirs.
+        // A dotted frame inside the border, as buttons show theirs. Drawn here rather than by
+        // the style, whose focus frame may fill what it frames with a tint: the picture must
+        // keep its own colours.
         QPainter painter(this);
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = contentsRect().adjusted(2, 2, -2, -2);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(contentsRect().adjusted(2, 2, -3, -3));
     }
 }
 

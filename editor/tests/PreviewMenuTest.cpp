@@ -86,11 +86,30 @@ TEST_F(PreviewMenuTest, TheMenuSpeaksChineseAndOpensOnARightClick) {
     EXPECT_EQ(popup->actions().front()->text(), QStringLiteral("复制图像"));
     popup->close();
     QTest::qWait(10);
-    EXPECT_EQ(QApplication::focusWidget(), Picture()); // a click gives the preview the focus
-    QTest::keyClick(dlg->windowHandle(), Qt::Key_Menu);
-    popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(popup, nullptr);
-    popup->close();
+    // The preview takes no focus, and is never tinted as a focused control may be.
+    EXPECT_NE(QApplication::focusWidget(), Picture());
+    const QImage shown = Picture()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int frame = Picture()->frameWidth();
+    EXPECT_EQ(shown.copy(frame, frame, Preview().width(), Preview().height()),
+              Preview().convertToFormat(QImage::Format_RGB32));
+
+    // From the keyboard, from any control: the Menu key and Shift+F10.
+    for (QWidget* from :
+         {dlg->GetDlgItem(IDCANCEL), static_cast<QWidget*>(Edit(1003)), dlg->GetDlgItem(1035)}) {
+        for (const auto& [key, modifiers] :
+             {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()},
+              std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+            from->setFocus();
+            QTest::keyClick(dlg->windowHandle(), key, modifiers);
+            popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(popup, nullptr) << dlg->GetDlgCtrlID(from);
+            EXPECT_EQ(popup->actions().front()->text(), QStringLiteral("复制图像"));
+            popup->close();
+            QTest::qWait(10);
+        }
+    }
+    EXPECT_TRUE(
+        Picture()->accessibleDescription().endsWith(QStringLiteral("菜单：Shift+F10 或菜单键")));
 }
 
 // Whichever format a program pastes, it gets the same picture: the seal at four times the

@@ -117,11 +117,10 @@ TEST_F(SealDialogTest, NoLabelTextIsClipped) {
 
 TEST_F(SealDialogTest, FocusStartsOnCloseAndTabFollowsTheTemplate) {
     EXPECT_EQ(QApplication::focusWidget(), dlg->GetDlgItem(IDCANCEL));
-    // The template's controls in its order; the preview, which it makes no tab stop, after
-    // them, so that its menu is reached without a mouse.
-    const std::vector<int> expected = {1003, 1005, 1008, 1007, 1010, 1012,    1014,
-                                       1016, 1017, 1023, 1019, 1025, 1027,    1028,
-                                       1030, 1032, 1034, 1035, 1006, IDCANCEL};
+    // The template's controls in its order; the preview, which it makes no tab stop, is none.
+    const std::vector<int> expected = {1003, 1005, 1008, 1007, 1010,    1012, 1014,
+                                       1016, 1017, 1023, 1019, 1025,    1027, 1028,
+                                       1030, 1032, 1034, 1035, IDCANCEL};
     std::vector<int> visited;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -133,6 +132,9 @@ TEST_F(SealDialogTest, FocusStartsOnCloseAndTabFollowsTheTemplate) {
         visited.push_back(dlg->GetDlgCtrlID(focus));
     }
     EXPECT_EQ(visited, expected);
+    // And back: from 关闭 to 保存签章.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), dlg->GetDlgItem(1035));
 }
 
 TEST_F(SealDialogTest, WrittenFieldsShowTheirBeginning) {
