@@ -34,7 +34,8 @@ std::pair<QString, bool> PlaceFor(const SealForm& form, const char* key) {
 }
 
 // What a field holds on a form (nullptr: none), as texts are kept: a company's name is one
-// meaning whatever the form calls it, the line a form prints is its own; empty: no place.
+// meaning whatever the form calls it, the line a form prints is its own, and an invoice seal's
+// serial ("(1)") is no seal code (13 digits); empty: no place.
 QString MeaningOf(const SealForm* form, int field) {
     if (!form) {
         return field == 0 ? QStringLiteral("单位名称") : QString::fromUtf8(kPlainLabels[field]);
@@ -49,9 +50,6 @@ QString MeaningOf(const SealForm* form, int field) {
     const QString meaning = what.section(QStringLiteral("，"), 0, 0);
     if (meaning == QStringLiteral("纳税人名称")) {
         return QStringLiteral("单位名称");
-    }
-    if (meaning == QStringLiteral("印章编号")) {
-        return QStringLiteral("印章编码");
     }
     return meaning;
 }

@@ -720,6 +720,38 @@ TEST_F(PreviewMenuTest, FormFieldsKeepTheirTextsAndATaxpayerNumberIsChecked) {
     EXPECT_EQ(Settings().m_strSubText2.ToQString(), QStringLiteral("91350100M000100Y43"));
 }
 
+// The invoice seal's serial and an official seal's code are different texts: switching forms,
+// in one use of the dialog or across uses, never writes one over the other.
+TEST_F(PreviewMenuTest, ASerialAndASealCodeStayApartAcrossForms) {
+    const QString invoice = QStringLiteral("发票专用章：椭圆 40 × 30 mm（2011 年税务总局公告）");
+    const QString official = QStringLiteral("公章：圆形 Ø42 mm，边宽 1.2 mm，五角星 Ø14 mm");
+    WhenOpen<CFormDlg>([&](CFormDlg* d) {
+        d->form->setCurrentText(invoice);
+        d->mainText->setText(QStringLiteral("明湖星辰数码科技有限公司"));
+        d->subText2->setText(QStringLiteral("91350100M000100Y43"));
+        d->bottomText->setText(QStringLiteral("(1)"));
+        d->form->setCurrentText(official);
+        EXPECT_EQ(d->bottomText->text(), QString()) << "no code typed for this form yet";
+        d->bottomText->setText(QStringLiteral("3301060012345"));
+        d->form->setCurrentText(invoice);
+        EXPECT_EQ(d->bottomText->text(), QStringLiteral("(1)"));
+        d->form->setCurrentText(official);
+        EXPECT_EQ(d->bottomText->text(), QStringLiteral("3301060012345"));
+        d->confirm->click();
+    });
+    Action("印章式样…")->trigger();
+    EXPECT_EQ(dlg->m_extras.bottomText.ToQString(), QStringLiteral("3301060012345"));
+
+    WhenOpen<CFormDlg>([&](CFormDlg* d) {
+        EXPECT_EQ(d->bottomText->text(), QStringLiteral("3301060012345"));
+        d->form->setCurrentText(invoice);
+        EXPECT_EQ(d->bottomText->text(), QStringLiteral("(1)"));
+        d->confirm->click();
+    });
+    Action("印章式样…")->trigger();
+    EXPECT_EQ(dlg->m_extras.bottomText.ToQString(), QStringLiteral("(1)"));
+}
+
 TEST_F(PreviewMenuTest, AFormIsChosenTypedAndExportedAtItsTrueSize) {
     WhenOpen<CFormDlg>([](CFormDlg* d) {
         EXPECT_EQ(d->form->accessibleName(), QStringLiteral("式样"));
