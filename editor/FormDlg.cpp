@@ -58,6 +58,10 @@ const QString kTaxpayerNumber = QStringLiteral("纳税人识别号");
 
 } // namespace
 
+bool FormHasPlaceFor(const SealForm& form, const char* key) {
+    return !PlaceFor(form, key).first.isEmpty();
+}
+
 CFormDlg::CFormDlg(QWidget* parent, const SealForm* current, const Texts& texts,
                    const KeptTexts& kept)
     : QDialog(parent), form(new QComboBox(this)), mainText(new QLineEdit(texts.main, this)),

@@ -19,6 +19,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// Whether a form prints the text of that design key ("main-text", "sub-text1", "sub-text2",
+// "bottom-text") anywhere: a text it has no place for is neither typed nor drawn on it.
+bool FormHasPlaceFor(const SealForm& form, const char* key);
+
 class CFormDlg : public QDialog {
     Q_OBJECT
   public:

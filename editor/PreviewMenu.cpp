@@ -398,6 +398,7 @@ bool CSealDlg::InstallDesign(const QString& path) {
     m_form = job.form;
     m_millimetres = job.millimetres;
     UpdateData(FALSE);
+    ShowWhatTheFormDecides();
     ShowColorRule();
     for (const SpinFieldPair& pair : SpinFieldPairs()) {
         GetDlgItemAs<CSpinButtonCtrl>(pair.spinId)->SetPos(this->*pair.setting);
@@ -504,6 +505,7 @@ void CSealDlg::UseForm(const SealForm* form, const QString& mainText, const QStr
     m_strSubText2 = bytes(subText2);
     m_extras.bottomText = bytes(bottomText);
     UpdateData(FALSE);
+    ShowWhatTheFormDecides();
     ShowColorRule();
     for (const SpinFieldPair& pair : SpinFieldPairs()) {
         GetDlgItemAs<CSpinButtonCtrl>(pair.spinId)->SetPos(this->*pair.setting);

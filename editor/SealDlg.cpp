@@ -1,6 +1,7 @@
 #include "SealDlg.h"
 
 #include "FaceNotices.h"
+#include "FormDlg.h"
 
 #include "LayoutCheck.h"
 #include "MoreStylesDlg.h"
@@ -139,6 +140,7 @@ BOOL CSealDlg::OnInitDialog() {
         // their buddy from the start, so that Up and Down in it step as the arrows do at once.
         spin->SetBuddy(GetDlgItem(pair.editId));
     }
+    ShowWhatTheFormDecides();
     return TRUE;
 }
 
@@ -255,6 +257,35 @@ void CSealDlg::NameControls() {
         }
     }
     DescribePreview();
+}
+
+void CSealDlg::ShowWhatTheFormDecides() {
+    const QString byForm = m_form
+                               ? QStringLiteral("由式样“%1”决定；在“印章式样…”里选“不用式样”后可改")
+                                     .arg(QString::fromUtf8(m_form->name))
+                               : QString();
+    const auto offer = [&](int id, const QString& whyNot) {
+        if (QWidget* control = GetDlgItem(id)) {
+            control->setEnabled(whyNot.isEmpty());
+            control->setToolTip(whyNot);
+        }
+    };
+    // The form's lengths replace the numbers, its faces the face.
+    for (const SpinFieldPair& pair : kSpinFields) {
+        offer(pair.editId, byForm);
+        offer(pair.spinId, byForm);
+    }
+    offer(1005, byForm);
+    if (m_form) {
+        const CString& face =
+            m_extras.mainTextStyle.face.IsEmpty() ? m_strStyle : m_extras.mainTextStyle.face;
+        GetDlgItemAs<CComboBox>(1005)->SetWindowText(face.ToQString());
+    }
+    const QString noPlace =
+        m_form ? QStringLiteral("式样“%1”不印这一行").arg(QString::fromUtf8(m_form->name))
+               : QString();
+    offer(1028, m_form && !FormHasPlaceFor(*m_form, "sub-text1") ? noPlace : QString());
+    offer(1023, m_form && !FormHasPlaceFor(*m_form, "sub-text2") ? noPlace : QString());
 }
 
 void CSealDlg::DescribePreview() {

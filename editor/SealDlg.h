@@ -85,6 +85,10 @@ class CSealDlg : public CDialog, public CSealRenderer {
     // the dialog's fields (印章正文, 附文1, 附文2); its lengths come from the form.
     void OnChooseForm();
     const SealForm* Form() const { return m_form; }
+    // Under a form the controls whose settings the form decides are disabled, with a tool tip
+    // that says so, and the face box shows the face the form draws; a text the form has no
+    // place for can be neither typed nor drawn. Without a form every control is offered.
+    void ShowWhatTheFormDecides();
     // Sets (or, with nullptr, leaves) a form, with the texts it prints.
     void UseForm(const SealForm* form, const QString& mainText, const QString& subText1,
                  const QString& subText2, const QString& bottomText);

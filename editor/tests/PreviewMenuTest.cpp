@@ -752,6 +752,64 @@ TEST_F(PreviewMenuTest, ASerialAndASealCodeStayApartAcrossForms) {
     EXPECT_EQ(dlg->m_extras.bottomText.ToQString(), QStringLiteral("(1)"));
 }
 
+// Under a form, what the form decides is not offered in the main dialog: the numbers, the face
+// and the lines it does not print are disabled and say why; the face box shows the face drawn.
+// 不用式样 gives every control back.
+TEST_F(PreviewMenuTest, AFormOwnsWhatItDecidesInTheMainDialog) {
+    const QString official = QStringLiteral("公章：圆形 Ø42 mm，边宽 1.2 mm，五角星 Ø14 mm");
+    dlg->GetDlgItemAs<CComboBox>(1005)->setCurrentText(QStringLiteral("隶书")); // before the form
+    WhenOpen<CFormDlg>([&](CFormDlg* d) {
+        d->form->setCurrentText(official);
+        d->mainText->setText(QStringLiteral("明湖星辰数码科技有限公司"));
+        d->bottomText->setText(QStringLiteral("3301060012345"));
+        d->confirm->click();
+    });
+    Action("印章式样…")->trigger();
+    ASSERT_NE(dlg->Form(), nullptr);
+    const QString why = QStringLiteral("由式样“公章”决定；在“印章式样…”里选“不用式样”后可改");
+    std::vector<int> decided = {1005};
+    for (const SpinFieldPair& pair : SpinFieldPairs()) {
+        decided.push_back(pair.editId);
+        decided.push_back(pair.spinId);
+    }
+    EXPECT_EQ(decided.size(), 25u); // the face and twelve numbers with their arrows
+    for (int id : decided) {
+        EXPECT_FALSE(dlg->GetDlgItem(id)->isEnabled()) << id;
+        EXPECT_EQ(dlg->GetDlgItem(id)->toolTip(), why) << id;
+    }
+    EXPECT_EQ(GetWindowText(dlg->GetDlgItem(1005)), QStringLiteral("宋体"));
+    // 公章 prints no 附文2 (it takes a line under the star, 附文1): it can be neither typed
+    // nor drawn.
+    EXPECT_FALSE(dlg->GetDlgItem(1023)->isEnabled());
+    EXPECT_EQ(GetWindowText(dlg->GetDlgItem(1023)), QString());
+    EXPECT_EQ(dlg->GetDlgItem(1023)->toolTip(), QStringLiteral("式样“公章”不印这一行"));
+    EXPECT_TRUE(dlg->GetDlgItem(1028)->isEnabled());
+    EXPECT_TRUE(dlg->GetDlgItem(1008)->isEnabled());
+    const QImage before = Preview();
+    QTest::keyClicks(Edit(1012), QStringLiteral("9"));
+    QTest::keyClick(Edit(1012), Qt::Key_Up);
+    QTest::keyClicks(Edit(1023), QStringLiteral("A1"));
+    EXPECT_EQ(Preview(), before);
+
+    WhenOpen<CFormDlg>([&](CFormDlg* d) {
+        d->form->setCurrentIndex(0);
+        d->confirm->click();
+    });
+    Action("印章式样…")->trigger();
+    ASSERT_EQ(dlg->Form(), nullptr);
+    for (int id : decided) {
+        EXPECT_TRUE(dlg->GetDlgItem(id)->isEnabled()) << id;
+        EXPECT_EQ(dlg->GetDlgItem(id)->toolTip(), QString()) << id;
+    }
+    EXPECT_TRUE(dlg->GetDlgItem(1023)->isEnabled());
+    EXPECT_TRUE(dlg->GetDlgItem(1028)->isEnabled());
+    // Each number shows what is drawn: typing one changes the seal again.
+    const QImage plain = Preview();
+    TypeOver(1012, QStringLiteral("30"));
+    EXPECT_EQ(dlg->m_nCharSpacing, 30);
+    EXPECT_NE(Preview(), plain);
+}
+
 TEST_F(PreviewMenuTest, AFormIsChosenTypedAndExportedAtItsTrueSize) {
     WhenOpen<CFormDlg>([](CFormDlg* d) {
         EXPECT_EQ(d->form->accessibleName(), QStringLiteral("式样"));
