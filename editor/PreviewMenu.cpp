@@ -161,6 +161,7 @@ QMenu* CSealDlg::CreatePreviewMenu() {
     auto* menu = new QMenu(this);
     menu->addAction(QStringLiteral("复制图像"), this, &CSealDlg::OnCopyImage);
     menu->addAction(QStringLiteral("导出…"), this, &CSealDlg::OnExport);
+    menu->addAction(QStringLiteral("打印…"), this, &CSealDlg::OnPrint);
     menu->addSeparator();
     menu->addAction(QStringLiteral("打开设计…"), this, &CSealDlg::OnOpenDesign);
     menu->addAction(QStringLiteral("保存设计…"), this, &CSealDlg::OnSaveDesign);

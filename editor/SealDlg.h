@@ -18,6 +18,7 @@
 #include <thread>
 
 class QMenu;
+class QPrinter;
 class QMimeData;
 #include <span>
 
@@ -74,12 +75,19 @@ class CSealDlg : public CDialog, public CSealRenderer {
     // the preview has the focus). None of it changes what the template's controls do; the
     // settings the template has no controls for (m_extras) keep the values that draw the
     // classic seal until "更多样式…" changes them.
-    QMenu* CreatePreviewMenu(); // "复制图像", "导出…", "打开设计…", "保存设计…", "更多样式…"
+    QMenu* CreatePreviewMenu(); // "复制图像", "导出…", "打印…", "打开设计…", "保存设计…", …
     void OnCopyImage();  // PNG (transparent, 4×) and the exact image, on the clipboard
     void OnExport();     // options, a file name, then the file through the safe writer
     void OnOpenDesign(); // a design file into the settings and controls, one redraw
     void OnSaveDesign(); // the settings as a design file
     void OnMoreStyles(); // the settings beyond the template; each change redraws
+    // "打印…": the print preview, whose button opens the print dialog; the seal at its true
+    // size (a form's millimetres, else the export dialog's) in the middle of the sheet, in
+    // vectors, its colour and wear as an export has them. Without a printer set up it says so
+    // first: printing to a PDF file is still offered.
+    void OnPrint();
+    RenderJob PrintJob() const;
+    void PrintOn(QPrinter* printer) const;
     // "印章式样…": a published or customary form and its texts; the preview then shows the
     // form at its true proportions, and the export offers its true size. The texts stay in
     // the dialog's fields (印章正文, 附文1, 附文2); its lengths come from the form.

@@ -359,18 +359,23 @@ QByteArray RenderPdf(const RenderJob& job) {
         QPageSize(QSizeF(std::round(pageWidthMm / 25.4 * 72), std::round(pageHeightMm / 25.4 * 72)),
                   QPageSize::Point));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    {
+        QPainter painter(&pdf);
+        DrawSealOnPage(job, painter, dotsPerMm,
+                       QPointF(pageWidthMm * dotsPerMm / 2, pageHeightMm * dotsPerMm / 2));
+    }
+    return WithLuminosityMasks(bytes);
+}
+
+void DrawSealOnPage(const RenderJob& job, QPainter& painter, double dotsPerMm, QPointF centre) {
     OutputGeometry g;
     g.scale = PdfFrameMillimetres(job) * dotsPerMm / OuterBox(job).Width();
     g.pixelRules = false;
-    g.offset = pageWidthMm * dotsPerMm / 2 - 100 * g.scale;
-    g.offsetY = pageHeightMm * dotsPerMm / 2 - 100 * g.scale;
+    g.offset = centre.x() - 100 * g.scale;
+    g.offsetY = centre.y() - 100 * g.scale;
     RenderJob transparent = job; // a page shows what lies under it around the seal
     transparent.transparent = true;
-    {
-        QPainter painter(&pdf);
-        DrawThroughPainter(transparent, g, painter);
-    }
-    return WithLuminosityMasks(bytes);
+    DrawThroughPainter(transparent, g, painter);
 }
 
 namespace {

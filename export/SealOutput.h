@@ -27,6 +27,7 @@
 #include "RenderJob.h"
 
 #include <QImage>
+#include <QPointF>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -101,6 +102,10 @@ PainterTarget PainterTargetFor(const OutputGeometry& geometry, QPainter& painter
 QImage RenderRaster(const RenderJob& job, const OutputGeometry& geometry = {});
 QByteArray RenderSvg(const RenderJob& job, const OutputGeometry& geometry);
 QByteArray RenderPdf(const RenderJob& job);
+// Draws a job on a page as a PDF shows it: its frame as wide as the job's millimetres (its
+// diameterMm or heightMm; else its pixels at 96 to the inch), centred on `centre`, in vectors,
+// nothing filled around the seal. dotsPerMm is the painter's device resolution.
+void DrawSealOnPage(const RenderJob& job, QPainter& painter, double dotsPerMm, QPointF centre);
 
 // Renders a job into the bytes of its output file; returns the reason when it cannot. Under a
 // RenderDeadline (RenderDeadline.h) that passes while it draws, nothing: TookTooLong().

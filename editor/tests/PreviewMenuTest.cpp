@@ -25,6 +25,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -75,8 +78,8 @@ TEST_F(PreviewMenuTest, TheMenuSpeaksChineseAndOpensOnARightClick) {
             texts << a->text();
         }
     }
-    EXPECT_EQ(texts, (QStringList{"复制图像", "导出…", "打开设计…", "保存设计…", "更多样式…",
-                                  "印章式样…"}));
+    EXPECT_EQ(texts, (QStringList{"复制图像", "导出…", "打印…", "打开设计…", "保存设计…",
+                                  "更多样式…", "印章式样…"}));
 
     // Through the window, as the window system delivers a right click and the Menu key.
     QTest::mouseClick(dlg->windowHandle(), Qt::RightButton, {},
@@ -808,6 +811,83 @@ TEST_F(PreviewMenuTest, AFormOwnsWhatItDecidesInTheMainDialog) {
     TypeOver(1012, QStringLiteral("30"));
     EXPECT_EQ(dlg->m_nCharSpacing, 30);
     EXPECT_NE(Preview(), plain);
+}
+
+// The ink of a printed page, measured as a ruler would: the page rasterised at 600 dpi by
+// poppler, the box of its red pixels in millimetres from the sheet's top left corner.
+QRectF InkOfPrintedPage(const QString& pdf, QSizeF* sheetMm) {
+    QProcess raster;
+    const QString prefix = pdf + QStringLiteral(".page");
+    raster.start(QStringLiteral("pdftoppm"), {"-r", "600", "-png", "-singlefile", pdf, prefix});
+    if (!raster.waitForFinished(120000) || raster.exitCode() != 0) {
+        return {};
+    }
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(512); // a whole A4 sheet at 600 dpi is 139 MB
+    const QImage page =
+        QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    QImageReader::setAllocationLimit(limit);
+    const double mmPerPixel = 25.4 / 600;
+    *sheetMm = QSizeF(page.width() * mmPerPixel, page.height() * mmPerPixel);
+    QRect ink;
+    for (int y = 0; y < page.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+        for (int x = 0; x < page.width(); ++x) {
+            if (qRed(row[x]) > 150 && qGreen(row[x]) < 120 && qBlue(row[x]) < 120) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return QRectF(ink.x() * mmPerPixel, ink.y() * mmPerPixel, ink.width() * mmPerPixel,
+                  ink.height() * mmPerPixel);
+}
+
+// 打印… puts the seal in the middle of the sheet at its true size: the export dialog's 42 mm
+// for a plain design, the form's own for a form.
+TEST_F(PreviewMenuTest, PrintPutsTheSealOnPaperAtItsTrueSize) {
+    struct Case {
+        const char* form; // nullptr: the plain design
+        double millimetres;
+    };
+    for (const Case& c : {Case{nullptr, 42}, Case{"合同专用章", 38}}) {
+        if (c.form) {
+            dlg->UseForm(FindSealForm(c.form), QStringLiteral("明湖星辰数码科技有限公司"), {}, {},
+                         QStringLiteral("3301060012345"));
+        }
+        const QString pdf = Path(QStringLiteral("printed-%1.pdf").arg(c.millimetres));
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            dlg->PrintOn(&printer);
+        }
+        QSizeF sheet;
+        const QRectF ink = InkOfPrintedPage(pdf, &sheet);
+        ASSERT_FALSE(ink.isEmpty()) << pdf.toStdString();
+        EXPECT_NEAR(sheet.width(), 210, 0.1);
+        EXPECT_NEAR(sheet.height(), 297, 0.1);
+        EXPECT_NEAR(ink.width(), c.millimetres, 0.1);
+        EXPECT_NEAR(ink.height(), c.millimetres, 0.1);
+        EXPECT_NEAR(ink.center().x(), 105, 0.1);
+        EXPECT_NEAR(ink.center().y(), 148.5, 0.1);
+    }
+
+    // The menu's 打印… opens Qt's print preview; without a printer it first says so.
+    bool previewed = false;
+    WhenOpen<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+        previewed = true;
+        d->reject();
+    });
+    prompts.texts.clear();
+    Action("打印…")->trigger();
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        ASSERT_EQ(prompts.texts.size(), 1);
+        EXPECT_TRUE(prompts.texts.front().startsWith(QStringLiteral("没有设置打印机。")));
+    } else {
+        EXPECT_TRUE(prompts.texts.isEmpty());
+    }
+    EXPECT_TRUE(previewed);
 }
 
 TEST_F(PreviewMenuTest, AFormIsChosenTypedAndExportedAtItsTrueSize) {
