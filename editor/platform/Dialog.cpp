@@ -199,10 +199,13 @@ BOOL CDialog::Create() {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
         show();
-        // The frame is known once the window is shown; the window is centred with it.
+        // Some window systems know the frame once the window is shown; others frame it a
+        // moment later, and the dialog is centred again then.
         QRect frame = frameGeometry();
         frame.moveCenter(area.center());
         move(frame.topLeft());
+        m_centreFrameIn = area;
+        CentreFrameOnceKnown();
     }
     show();
     if (focusDefault) {
@@ -214,6 +217,31 @@ BOOL CDialog::Create() {
         }
     }
     return TRUE;
+}
+
+void CDialog::CentreFrameOnceKnown() {
+    if (!m_centreFrameIn) {
+        return;
+    }
+    QRect frame = frameGeometry();
+    if (frame.size() == size()) {
+        return; // not framed yet
+    }
+    const QRect area = *m_centreFrameIn;
+    m_centreFrameIn.reset();
+    frame.moveCenter(area.center());
+    if (frame.topLeft() != pos()) {
+        move(frame.topLeft());
+    }
+}
+
+bool CDialog::event(QEvent* event) {
+    if (m_centreFrameIn && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                            event->type() == QEvent::Show || event->type() == QEvent::Expose ||
+                            event->type() == QEvent::WindowActivate)) {
+        CentreFrameOnceKnown();
+    }
+    return QDialog::event(event);
 }
 
 int CDialog::DoModal() {

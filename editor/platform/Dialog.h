@@ -25,6 +25,7 @@
 
 #include <QDialog>
 #include <map>
+#include <optional>
 #include <vector>
 
 class CDialog;
@@ -87,10 +88,14 @@ class CDialog : public QDialog {
 
     void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
+    bool event(QEvent* event) override;
 
   private:
     void CreateControls();
     void Notify(UINT code, int id);
+    // The window manager frames a window a moment after it is shown: the dialog is centred
+    // again by its frame once the frame is known, once.
+    void CentreFrameOnceKnown();
 
     const res::DialogTemplate& m_template;
     std::vector<ControlEntry> m_controls;
@@ -98,6 +103,7 @@ class CDialog : public QDialog {
     QSize m_baseUnits{4, 8};
     bool m_created = false;
     bool m_inExchange = false;
+    std::optional<QRect> m_centreFrameIn; // the work area, until the frame has been centred
     int m_exchangeCount = 0;
 };
 
