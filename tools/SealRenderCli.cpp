@@ -113,7 +113,9 @@ Seals in millimetres, to a form (drawn at their true size, 600 dpi unless
                           --sub-text2 the line across the centre, --sub-text1
                           the line below it; a long name takes more of the
                           ring, then narrows, then lowers: one longer than a
-                          form can cut is refused, saying how long it may be
+                          form can cut is refused, saying how many of its
+                          characters the form takes (公章 40-42, 公章40 38-40,
+                          the 38 mm forms 36-37, the invoice seal 33-36)
   --unit mm               every length below in millimetres, as measured on the
                           ink (a form implies it); then:
   --width W, --height H   the frame's outer width and height

@@ -314,8 +314,19 @@ std::optional<TextTooLong> FitNameToRing(const MillimetreDesign& d, const CStrin
         room.others = std::move(others);
         room.line = line;
         const RingFit fit = FitRingName(room, inks);
-        if (!fit.fits && fit.mostCharacters >= 1) {
-            tooLong = TextTooLong{"main-text", n, fit.mostCharacters};
+        if (!fit.fits) {
+            // The most of this name's characters the ring takes, each count in its own span.
+            const int most = MostCharactersThatFit(
+                [&](int count) {
+                    RingRoom shorter = room;
+                    shorter.naturalSpan = d.nameSpan.For(count);
+                    shorter.widestSpan = std::max(d.nameSpan.most, shorter.naturalSpan);
+                    return shorter;
+                },
+                inks);
+            if (most >= 1) {
+                tooLong = TextTooLong{"main-text", n, most};
+            }
         }
         span = fit.fits ? fit.spanDegrees : room.naturalSpan;
         if (fit.fits && (fit.widthScale < 1 || fit.heightScale < 1)) {

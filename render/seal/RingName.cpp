@@ -464,35 +464,54 @@ template <typename F> double LargestThatFits(F fits, double lo, double hi) {
 
 } // namespace
 
+namespace {
+
+// How far a name may narrow and shrink: its characters' enclosing octagons, the narrowest width
+// as a share of the width asked (characters asked narrower keep their own proportions), and the
+// lowest share of the height, where the narrowest characters reach the legible width.
+struct Squeeze {
+    std::vector<Polygon> octagons;
+    bool empty = true;
+    double narrowestAtFullHeight = 1;
+    double lowest = 1;
+    double Narrowest(double sy) const { return sy * narrowestAtFullHeight; }
+
+    Squeeze(const RingRoom& room, const std::vector<Polygon>& inks) {
+        for (const Polygon& ink : inks) {
+            octagons.push_back(EnclosingOctagon(ink));
+        }
+        empty = BoxOf(octagons).Empty();
+        if (empty) {
+            return;
+        }
+        // The tallest and the widest character, as a ruler measures them one by one.
+        double height = 0, width = 0;
+        for (const Polygon& o : octagons) {
+            const Box box = BoxOf(o);
+            if (!box.Empty()) {
+                height = std::max(height, box.bottom - box.top);
+                width = std::max(width, box.right - box.left);
+            }
+        }
+        narrowestAtFullHeight = std::min(1.0, room.narrowestShare * height / width);
+        lowest = std::min(1.0, room.legibleWidth / (width * narrowestAtFullHeight));
+    }
+};
+
+} // namespace
+
 RingFit FitRingName(const RingRoom& room, const std::vector<Polygon>& inks) {
     RingFit fit;
-    std::vector<Polygon> octagons;
-    for (const Polygon& ink : inks) {
-        octagons.push_back(EnclosingOctagon(ink));
-    }
-    const Box cell = BoxOf(octagons);
-    if (cell.Empty()) {
+    const Squeeze squeeze(room, inks);
+    if (squeeze.empty) {
         fit.fits = true;
         fit.spanDegrees = std::min(room.naturalSpan, room.widestSpan);
         return fit;
     }
-    // The tallest and the widest character, as a ruler measures them one by one.
-    double height = 0, width = 0;
-    for (const Polygon& o : octagons) {
-        const Box box = BoxOf(o);
-        if (!box.Empty()) {
-            height = std::max(height, box.bottom - box.top);
-            width = std::max(width, box.right - box.left);
-        }
-    }
-    // The narrowest width, as a share of the width asked, at a share of the height asked:
-    // characters asked narrower than the narrowest share keep their own proportions.
-    const double narrowestAtFullHeight = std::min(1.0, room.narrowestShare * height / width);
-    const auto narrowest = [&](double sy) { return sy * narrowestAtFullHeight; };
-    // Losing height stops where the narrowest characters reach the legible width.
-    const double lowest = std::min(1.0, room.legibleWidth / (width * narrowestAtFullHeight));
+    const auto narrowest = [&](double sy) { return squeeze.Narrowest(sy); };
+    const double lowest = squeeze.lowest;
 
-    const RingTrial trial(room, octagons);
+    const RingTrial trial(room, squeeze.octagons);
     const auto settle = [&](double sx, double sy) {
         fit.fits = true;
         fit.widthScale = sx;
@@ -516,16 +535,61 @@ RingFit FitRingName(const RingRoom& room, const std::vector<Polygon>& inks) {
             LargestThatFits([&](double s) { return fitsAt(narrowest(s), s); }, lowest, 1.0);
         return settle(narrowest(sy), sy);
     }
-    // It does not fit: how many cells of this size would, at the smallest size.
     fit.fits = false;
-    const Polygon smallest = Scaled(EnclosingOctagon(cell.Corners()), narrowest(lowest), lowest);
-    int lo = 0, hi = static_cast<int>(inks.size());
-    while (hi - lo > 1) {
-        const int mid = (lo + hi) / 2;
-        const std::vector<Polygon> same(static_cast<std::size_t>(mid), smallest);
-        const RingTrial sameTrial(room, same);
-        (sameTrial.FitsAt(1, 1) ? lo : hi) = mid;
-    }
-    fit.mostCharacters = lo;
     return fit;
+}
+
+bool RingNameFits(const RingRoom& room, const std::vector<Polygon>& inks) {
+    const Squeeze squeeze(room, inks);
+    if (squeeze.empty) {
+        return true;
+    }
+    // At full size, at the narrowest, or at the narrowest and lowest: as FitRingName tries.
+    const RingTrial trial(room, squeeze.octagons);
+    return trial.FitsAt(1, 1) || trial.FitsAt(squeeze.Narrowest(1), 1) ||
+           (squeeze.lowest < 1 && trial.FitsAt(squeeze.Narrowest(squeeze.lowest), squeeze.lowest));
+}
+
+int MostCharactersThatFit(const std::function<RingRoom(int)>& roomFor,
+                          const std::vector<Polygon>& inks) {
+    const int n = static_cast<int>(inks.size());
+    const auto fits = [&](int count) {
+        if (count <= 0) {
+            return true;
+        }
+        const std::vector<Polygon> first(inks.begin(), inks.begin() + count);
+        return RingNameFits(roomFor(count), first);
+    };
+    if (fits(n)) {
+        return n;
+    }
+    // A first guess, cheaply: how many cells as large as the largest character fit at the
+    // smallest size. The answer is then walked to from there, one character at a time.
+    const RingRoom room = roomFor(n);
+    const Squeeze squeeze(room, inks);
+    int guess = 0;
+    if (!squeeze.empty) {
+        const Polygon smallest = Scaled(EnclosingOctagon(BoxOf(squeeze.octagons).Corners()),
+                                        squeeze.Narrowest(squeeze.lowest), squeeze.lowest);
+        int lo = 0, hi = n;
+        while (hi - lo > 1) {
+            const int mid = (lo + hi) / 2;
+            const std::vector<Polygon> same(static_cast<std::size_t>(mid), smallest);
+            (RingTrial(room, same).FitsAt(1, 1) ? lo : hi) = mid;
+        }
+        guess = lo;
+    }
+    // The answer fits and one more character does not.
+    int most = std::clamp(guess, 0, n - 1);
+    if (fits(most)) {
+        while (most + 1 < n && fits(most + 1)) {
+            ++most;
+        }
+    } else {
+        while (most > 0 && !fits(most - 1)) {
+            --most;
+        }
+        --most;
+    }
+    return most;
 }

@@ -17,6 +17,7 @@
 
 #include "SealGeometry.h"
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -66,9 +67,14 @@ struct RingFit {
     double widthScale = 1;  // of the width asked
     double heightScale = 1; // of the height asked
     double spanDegrees = 0;
-    // When it does not fit: the most characters like these the room takes at the smallest size.
-    int mostCharacters = 0;
 };
 
 // inks: each character at the size asked, upright about its anchor.
 RingFit FitRingName(const RingRoom& room, const std::vector<Polygon>& inks);
+// Whether FitRingName finds a size for these inks, without settling it.
+bool RingNameFits(const RingRoom& room, const std::vector<Polygon>& inks);
+// How many of the name's first characters fit, each count in the room roomFor gives it (a
+// name's natural span grows with its length): the number a refusal states, so that a name of
+// that many of these characters draws and one more does not.
+int MostCharactersThatFit(const std::function<RingRoom(int)>& roomFor,
+                          const std::vector<Polygon>& inks);

@@ -187,22 +187,50 @@ TEST_F(LongNamesTest, EveryFormTakesRealNamesWithPaperBetweenEveryPart) {
 }
 
 // Past what can be cut legibly: a message that says how many characters the form takes, and
-// nothing written.
+// nothing written. The number said is the number enforced, for this name: that many of its
+// characters draw, one more is refused.
 TEST_F(LongNamesTest, ANameLongerThanTheFormTakesIsRefusedInChinese) {
-    const QString name = QString::fromUtf8(kNames[5]).repeated(2); // 60 characters
-    const Outcome r = Start({"--form", "公章38", "--main-text", name, "--bottom-text",
-                             "3301060012345", "-o", Path("x.png")});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(r.err.contains(QString::fromUtf8("名称有 60 个字，公章38最多容纳 ")))
-        << r.err.toStdString();
-    EXPECT_FALSE(QFile::exists(Path("x.png")));
-    // The number said is taken: a name of that many characters draws.
-    const int at = static_cast<int>(r.err.indexOf(QString::fromUtf8("最多容纳 ")));
-    const int most = r.err.mid(at + 5).section(' ', 0, 0).toInt();
-    ASSERT_GE(most, 24);
-    const Outcome fits = Start({"--form", "公章38", "--main-text", name.left(most), "--bottom-text",
-                                "3301060012345", "-o", Path("y.png")});
-    EXPECT_EQ(fits.status, 0) << fits.err.toStdString();
+    struct Case {
+        const char* form;
+        QString name;
+        QStringList texts;
+    };
+    const QStringList code{"--bottom-text", "3301060012345"};
+    const Case cases[] = {
+        {"公章38", QString::fromUtf8(kNames[5]).repeated(2), code},
+        {"公章", QString::fromUtf8(kNames[3]).repeated(3), code},
+        {"公章40", QString::fromUtf8(kNames[1]).repeated(3), code},
+        {"合同专用章", QString::fromUtf8(kNames[0]).repeated(6), code},
+        {"发票专用章",
+         QString::fromUtf8(kNames[2]).repeated(3),
+         {"--sub-text2", "91350100M000100Y43"}},
+    };
+    for (const Case& c : cases) {
+        const QList<uint> characters = c.name.toUcs4();
+        const int n = static_cast<int>(characters.size());
+        const Outcome r = Start(QStringList{"--form", c.form, "--main-text", c.name} + c.texts +
+                                QStringList{"-o", Path("x.png")});
+        EXPECT_EQ(r.status, 2) << c.form;
+        EXPECT_TRUE(r.err.contains(
+            QString::fromUtf8("名称有 %1 个字，%2最多容纳 ").arg(n).arg(QString::fromUtf8(c.form))))
+            << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(Path("x.png")));
+        const int at = static_cast<int>(r.err.indexOf(QString::fromUtf8("最多容纳 ")));
+        const int most = r.err.mid(at + 5).section(' ', 0, 0).toInt();
+        ASSERT_GE(most, 24) << c.form;
+        const auto first = [&](int count) {
+            return QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()),
+                                     count);
+        };
+        const Outcome fits = Start(QStringList{"--form", c.form, "--main-text", first(most)} +
+                                   c.texts + QStringList{"-o", Path("y.png")});
+        EXPECT_EQ(fits.status, 0) << c.form << ": " << fits.err.toStdString();
+        const Outcome over = Start(QStringList{"--form", c.form, "--main-text", first(most + 1)} +
+                                   c.texts + QStringList{"-o", Path("z.png")});
+        EXPECT_EQ(over.status, 2) << c.form << " takes " << most + 1;
+        EXPECT_TRUE(over.err.contains(QString::fromUtf8("最多容纳 %1 个字").arg(most)))
+            << over.err.toStdString();
+    }
 }
 
 // The line under the star stands between the star and a long name: no nearer to either.
