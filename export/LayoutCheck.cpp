@@ -233,6 +233,16 @@ struct Drawn {
         glyphs.push_back(glyph);
     }
     // Every other character drawn on its own: those in even (or odd) places.
+    // The character drawn in that place alone.
+    Drawn Glyph(int index) const {
+        Drawn one;
+        for (std::size_t i = 0; i < inks.size(); ++i) {
+            if (glyphs[i] == index) {
+                one.Add(inks[i], glyphs[i]);
+            }
+        }
+        return one;
+    }
     Drawn EveryOther(int parity) const {
         Drawn half;
         for (std::size_t i = 0; i < inks.size(); ++i) {
@@ -320,6 +330,29 @@ bool Meet(const Drawn& a, const Drawn& b) {
         shared += std::popcount(inA & inB);
         if (shared >= kMeeting) {
             return true;
+        }
+    }
+    return false;
+}
+
+// Whether characters two or more places apart share ink: a text gone round onto itself.
+bool RunsRound(const Drawn& text) {
+    int count = 0;
+    for (int glyph : text.glyphs) {
+        count = std::max(count, glyph + 1);
+    }
+    std::vector<Drawn> glyphs;
+    for (int i = 0; i < count; ++i) {
+        glyphs.push_back(text.Glyph(i));
+    }
+    for (int i = 0; i < count; ++i) {
+        for (int j = i + 2; j < count; ++j) {
+            const Drawn& a = glyphs[static_cast<std::size_t>(i)];
+            const Drawn& b = glyphs[static_cast<std::size_t>(j)];
+            if (a.any && b.any && a.left <= b.right && b.left <= a.right && a.top <= b.bottom &&
+                b.top <= a.bottom && Meet(a, b)) {
+                return true;
+            }
         }
     }
     return false;
@@ -464,6 +497,7 @@ struct Findings {
     bool meet[kParts][kParts] = {};
     bool shareRing = false;
     bool self[kParts] = {};
+    bool runsRound = false;
     bool noRoom[kParts] = {};
     bool shrunk = false;
     bool tooSmall = false;
@@ -702,6 +736,12 @@ std::vector<LayoutWarning> CheckLayout(const RenderJob& job) {
     }
     // Characters on their neighbours: every other one against the rest.
     f.self[kMain] = Meet(main.EveryOther(0), main.EveryOther(1));
+    // A name along the ring longer than the ring: its last characters come round onto its
+    // first ones, two or more places apart, which the neighbours' check does not compare.
+    // Characters piled on their neighbours are said to run into each other, that alone.
+    if (!grid && !f.self[kMain]) {
+        f.runsRound = RunsRound(main);
+    }
     const CString& typed = job.settings.m_strMainText;
     const CString cut = x.completeName && grid ? CString(CompletedName(typed.Bytes())) : typed;
     f.noRoom[kMain] = name.texts == 0 && HasInkToDraw(cut);
@@ -728,6 +768,9 @@ std::vector<LayoutWarning> CheckLayout(const RenderJob& job) {
     }
     if (f.self[kMain]) {
         warnings.push_back({SealPart::MainText, SealPart::MainText});
+    }
+    if (f.runsRound) {
+        warnings.push_back({SealPart::MainText, SealPart::RunsRound});
     }
     if (f.self[kBottom]) {
         warnings.push_back({SealPart::BottomText, SealPart::BottomText});
@@ -781,6 +824,7 @@ const char* EnglishName(SealPart part) {
     case SealPart::NoRoom:
     case SealPart::SizeAsked:
     case SealPart::TooSmall:
+    case SealPart::RunsRound:
         return "";
     }
     return "";
@@ -809,6 +853,7 @@ const char* ChineseName(SealPart part) {
     case SealPart::NoRoom:
     case SealPart::SizeAsked:
     case SealPart::TooSmall:
+    case SealPart::RunsRound:
         return "";
     }
     return "";
@@ -829,6 +874,8 @@ std::string Describe(const LayoutWarning& w) {
         return part + " is drawn smaller than asked: the frame cannot hold it";
     case SealPart::TooSmall:
         return part + "'s characters are too small to cut (under 1.5 mm)";
+    case SealPart::RunsRound:
+        return part + " runs all the way round the ring onto its own beginning";
     default:
         break;
     }
@@ -851,6 +898,8 @@ QString DescribeInChinese(const LayoutWarning& w) {
         return QStringLiteral("%1比设定的小：边框容纳不下").arg(part);
     case SealPart::TooSmall:
         return QStringLiteral("%1的字太小，无法刻制（不足 1.5 毫米）").arg(part);
+    case SealPart::RunsRound:
+        return QStringLiteral("%1绕满了一圈，压住了自己的开头").arg(part);
     default:
         break;
     }

@@ -29,7 +29,8 @@ enum class SealPart {
     Frame,
     NoRoom,
     SizeAsked,
-    TooSmall // characters of a grid smaller than can be cut, at the seal's true size
+    TooSmall, // characters of a grid smaller than can be cut, at the seal's true size
+    RunsRound // a text along the ring gone all the way round, onto its own first characters
 };
 
 struct LayoutWarning {
@@ -43,7 +44,8 @@ struct LayoutWarning {
 std::vector<LayoutWarning> CheckLayout(const RenderJob& job);
 
 // "the main text runs into the border"; "the main text's characters run into each other";
-// "the lower text is cut off by the image's edge".
+// "the lower text is cut off by the image's edge"; "the main text runs all the way round the
+// ring onto its own beginning".
 std::string Describe(const LayoutWarning& warning);
 // The same in the desktop program's words: "印章正文压住了边框".
 QString DescribeInChinese(const LayoutWarning& warning);

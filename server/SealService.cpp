@@ -88,6 +88,7 @@ std::string KeyOfPart(SealPart part) {
     case SealPart::NoRoom:
     case SealPart::SizeAsked:
     case SealPart::TooSmall:
+    case SealPart::RunsRound:
         return "";
     }
     return "";

@@ -997,6 +997,23 @@ TEST_F(PreviewMenuTest, CollisionsShowAsANoteWhileTypingGoesOn) {
     EXPECT_TRUE(prompts.texts.isEmpty());
 }
 
+// A name of twenty characters, all the dialog's field takes, goes round the ring onto its own
+// start at the dialog's spacing: the preview's hint says so.
+TEST_F(PreviewMenuTest, ANameRunningRoundTheRingIsSaidInTheHint) {
+    for (int id : {1028, 1023}) {
+        SetWindowText(dlg->GetDlgItem(id), QString());
+    }
+    SetWindowText(dlg->GetDlgItem(1008),
+                  QStringLiteral("中国浙江省杭州市西湖区明湖星辰数码科技发"));
+    const QString said = QStringLiteral("印章正文绕满了一圈，压住了自己的开头");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->LayoutWarnings().contains(said); }, 5000))
+        << dlg->LayoutWarnings().join(' ').toStdString();
+    EXPECT_TRUE(Picture()->toolTip().contains(said));
+    // Six characters fewer: round no more.
+    SetWindowText(dlg->GetDlgItem(1008), QStringLiteral("中国浙江省杭州市西湖区明湖星辰"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->LayoutWarnings().contains(said); }, 5000));
+}
+
 namespace {
 
 // A real company's name, longer than the dialog's own 印章正文 takes, on a form: typed in the

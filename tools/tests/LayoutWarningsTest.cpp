@@ -94,6 +94,14 @@ TEST_F(LayoutWarningsTest, ATableOfDesignsWarnsOfExactlyWhatCollides) {
          {}},
         {{"--inner-ring", "6", "--border-width", "8", "--bottom-text", "2026"}, {}},
         {{"--wear", "60", "--wear-seed", "7"}, {}},
+        // Twenty characters at the dialog's own spacing go round the ring onto their start;
+        // fourteen do not.
+        {{"--main-text", "中国浙江省杭州市西湖区明湖星辰数码科技发", "--no-star", "--sub-text1", "",
+          "--sub-text2", ""},
+         {"the main text runs all the way round the ring onto its own beginning"}},
+        {{"--main-text", "中国浙江省杭州市西湖区明湖星辰", "--no-star", "--sub-text1", "",
+          "--sub-text2", ""},
+         {}},
         {{"--main-text-span", "300", "--main-text", "明湖星辰数码工坊锦程"},
          {"sub-text1 runs into the main text", "sub-text2 runs into the main text"}},
         {{"--border-width", "30"},
