@@ -4,6 +4,7 @@
 
 #include "CString.h"
 #include "SealGeometry.h"
+#include "SealRenderer.h"
 #include "SettingsRules.h"
 
 #include <QJsonArray>
@@ -709,6 +710,54 @@ std::string TooLongMessage(const TextTooLong& tooLong, const SealForm* form) {
            std::to_string(tooLong.most) + " 个字";
 }
 
+namespace {
+
+// The height of a grid's lowest character, in millimetres, with this main text.
+double LowestGridCharacterMm(const SealSettings& s, const SealExtras& x, const std::string& text) {
+    CSealRenderer renderer;
+    static_cast<SealSettings&>(renderer) = s;
+    renderer.m_strMainText = CString(text);
+    renderer.m_extras = x;
+    renderer.m_extras.wear = 0;
+    std::vector<DrawOp> ops;
+    CDC dc;
+    dc.CreateRecordingDC(&ops);
+    renderer.DrawElementOn(dc, CSealRenderer::Element::MainText);
+    dc.DeleteDC();
+    return renderer.LastGridLowest() / kUnitsPerMillimetre;
+}
+
+// A form's grid cut so small that its characters cannot be cut or read: the most of the name's
+// characters (the form's own line kept after them) whose every character stands at least
+// kLegibleGridMm high.
+std::optional<TextTooLong> TooManyToCut(const SealSettings& s, const SealExtras& x,
+                                        const std::string& fixedLine) {
+    constexpr double kLegibleGridMm = 2.5;
+    const std::string& all = s.m_strMainText.Bytes();
+    const std::string name = all.substr(0, all.size() - fixedLine.size());
+    const std::vector<std::string> characters = SplitCharacters(name);
+    const auto legible = [&](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += characters[i];
+        }
+        const double lowest = LowestGridCharacterMm(s, x, text + fixedLine);
+        return lowest <= 0 || lowest >= kLegibleGridMm;
+    };
+    const int n = static_cast<int>(characters.size());
+    if (n == 0 || legible(characters.size())) {
+        return std::nullopt;
+    }
+    int lo = 0, hi = n; // legible with lo characters, not with hi
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        (legible(static_cast<std::size_t>(mid)) ? lo : hi) = mid;
+    }
+    return TextTooLong{"main-text", n, std::max(lo, 1)};
+}
+
+} // namespace
+
 std::optional<std::string> ResolveMillimetres(RenderJob& job) {
     if (!job.millimetres) {
         return std::nullopt;
@@ -720,6 +769,7 @@ std::optional<std::string> ResolveMillimetres(RenderJob& job) {
     MillimetreDesign d = *job.millimetres;
     SealSettings& s = job.settings;
     SealExtras& x = job.extras;
+    std::string fixedLine; // the line a grid form reads after the name (合同专用章, …)
     if (job.form) {
         std::string missing;
         for (const auto& [key, what] : job.form->needs) {
@@ -736,7 +786,8 @@ std::optional<std::string> ResolveMillimetres(RenderJob& job) {
             return where("form") + ": " + job.form->name + " needs " + missing;
         }
         if (job.form->joinSubText1) {
-            s.m_strMainText = CString(s.m_strMainText.Bytes() + s.m_strSubText1.Bytes());
+            fixedLine = s.m_strSubText1.Bytes();
+            s.m_strMainText = CString(s.m_strMainText.Bytes() + fixedLine);
             s.m_strSubText1 = CString();
         }
     }
@@ -749,9 +800,12 @@ std::optional<std::string> ResolveMillimetres(RenderJob& job) {
         const int n = static_cast<int>(SplitCharacters(x.bottomText.Bytes()).size());
         d.bottom.span = std::clamp(7.0 * std::max(n - 1, 0), 0.0, 160.0);
     }
-    const std::optional<TextTooLong> tooLong = ApplyMillimetres(d, s, x);
+    std::optional<TextTooLong> tooLong = ApplyMillimetres(d, s, x);
     job.diameterMm = d.width;
     job.heightMm.reset();
+    if (!tooLong && job.form && x.mainTextGrid) {
+        tooLong = TooManyToCut(s, x, fixedLine);
+    }
     if (tooLong) {
         return where(tooLong->key) + ": " + TooLongMessage(*tooLong, job.form);
     }

@@ -322,6 +322,7 @@ void CSealRenderer::DrawGridText(CDC* pDC) {
         m_extras.completeName ? CompletedName(m_strMainText.Bytes()) : m_strMainText.Bytes();
     m_gridShrink = 1;
     m_gridSmallest = 0;
+    m_gridLowest = 0;
     if (text.empty()) {
         return;
     }
@@ -354,6 +355,7 @@ void CSealRenderer::DrawGridText(CDC* pDC) {
     for (const InkBox& place : layout.boxes) {
         const double side = std::min(place.Width(), place.Height());
         m_gridSmallest = m_gridSmallest > 0 ? std::min(m_gridSmallest, side) : side;
+        m_gridLowest = m_gridLowest > 0 ? std::min(m_gridLowest, place.Height()) : place.Height();
     }
     const std::vector<GridGlyph> glyphs = FitGlyphsToBoxes(layout.boxes, *m_pLogFont);
     for (const GridGlyph& glyph : glyphs) {

@@ -61,6 +61,8 @@ class CSealRenderer : public SealSettings {
     double LastGridShrink() const { return m_gridShrink; }
     // The smallest side of any character's place in that grid, canvas units (0: none drawn).
     double LastGridSmallest() const { return m_gridSmallest; }
+    // The height of the grid's lowest character's place, canvas units (0: no grid drawn).
+    double LastGridLowest() const { return m_gridLowest; }
 
     SealExtras m_extras;
 
@@ -82,6 +84,7 @@ class CSealRenderer : public SealSettings {
     bool m_paper = false; // drawing in the paper's white: the cut-out parts of a pixel image
     double m_gridShrink = 1;
     double m_gridSmallest = 0;
+    double m_gridLowest = 0;
     void DrawGridText(CDC* pDC);
     GridBox GridTextBox() const;
     void DrawGlyphs(CDC* pDC, const std::vector<struct PlacedGlyph>& glyphs);

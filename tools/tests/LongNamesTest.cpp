@@ -188,7 +188,8 @@ TEST_F(LongNamesTest, EveryFormTakesRealNamesWithPaperBetweenEveryPart) {
 
 // Past what can be cut legibly: a message that says how many characters the form takes, and
 // nothing written. The number said is the number enforced, for this name: that many of its
-// characters draw, one more is refused.
+// characters draw, one more is refused. A square form's grid keeps every character at least
+// 2.5 mm high.
 TEST_F(LongNamesTest, ANameLongerThanTheFormTakesIsRefusedInChinese) {
     struct Case {
         const char* form;
@@ -204,6 +205,9 @@ TEST_F(LongNamesTest, ANameLongerThanTheFormTakesIsRefusedInChinese) {
         {"发票专用章",
          QString::fromUtf8(kNames[2]).repeated(3),
          {"--sub-text2", "91350100M000100Y43"}},
+        // Square forms: as many as are cut at least 2.5 mm high.
+        {"合同专用章方22", QString::fromUtf8(kNames[4]).repeated(3).left(57), {}},
+        {"财务专用章方25", QString::fromUtf8(kNames[5]).repeated(2), {}},
     };
     for (const Case& c : cases) {
         const QList<uint> characters = c.name.toUcs4();
