@@ -48,6 +48,25 @@ class HostileInput : public SealRenderProcess {
         }
         return child;
     }
+    // Waits until the child holds the folder open (a descriptor of it in /proc/PID/fd); false
+    // when the child ends first.
+    static bool HoldsOpen(pid_t child, const QString& folder) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(child);
+        while (true) {
+            for (const QFileInfo& fd :
+                 QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+                if (fd.symLinkTarget() == canonical) {
+                    return true;
+                }
+            }
+            int status = 0;
+            if (::waitpid(child, &status, WNOHANG) == child) {
+                return false; // ended (and reaped) before it opened the folder
+            }
+            QThread::usleep(200);
+        }
+    }
     // The exit status of a finished child, or -1 when it ended otherwise.
     static int ExitStatus(pid_t child) {
         int status = 0;
@@ -180,8 +199,9 @@ TEST_F(HostileInput, ABatchSwappedWhileItsEntriesAreCheckedStaysInItsFolder) {
         ASSERT_EQ(::posix_spawn(&child, SEALRENDER, nullptr, nullptr,
                                 const_cast<char**>(argv.data()), environ),
                   0);
-        // Checking 20,000 entries takes seconds; the design is read well within this.
-        QThread::msleep(400);
+        // The swap comes once the program holds the folder open, however long it takes to
+        // start on a loaded machine; checking 20,000 entries then takes seconds.
+        ASSERT_TRUE(HoldsOpen(child, w)) << "the program never opened " << w.toStdString();
         ASSERT_EQ(::rename(w.toLocal8Bit(), (w + ".real").toLocal8Bit()), 0);
         ASSERT_EQ(::symlink("outside", w.toLocal8Bit()), 0);
         ExitStatus(child);
