@@ -187,6 +187,15 @@ std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* err
         // bottom; the seal's centre (canvas 100) is the image's centre.
         const double millimetres = job.heightMm ? *job.heightMm : *job.diameterMm;
         const double pixels = millimetres / 25.4 * job.dpi.value_or(600);
+        if (!(pixels >= 1)) {
+            // Under a pixel the seal is no drawing at all, only a few bytes of paper.
+            std::ostringstream said;
+            said << sizedBy << ": " << millimetres << " mm is less than a pixel at "
+                 << job.dpi.value_or(600) << " dpi; the smallest seal that can be drawn is "
+                 << std::ceil(25.4 / job.dpi.value_or(600) * 1000) / 1000 << " mm";
+            *error = said.str();
+            return std::nullopt;
+        }
         g.scale = pixels / (job.heightMm ? box->Height() : box->Width());
         g.pixelRules = false;
         side = std::max({1.0, std::round(198 * g.scale), SideHolding(*box, g.scale)});

@@ -77,6 +77,31 @@ std::string Decoded(std::string_view text, bool plusIsSpace) {
 
 } // namespace
 
+bool QueryHasBadEscape(std::string_view target, std::string* key) {
+    const std::size_t question = target.find('?');
+    if (question == std::string_view::npos) {
+        return false;
+    }
+    std::string_view query = target.substr(question + 1);
+    query = query.substr(0, query.find('#'));
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        for (std::size_t i = 0; i < pair.size(); ++i) {
+            if (pair[i] == '%' &&
+                (i + 2 >= pair.size() || HexDigit(pair[i + 1]) < 0 || HexDigit(pair[i + 2]) < 0)) {
+                *key = Decoded(pair.substr(0, pair.find('=')), true);
+                return true;
+            }
+        }
+        if (amp == std::string_view::npos) {
+            break;
+        }
+        query.remove_prefix(amp + 1);
+    }
+    return false;
+}
+
 void SplitTarget(std::string_view target, std::string* path,
                  std::multimap<std::string, std::string>* params) {
     const std::size_t question = target.find('?');

@@ -44,6 +44,10 @@ struct HttpResponse {
 void SplitTarget(std::string_view target, std::string* path,
                  std::multimap<std::string, std::string>* params);
 
+// Whether the target's query holds a '%' not followed by two hex digits; the decoded name of
+// the first parameter that does in *key.
+bool QueryHasBadEscape(std::string_view target, std::string* key);
+
 bool SameFieldName(std::string_view a, std::string_view b);
 // The first field of that name's value, or "".
 std::string FieldValue(const HttpFields& fields, std::string_view name);

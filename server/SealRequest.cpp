@@ -1,5 +1,7 @@
 #include "SealRequest.h"
 
+#include "HttpExchange.h"
+
 #include "TextFaces.h"
 
 #include <QJsonArray>
@@ -344,8 +346,12 @@ ParsedRequest ParseJsonDesign(const QByteArray& body, const ServiceOptions& opti
 }
 
 ParsedRequest ParseQueryDesign(const std::multimap<std::string, std::string>& params,
-                               const ServiceOptions& options) {
+                               const ServiceOptions& options, std::string_view target) {
     SealRequest request;
+    // What a JSON body may not hold, a query may not either: a broken escape, a NUL.
+    if (std::string key; QueryHasBadEscape(target, &key)) {
+        return Bad("the query holds a % not followed by two hexadecimal digits", key);
+    }
     std::vector<std::pair<std::string, std::string>> pairs;
     for (auto it = params.begin(); it != params.end(); it = params.upper_bound(it->first)) {
         if (params.count(it->first) > 1) {
@@ -355,6 +361,10 @@ ParsedRequest ParseQueryDesign(const std::multimap<std::string, std::string>& pa
     for (const auto& [key, value] : params) {
         if (!IsValidUtf8(key) || !IsValidUtf8(value)) {
             return Bad("the query is not UTF-8 text", IsValidUtf8(key) ? key : std::string());
+        }
+        if (key.find('\0') != std::string::npos || value.find('\0') != std::string::npos) {
+            return Bad("the query holds a NUL character in a text",
+                       key.find('\0') == std::string::npos ? key : std::string());
         }
     }
     // A unit or a form first: it decides what the other values mean.

@@ -38,9 +38,11 @@ using ParsedRequest = std::variant<SealRequest, RequestError>;
 // The body of a POST: one JSON object of UTF-8 text, its keys a design file's.
 ParsedRequest ParseJsonDesign(const QByteArray& body, const ServiceOptions& options);
 // A GET's query parameters, already percent-decoded: the values as the command line writes
-// them ("star=false", "transparent=1", "seal-size=80"); a key given twice is refused.
+// them ("star=false", "transparent=1", "seal-size=80"); a key given twice is refused. target,
+// the request's target as sent, is refused when its query holds a broken %-escape, as a NUL
+// in any key or value is.
 ParsedRequest ParseQueryDesign(const std::multimap<std::string, std::string>& params,
-                               const ServiceOptions& options);
+                               const ServiceOptions& options, std::string_view target = {});
 
 // Parsing checks only what costs nothing (keys, values and their ranges, the lengths of texts,
 // the format); what costs time waits for PrepareSeal, which runs where the images are drawn,

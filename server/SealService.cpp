@@ -508,7 +508,8 @@ void SealService::Answer(const HttpRequest& request, HttpResponse& response) {
         AnswerSeal(ParseJsonDesign(QByteArray::fromStdString(request.body), m_options), request,
                    response, false);
     } else if (path == "/api/v1/seal" && get) {
-        AnswerSeal(ParseQueryDesign(request.params, m_options), request, response, true);
+        AnswerSeal(ParseQueryDesign(request.params, m_options, request.target), request, response,
+                   true);
     } else if (path == "/" && get) {
         page(":/page/index.html", "text/html; charset=utf-8");
     } else if (path == "/page.js" && get) {

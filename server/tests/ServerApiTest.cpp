@@ -260,6 +260,13 @@ TEST_F(ServerApiTest, EveryErrorIsJsonWithItsStatusAndKey) {
         {"query key twice", "GET", "", "scale=2&scale=3", 400, "scale"},
         {"query bad flag", "GET", "", "star=maybe", 400, "star"},
         {"query output", "GET", "", "output=seal.png", 400, "output"},
+        // What the body refuses the query refuses too.
+        {"query NUL", "GET", "", "main-text=A%00B", 400, "main-text"},
+        {"query broken escape", "GET", "", "main-text=%ZZ", 400, "main-text"},
+        {"query escape cut short", "GET", "", "format=png&main-text=AB%4", 400, "main-text"},
+        {"a seal under a pixel", "POST", "application/json", R"({"diameter-mm":1e-300})", 400,
+         "diameter-mm"},
+        {"a seal under a pixel, asked", "GET", "", "diameter-mm=0.01&dpi=600", 400, "diameter-mm"},
         {"query too long", "GET", "", hugeQuery, 414, ""},
     };
     for (const Refusal& refusal : refusals) {
