@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 QRgb LayPaper(QImage& page, SceneRandom& random) {
     const int r = random.Int(238, 255), g = r - random.Int(0, 8), b = g - random.Int(0, 14);
@@ -48,17 +49,48 @@ void PrintLines(QImage& page, SceneRandom& random) {
 }
 
 void Blur(QImage& image, bool edges) {
-    const QImage source = image.copy();
+    const int w = image.width(), h = image.height();
+    if (w == 0 || h == 0) {
+        return;
+    }
+    // The nine pixels' sums, taken as three rows' sums of three across: the same integers, so
+    // the same means, at a third of the work. The sums across of the rows above, at and below
+    // the row being written are kept, each taken before its row is overwritten.
+    std::vector<int> across[3];
+    for (std::vector<int>& row : across) {
+        row.resize(static_cast<std::size_t>(w) * 4);
+    }
+    const auto sumAcross = [&](int y, std::vector<int>& sums) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            int c[4] = {0, 0, 0, 0};
+            for (int i = std::max(0, x - 1); i <= std::min(w - 1, x + 1); ++i) {
+                c[0] += qRed(in[i]), c[1] += qGreen(in[i]), c[2] += qBlue(in[i]);
+                c[3] += qAlpha(in[i]);
+            }
+            std::copy(c, c + 4, sums.begin() + 4 * x);
+        }
+    };
+    const auto rowOf = [&](int y) -> std::vector<int>& { return across[(y % 3 + 3) % 3]; };
+    sumAcross(0, rowOf(0));
     const int margin = edges ? 0 : 1;
-    for (int y = margin; y < image.height() - margin; ++y) {
+    for (int y = 0; y < h; ++y) {
+        if (y + 1 < h) {
+            sumAcross(y + 1, rowOf(y + 1)); // row y + 1 is not written yet
+        }
+        if (y < margin || y >= h - margin) {
+            continue;
+        }
+        const int top = std::max(0, y - 1), bottom = std::min(h - 1, y + 1);
+        const int rows = bottom - top + 1;
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = margin; x < image.width() - margin; ++x) {
-            int c[4] = {0, 0, 0, 0}, n = 0;
-            for (int j = std::max(0, y - 1); j <= std::min(image.height() - 1, y + 1); ++j) {
-                const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(j));
-                for (int i = std::max(0, x - 1); i <= std::min(image.width() - 1, x + 1); ++i) {
-                    c[0] += qRed(in[i]), c[1] += qGreen(in[i]), c[2] += qBlue(in[i]);
-                    c[3] += qAlpha(in[i]), ++n;
+        for (int x = margin; x < w - margin; ++x) {
+            const int n = rows * (std::min(w - 1, x + 1) - std::max(0, x - 1) + 1);
+            int c[4] = {0, 0, 0, 0};
+            for (int j = top; j <= bottom; ++j) {
+                const int* sums = rowOf(j).data() + 4 * x;
+                for (int k = 0; k < 4; ++k) {
+                    c[k] += sums[k];
                 }
             }
             out[x] = qRgba(c[0] / n, c[1] / n, c[2] / n, c[3] / n);
