@@ -104,6 +104,16 @@ bool QueryHasBadEscape(std::string_view target, std::string* key) {
 
 void SplitTarget(std::string_view target, std::string* path,
                  std::multimap<std::string, std::string>* params) {
+    // The absolute form a proxy sends ("http://host/path?query"): its path and query.
+    for (const std::string_view scheme : {"http://", "https://"}) {
+        if (target.size() >= scheme.size() &&
+            SameFieldName(target.substr(0, scheme.size()), scheme)) {
+            const std::string_view rest = target.substr(scheme.size());
+            const std::size_t start = rest.find_first_of("/?");
+            target = start == std::string_view::npos ? std::string_view("/") : rest.substr(start);
+            break;
+        }
+    }
     const std::size_t question = target.find('?');
     *path = Decoded(target.substr(0, question), false);
     params->clear();

@@ -40,7 +40,8 @@ struct HttpResponse {
 };
 
 // Splits a request target into its percent-decoded path and its query's parameters ('+' in
-// the query is a space; a bad escape is kept as it stands).
+// the query is a space; a bad escape is kept as it stands). An absolute-form target
+// ("http://host/path?query") gives its path and query.
 void SplitTarget(std::string_view target, std::string* path,
                  std::multimap<std::string, std::string>* params);
 

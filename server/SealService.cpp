@@ -211,7 +211,8 @@ constexpr std::size_t kMaxTargetBytes = 8 * 1024;
 
 // A request whose length could be read two ways, or that no HTTP/1.1 client sends: two
 // Content-Lengths, one that is not digits alone, a transfer coding other than chunked, a length
-// beside chunked, HTTP/1.1 without Host; and too many header fields (431).
+// beside chunked, HTTP/1.1 without Host or with two; CONNECT and the target *; and too many
+// header fields (431).
 std::optional<RequestError> AmbiguousFraming(const HttpRequest& request) {
     if (request.headers.size() > kMaxHeaderFields) {
         return RequestError{
@@ -244,6 +245,16 @@ std::optional<RequestError> AmbiguousFraming(const HttpRequest& request) {
     }
     if (request.version == "HTTP/1.1" && !request.HasHeader("Host")) {
         return RequestError{400, "an HTTP/1.1 request names its Host", ""};
+    }
+    if (request.HeaderCount("Host") > 1) {
+        return RequestError{400, "the request names its Host more than once", ""};
+    }
+    // No tunnels and no questions about the server as a whole: nothing here answers them.
+    if (request.method == "CONNECT") {
+        return RequestError{400, "CONNECT is not served here", ""};
+    }
+    if (request.target == "*") {
+        return RequestError{400, "the target * is not served here", ""};
     }
     return std::nullopt;
 }

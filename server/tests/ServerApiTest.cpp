@@ -784,6 +784,9 @@ TEST_F(ServerApiTest, AmbiguousFramingIsRefusedAndTheConnectionClosed) {
          "GET /healthz HTTP/1.1\r\nHost: x\r\nX-A: " + std::string(9000, 'a') + "\r\n\r\n", "431"},
         {"a head too large", bigHead + "\r\n", "431"},
         {"a length over the limit", post + "Content-Length: 100000\r\n\r\n" + body, "413"},
+        {"two Host fields", "GET /healthz HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n", "400"},
+        {"CONNECT", "CONNECT x:443 HTTP/1.1\r\nHost: x:443\r\n\r\n", "400"},
+        {"OPTIONS *", "OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n", "400"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -797,6 +800,15 @@ TEST_F(ServerApiTest, AmbiguousFramingIsRefusedAndTheConnectionClosed) {
         0u);
     const std::string good = post + "Content-Length: 17\r\nConnection: close\r\n\r\n" + body;
     EXPECT_EQ(RawExchange(s_server->Port(), good).rfind("HTTP/1.1 200", 0), 0u);
+    // The absolute form a proxy sends is taken as its path and query.
+    for (const char* target : {"http://x/healthz", "HTTP://x:8080/healthz?a=1"}) {
+        EXPECT_EQ(RawExchange(s_server->Port(), std::string("GET ") + target +
+                                                    " HTTP/1.1\r\nHost: x\r\n"
+                                                    "Connection: close\r\n\r\n")
+                      .rfind("HTTP/1.1 200", 0),
+                  0u)
+            << target;
+    }
     // Three requests sent at once on one connection: three answers, in the order asked.
     const std::string pipelined =
         RawExchange(s_server->Port(), "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"
