@@ -191,6 +191,25 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
             OnBody({});
             return;
         }
+        // A client that waits to be asked for its body is asked at once; one the screen refused
+        // has had its final answer above.
+        if (head.version() == 11 && beast::iequals(head[http::field::expect], "100-continue")) {
+            static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            Arm(m_server.limits.headSeconds);
+            asio::async_write(m_socket, asio::buffer(kContinue.data(), kContinue.size()),
+                              [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                  if (ec) {
+                                      self->Close();
+                                      return;
+                                  }
+                                  self->ReadBody();
+                              });
+            return;
+        }
+        ReadBody();
+    }
+
+    void ReadBody() {
         Arm(m_server.limits.headSeconds); // a body sent as slowly as a head is cut as soon
         http::async_read(
             m_socket, m_buffer, *m_parser,

@@ -692,6 +692,52 @@ std::string RawExchange(int port, const std::string& bytes) {
     return answer;
 }
 
+// A client that sends Expect: 100-continue waits for the go-ahead before its body: it gets
+// it at once, and one the server refuses gets its final answer instead.
+TEST_F(ServerApiTest, ExpectContinueIsAnsweredAtOnce) {
+    const std::string body = R"({"main-text":"x"})";
+    const auto head = [&](const char* type) {
+        return std::string("POST /api/v1/seal HTTP/1.1\r\nHost: x\r\nContent-Type: ") + type +
+               "\r\nContent-Length: 17\r\nExpect: 100-continue\r\nConnection: close\r\n\r\n";
+    };
+    // Reads until the text arrives or the connection ends; the wait is only a cap.
+    const auto readUntil = [](int fd, const std::string& text) {
+        timeval cap{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &cap, sizeof cap);
+        std::string got;
+        char buffer[4096];
+        while (got.find(text) == std::string::npos) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    };
+    {
+        const int fd = ConnectTo(s_server->Port());
+        ASSERT_GE(fd, 0);
+        const std::string ask = head("application/json");
+        ASSERT_EQ(::write(fd, ask.data(), ask.size()), static_cast<ssize_t>(ask.size()));
+        const std::string go = readUntil(fd, "\r\n\r\n");
+        EXPECT_EQ(go, "HTTP/1.1 100 Continue\r\n\r\n");
+        ASSERT_EQ(::write(fd, body.data(), body.size()), static_cast<ssize_t>(body.size()));
+        const std::string answer = readUntil(fd, "\x89PNG");
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer.substr(0, 200);
+        ::close(fd);
+    }
+    {
+        const int fd = ConnectTo(s_server->Port());
+        ASSERT_GE(fd, 0);
+        const std::string ask = head("text/plain");
+        ASSERT_EQ(::write(fd, ask.data(), ask.size()), static_cast<ssize_t>(ask.size()));
+        const std::string answer = readUntil(fd, "\r\n\r\n");
+        EXPECT_EQ(answer.rfind("HTTP/1.1 415", 0), 0u) << answer;
+        ::close(fd);
+    }
+}
+
 // What HTTP says of methods, ranges, media types and validators, on the image and the other
 // resources.
 TEST_F(ServerApiTest, MethodsRangesMediaTypesAndValidatorsAreHttps) {
