@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 
+#include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -7,6 +8,7 @@
 #include <ctime>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -152,6 +154,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
         }
         m_request = HttpRequest{};
         m_response = HttpResponse{};
+        m_unread = false;
         m_started = Clock::now();
         m_server.Flying(+1);
         m_flying = true;
@@ -168,6 +171,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
                                                  : long_ ? "the request is too large"
                                                          : "the request cannot be read");
             m_response.close = true;
+            m_unread = true;
             Send();
             return;
         }
@@ -184,6 +188,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
         if (std::optional<HttpResponse> refused = m_server.handlers.screen(m_request)) {
             m_response = std::move(*refused);
             m_response.close = true; // its body, if any, is left unread
+            m_unread = !m_parser->is_done();
             Send();
             return;
         }
@@ -229,6 +234,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
                                                      ? "the request is too large"
                                                      : "the request cannot be read");
             m_response.close = true;
+            m_unread = true;
             Send();
             return;
         }
@@ -290,11 +296,44 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     void Sent(beast::error_code ec) {
         m_serializer.reset();
         Land();
+        if (!ec && m_closeAfter && m_unread) {
+            Linger();
+            return;
+        }
         if (ec || m_closeAfter) {
             Close();
             return;
         }
         ReadHead(m_server.limits.idleSeconds + m_server.limits.headSeconds);
+    }
+
+    // A request answered before all of it was read (refused by its head, or its body too
+    // large) may still be arriving: closing now would reset the connection and the client,
+    // still sending, would never read its answer. The answer is out and the sending side shut;
+    // what still comes is read and dropped, for a few seconds and a few megabytes at most, as a
+    // lingering close does.
+    void Linger() {
+        static constexpr int kLingerSeconds = 5;
+        static constexpr std::size_t kLingerBytes = 8 * 1024 * 1024;
+        beast::error_code ignored;
+        m_socket.shutdown(tcp::socket::shutdown_send, ignored);
+        m_drain = std::make_unique<std::array<char, 16 * 1024>>();
+        m_drained = m_buffer.size(); // already read, unread by the parser
+        m_buffer.clear();
+        Arm(kLingerSeconds);
+        DrainSome(kLingerBytes);
+    }
+
+    void DrainSome(std::size_t most) {
+        m_socket.async_read_some(asio::buffer(*m_drain), [self = shared_from_this(), most](
+                                                             beast::error_code ec, std::size_t n) {
+            self->m_drained += n;
+            if (ec || self->m_drained >= most) {
+                self->Close();
+                return;
+            }
+            self->DrainSome(most);
+        });
     }
 
     void Land() {
@@ -334,6 +373,9 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     int m_answered = 0;
     bool m_keepAlive = true;
     bool m_closeAfter = false;
+    bool m_unread = false; // the request was answered before it was read to its end
+    std::unique_ptr<std::array<char, 16 * 1024>> m_drain;
+    std::size_t m_drained = 0;
     bool m_flying = false;
     bool m_closed = false;
 };

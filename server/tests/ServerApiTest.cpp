@@ -738,6 +738,40 @@ TEST_F(ServerApiTest, ExpectContinueIsAnsweredAtOnce) {
     }
 }
 
+// A client that sends a body far over the limit in one go, as most libraries do, reads the
+// 413 after it: the service drains what still comes instead of resetting the connection.
+TEST_F(ServerApiTest, ARefusedBodysAnswerReachesItsClient) {
+    const std::string body = "{\"main-text\":\"" + std::string(2 * 1024 * 1024, 'a') + "\"}";
+    const std::string request = "POST /api/v1/seal HTTP/1.1\r\nHost: x\r\n"
+                                "Content-Type: application/json\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    const int fd = ConnectTo(s_server->Port());
+    ASSERT_GE(fd, 0);
+    std::size_t sent = 0;
+    while (sent < request.size()) {
+        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            break;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    EXPECT_EQ(sent, request.size()) << "the connection was reset while sending: " << errno;
+    timeval cap{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &cap, sizeof cap);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer.substr(0, 200);
+    // The service is still there for the next client.
+    EXPECT_EQ(RawExchange(s_server->Port(), "GET /healthz HTTP/1.1\r\nHost: x\r\n"
+                                            "Connection: close\r\n\r\n")
+                  .rfind("HTTP/1.1 200", 0),
+              0u);
+}
+
 // What HTTP says of methods, ranges, media types and validators, on the image and the other
 // resources.
 TEST_F(ServerApiTest, MethodsRangesMediaTypesAndValidatorsAreHttps) {
