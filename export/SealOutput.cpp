@@ -417,18 +417,27 @@ std::optional<std::string> DrawToBytes(const RenderJob& job, std::vector<std::ui
         }
         const int bits = job.bits.value_or(BitCountForDisplayDepth(DisplayBitsPerPixel()));
         const auto dpi = RecordedDpi(job);
-        *bytes = EncodeBmpBytes(RenderRaster(job, *geometry), bits, dpi ? DotsPerMeter(*dpi) : 0);
+        const QImage image = RenderRaster(job, *geometry);
+        if (RenderDeadline::Passed()) {
+            return TookTooLong(); // not worth encoding: it is thrown away
+        }
+        *bytes = EncodeBmpBytes(image, bits, dpi ? DotsPerMeter(*dpi) : 0);
         if (bytes->empty()) {
             return "the image cannot be encoded as BMP";
         }
         return std::nullopt;
     }
-    case OutputFormat::Png:
-        *bytes = EncodePng(RenderRaster(job, *geometry));
+    case OutputFormat::Png: {
+        const QImage image = RenderRaster(job, *geometry);
+        if (RenderDeadline::Passed()) {
+            return TookTooLong(); // not worth encoding: it is thrown away
+        }
+        *bytes = EncodePng(image);
         if (bytes->empty()) {
             return "the image cannot be encoded as PNG";
         }
         return std::nullopt;
+    }
     }
     return "unknown format";
 }

@@ -455,7 +455,7 @@ class RingTrial {
 
 // The largest share in [lo, hi] at which fits holds, fits being true at lo and false at hi.
 template <typename F> double LargestThatFits(F fits, double lo, double hi) {
-    for (int i = 0; i < 14 && hi - lo > 1e-3; ++i) {
+    for (int i = 0; i < 14 && hi - lo > 1e-3 && !RenderDeadline::Passed(); ++i) {
         const double mid = (lo + hi) / 2;
         (fits(mid) ? lo : hi) = mid;
     }

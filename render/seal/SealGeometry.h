@@ -4,6 +4,7 @@
 // canvas pixels about the centre (100, 100), y downwards; escapements are tenths of a degree
 // counter-clockwise, as the font record takes them.
 
+#include "RenderDeadline.h"
 #include "SealExtras.h"
 
 #include <QPointF>
@@ -144,7 +145,8 @@ template <typename F> class IncreasingRoot {
         if (m_done) {
             return;
         }
-        if (!(m_steps < 60 && m_hi - m_lo > m_tolerance)) {
+        // A search under a deadline that has passed ends where it is: the pass is thrown away.
+        if (!(m_steps < 60 && m_hi - m_lo > m_tolerance) || RenderDeadline::Passed()) {
             Finish((m_lo + m_hi) / 2);
             return;
         }
