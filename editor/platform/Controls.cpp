@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QValidator>
@@ -113,9 +114,12 @@ class FitsWidthValidator final : public FittingValidator {
     }
 };
 
-// Sets a line edit's text as the program does, past any limit of its validator.
+// Sets a line edit's text as the program does, past any limit of its validator. The change
+// notice runs inside setText, and an exchange there may replace the validator (DDV_MaxChars
+// sets the limit again): the old one is only told the writing is over if it still exists.
 void SetTextAsProgram(QLineEdit* edit, const QString& text) {
-    auto* fitting = dynamic_cast<FittingValidator*>(const_cast<QValidator*>(edit->validator()));
+    const QPointer<FittingValidator> fitting =
+        dynamic_cast<FittingValidator*>(const_cast<QValidator*>(edit->validator()));
     if (fitting) {
         fitting->SetProgramWriting(true);
     }
