@@ -718,13 +718,7 @@ double LowestGridCharacterMm(const SealSettings& s, const SealExtras& x, const s
     static_cast<SealSettings&>(renderer) = s;
     renderer.m_strMainText = CString(text);
     renderer.m_extras = x;
-    renderer.m_extras.wear = 0;
-    std::vector<DrawOp> ops;
-    CDC dc;
-    dc.CreateRecordingDC(&ops);
-    renderer.DrawElementOn(dc, CSealRenderer::Element::MainText);
-    dc.DeleteDC();
-    return renderer.LastGridLowest() / kUnitsPerMillimetre;
+    return renderer.LowestGridPlace() / kUnitsPerMillimetre;
 }
 
 // A form's grid cut so small that its characters cannot be cut or read: the most of the name's

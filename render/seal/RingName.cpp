@@ -553,6 +553,9 @@ bool RingNameFits(const RingRoom& room, const std::vector<Polygon>& inks) {
 int MostCharactersThatFit(const std::function<RingRoom(int)>& roomFor,
                           const std::vector<Polygon>& inks) {
     const int n = static_cast<int>(inks.size());
+    if (n == 0) {
+        return 0;
+    }
     const auto fits = [&](int count) {
         if (count <= 0) {
             return true;
@@ -560,9 +563,6 @@ int MostCharactersThatFit(const std::function<RingRoom(int)>& roomFor,
         const std::vector<Polygon> first(inks.begin(), inks.begin() + count);
         return RingNameFits(roomFor(count), first);
     };
-    if (fits(n)) {
-        return n;
-    }
     // A first guess, cheaply: how many cells as large as the largest character fit at the
     // smallest size. The answer is then walked to from there, one character at a time.
     const RingRoom room = roomFor(n);

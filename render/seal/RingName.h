@@ -73,8 +73,8 @@ struct RingFit {
 RingFit FitRingName(const RingRoom& room, const std::vector<Polygon>& inks);
 // Whether FitRingName finds a size for these inks, without settling it.
 bool RingNameFits(const RingRoom& room, const std::vector<Polygon>& inks);
-// How many of the name's first characters fit, each count in the room roomFor gives it (a
-// name's natural span grows with its length): the number a refusal states, so that a name of
-// that many of these characters draws and one more does not.
+// For a name that does not fit whole (FitRingName said so): how many of its first characters
+// fit, each count in the room roomFor gives it (a name's natural span grows with its length).
+// The number a refusal states: a name of that many of these characters draws, one more does not.
 int MostCharactersThatFit(const std::function<RingRoom(int)>& roomFor,
                           const std::vector<Polygon>& inks);

@@ -313,19 +313,7 @@ GridBox CSealRenderer::GridTextBox() const {
     return box;
 }
 
-void CSealRenderer::DrawGridText(CDC* pDC) {
-    SetMainFont(m_pLogFont.get());
-    pDC->SetTextColor(GetSealColor(m_nColor));
-    pDC->SetTextAlign(TA_CENTER | TA_TOP | TA_NOUPDATECP);
-    pDC->SetBkMode(TRANSPARENT);
-    const std::string text =
-        m_extras.completeName ? CompletedName(m_strMainText.Bytes()) : m_strMainText.Bytes();
-    m_gridShrink = 1;
-    m_gridSmallest = 0;
-    m_gridLowest = 0;
-    if (text.empty()) {
-        return;
-    }
+NameGridLayout CSealRenderer::MainTextGridLayout(const std::string& text) const {
     const GridBox box = GridTextBox();
     // The face's own proportions, upright: the same font FitGlyphsToBoxes measures at, so the
     // characters are measured once for both.
@@ -348,14 +336,44 @@ void CSealRenderer::DrawGridText(CDC* pDC) {
             sizes.aspect = std::max(sizes.aspect, asked.height / asked.width);
         }
     }
-    const NameGridLayout layout = LayoutNameGrid(text, box.left, box.top, box.right, box.bottom,
-                                                 m_extras.textDirection, sizes);
+    return LayoutNameGrid(text, box.left, box.top, box.right, box.bottom, m_extras.textDirection,
+                          sizes);
+}
+
+std::string CSealRenderer::MainGridText() const {
+    return m_extras.completeName ? CompletedName(m_strMainText.Bytes()) : m_strMainText.Bytes();
+}
+
+double CSealRenderer::LowestGridPlace() {
+    const std::string text = MainGridText();
+    if (text.empty()) {
+        return 0;
+    }
+    SetMainFont(m_pLogFont.get());
+    double lowest = 0;
+    for (const InkBox& place : MainTextGridLayout(text).boxes) {
+        lowest = lowest > 0 ? std::min(lowest, place.Height()) : place.Height();
+    }
+    return lowest;
+}
+
+void CSealRenderer::DrawGridText(CDC* pDC) {
+    SetMainFont(m_pLogFont.get());
+    pDC->SetTextColor(GetSealColor(m_nColor));
+    pDC->SetTextAlign(TA_CENTER | TA_TOP | TA_NOUPDATECP);
+    pDC->SetBkMode(TRANSPARENT);
+    const std::string text = MainGridText();
+    m_gridShrink = 1;
+    m_gridSmallest = 0;
+    if (text.empty()) {
+        return;
+    }
+    const NameGridLayout layout = MainTextGridLayout(text);
     m_gridShrink = layout.shrink;
     m_gridSmallest = 0;
     for (const InkBox& place : layout.boxes) {
         const double side = std::min(place.Width(), place.Height());
         m_gridSmallest = m_gridSmallest > 0 ? std::min(m_gridSmallest, side) : side;
-        m_gridLowest = m_gridLowest > 0 ? std::min(m_gridLowest, place.Height()) : place.Height();
     }
     const std::vector<GridGlyph> glyphs = FitGlyphsToBoxes(layout.boxes, *m_pLogFont);
     for (const GridGlyph& glyph : glyphs) {

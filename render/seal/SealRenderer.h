@@ -23,7 +23,10 @@
 #include "SealSettings.h"
 
 #include <memory>
+#include <string>
 #include <vector>
+
+struct NameGridLayout;
 
 class CSealRenderer : public SealSettings {
   public:
@@ -61,8 +64,9 @@ class CSealRenderer : public SealSettings {
     double LastGridShrink() const { return m_gridShrink; }
     // The smallest side of any character's place in that grid, canvas units (0: none drawn).
     double LastGridSmallest() const { return m_gridSmallest; }
-    // The height of the grid's lowest character's place, canvas units (0: no grid drawn).
-    double LastGridLowest() const { return m_gridLowest; }
+    // The height of the lowest character's place in the main text's grid, canvas units, worked
+    // out without drawing (0: no text).
+    double LowestGridPlace();
 
     SealExtras m_extras;
 
@@ -84,7 +88,8 @@ class CSealRenderer : public SealSettings {
     bool m_paper = false; // drawing in the paper's white: the cut-out parts of a pixel image
     double m_gridShrink = 1;
     double m_gridSmallest = 0;
-    double m_gridLowest = 0;
+    std::string MainGridText() const;
+    NameGridLayout MainTextGridLayout(const std::string& text) const;
     void DrawGridText(CDC* pDC);
     GridBox GridTextBox() const;
     void DrawGlyphs(CDC* pDC, const std::vector<struct PlacedGlyph>& glyphs);

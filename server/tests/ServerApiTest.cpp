@@ -673,6 +673,18 @@ int StalledConnection(int port) {
     return fd;
 }
 
+// What comes on a connection until it closes or stays quiet for that many seconds.
+std::string ReadUntilClosed(int fd, int quietSeconds) {
+    timeval quiet{quietSeconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &quiet, sizeof quiet);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    return answer;
+}
+
 // Sends raw bytes on a connection of its own and returns what came back before it closed or
 // went quiet for a second.
 std::string RawExchange(int port, const std::string& bytes) {
@@ -681,13 +693,7 @@ std::string RawExchange(int port, const std::string& bytes) {
         return {};
     }
     (void)!::write(fd, bytes.data(), bytes.size());
-    timeval second{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &second, sizeof second);
-    std::string answer;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-        answer.append(buffer, static_cast<std::size_t>(n));
-    }
+    const std::string answer = ReadUntilClosed(fd, 1);
     ::close(fd);
     return answer;
 }
@@ -756,13 +762,7 @@ TEST_F(ServerApiTest, ARefusedBodysAnswerReachesItsClient) {
         sent += static_cast<std::size_t>(n);
     }
     EXPECT_EQ(sent, request.size()) << "the connection was reset while sending: " << errno;
-    timeval cap{30, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &cap, sizeof cap);
-    std::string answer;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-        answer.append(buffer, static_cast<std::size_t>(n));
-    }
+    const std::string answer = ReadUntilClosed(fd, 30); // the wait is only a cap
     ::close(fd);
     EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer.substr(0, 200);
     // The service is still there for the next client.
