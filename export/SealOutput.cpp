@@ -149,7 +149,7 @@ double PageSideHolding(const RenderJob& job, double reach) {
 } // namespace
 
 std::pair<double, double> PdfPageSize(const RenderJob& job) {
-    if (!job.millimetres) {
+    if (!job.millimetres && !job.diameterMm && !job.heightMm) {
         const double side = PdfPageMillimetres(job);
         return {side, side};
     }
@@ -199,10 +199,11 @@ std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* err
         g.scale = pixels / (job.heightMm ? box->Height() : box->Width());
         g.pixelRules = false;
         side = std::max({1.0, std::round(198 * g.scale), SideHolding(*box, g.scale)});
-        if (job.millimetres) {
+        {
             // The seal and the margin about it, in its own proportions, centred on the seal's
-            // centre. Each side differs from the square one by an even number of pixels: the
-            // seal falls on the pixels as it always did, and measures as it did.
+            // centre: the same paper in every format, as the PDF's page has. Each side differs
+            // from the square one by an even number of pixels: the seal falls on the pixels as
+            // it always did, and measures as it did.
             const double margin = kMarginMm / 25.4 * job.dpi.value_or(600);
             const auto across = [&](double low, double high) {
                 const double ink = 2 * std::max(100 - low, high - 100) * g.scale;

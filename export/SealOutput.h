@@ -9,7 +9,8 @@
 //   size scaled. With a diameter (or a height) the scale makes the frame's outer edge, the
 //   border's ink as FrameOuterBox gives it for every border width and shape, measure that
 //   many millimetres across (or from top to bottom) at the job's dpi (600 unless given), and
-//   the square image is centred on the seal (canvas 100, 100).
+//   the image is the frame and kMarginMm of paper on every side, in the frame's proportions,
+//   centred on the seal (canvas 100, 100): the PDF's page, to the pixel.
 // - A scaled, transparent or vector image whose frame would cross its edge (a wide border)
 //   grows to hold it, centred on the seal, white beyond the canvas unless transparent; the
 //   pixel-exact image keeps its 198 pixels.

@@ -156,9 +156,10 @@ TEST_F(PreviewMenuTest, ExportWritesTheSizeAndResolutionAsked) {
     Action("导出…")->trigger();
     const QImage image(Path("seal.png"));
     ASSERT_FALSE(image.isNull());
-    // 42 mm at 300 dpi across the ring's outer edge (184 canvas pixels), in 198 canvas pixels.
-    const double scale = 42 / 25.4 * 300 / 184;
-    EXPECT_EQ(image.width(), std::lround(198 * scale));
+    // 42 mm at 300 dpi across the ring's outer edge and 1 mm of paper on each side, to the
+    // pixel the seal's own placement allows.
+    EXPECT_NEAR(image.width(), 44 / 25.4 * 300, 1.5);
+    EXPECT_EQ(image.height(), image.width());
     EXPECT_NEAR(image.dotsPerMeterX(), 300 / 0.0254, 1);
     EXPECT_EQ(files.lastRequest.filter, QStringLiteral("PNG 图像 (*.png)"));
     EXPECT_TRUE(prompts.texts.isEmpty());
@@ -246,7 +247,7 @@ TEST_F(PreviewMenuTest, TheExportDialogRefusesAnImageTooLargeBeforeAFileIsChosen
     options.format->setCurrentText("PNG");
     options.millimetres->setValue(42);
     EXPECT_TRUE(options.confirm->isEnabled());
-    EXPECT_EQ(options.sizeNote->text(), QStringLiteral("图像 1068 × 1068 像素"));
+    EXPECT_EQ(options.sizeNote->text(), QStringLiteral("图像 1040 × 1040 像素"));
 }
 
 // A slow export is drawn off the interface thread behind a busy dialog; its 取消 abandons the

@@ -444,6 +444,69 @@ TEST_F(SealRenderProcess, PdfPageHasTheSealsTrueSizeAndNoImage) {
     EXPECT_NEAR((left + right) / 2.0, 220, 2);
 }
 
+// A seal sized in millimetres lies on the same paper in every format: its true size and 1 mm on
+// each side, the raster and SVG to the pixel its placement allows, the PDF's page in whole
+// points rounded outward.
+TEST_F(SealRenderProcess, EveryFormatHasTheSamePaperAboutTheSeal) {
+    const struct {
+        QStringList args;
+        double widthMm, heightMm; // the frame's
+    } designs[] = {
+        {{"--diameter-mm", "42", "--dpi", "600"}, 42, 42},
+        {{"--diameter-mm", "38.5", "--dpi", "300"}, 38.5, 38.5},
+        {{"--height-mm", "30", "--dpi", "600"}, 30, 30},
+        {{"--form", "invoice", "--main-text", "杭州西湖龙井茶业有限公司", "--sub-text2",
+          "91330106MA2CFX1234"},
+         40,
+         30},
+        {{"--form", "official", "--main-text", "杭州西湖龙井茶业有限公司"}, 42, 42},
+    };
+    for (const auto& design : designs) {
+        const QString name = design.args.join(' ');
+        const double dpi = design.args.contains("300") ? 300 : 600;
+        const double pixel = 25.4 / dpi;
+        for (const QString format : {"png", "bmp", "svg", "pdf"}) {
+            const QString file = Path("paper." + format);
+            const Outcome r = Start(design.args + QStringList{"-o", file});
+            ASSERT_EQ(r.status, 0) << name.toStdString() << ": " << r.err.toStdString();
+            double width = 0, height = 0, slack = 0;
+            if (format == "png" || format == "bmp") {
+                const QImage image(file);
+                ASSERT_FALSE(image.isNull()) << format.toStdString();
+                width = image.width() * pixel;
+                height = image.height() * pixel;
+                slack = 1.01 * pixel;
+            } else if (format == "svg") {
+                const QRegularExpressionMatch size =
+                    QRegularExpression(R"(<svg width="([\d.]+)mm" height="([\d.]+)mm")")
+                        .match(QString::fromUtf8(ReadAll(file)));
+                ASSERT_TRUE(size.hasMatch()) << name.toStdString();
+                width = size.captured(1).toDouble();
+                height = size.captured(2).toDouble();
+                slack = 1.01 * pixel;
+            } else {
+                QProcess info;
+                info.start("pdfinfo", {file});
+                ASSERT_TRUE(info.waitForFinished(20000));
+                const QRegularExpressionMatch size =
+                    QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)")
+                        .match(QString::fromUtf8(info.readAllStandardOutput()));
+                ASSERT_TRUE(size.hasMatch()) << name.toStdString();
+                width = size.captured(1).toDouble() * 25.4 / 72;
+                height = size.captured(2).toDouble() * 25.4 / 72;
+                // Rounded outward to whole points: never less than the margin.
+                EXPECT_GE(width, design.widthMm + 2 - 1e-6) << name.toStdString();
+                EXPECT_GE(height, design.heightMm + 2 - 1e-6) << name.toStdString();
+                slack = 25.4 / 72;
+            }
+            EXPECT_NEAR(width, design.widthMm + 2, slack)
+                << name.toStdString() << " " << format.toStdString();
+            EXPECT_NEAR(height, design.heightMm + 2, slack)
+                << name.toStdString() << " " << format.toStdString();
+        }
+    }
+}
+
 // SVG and PDF files are titled by their seal's name and form, and say which program made them.
 TEST_F(SealRenderProcess, VectorFilesAreTitledByTheirSeal) {
     const struct {

@@ -69,7 +69,8 @@ TEST(UnchangedDesigns, DrawExactlyAsBefore) {
             bytes = PngPixels(bytes);
             ASSERT_FALSE(bytes.isEmpty()) << row.args.join(' ').toStdString();
         }
-        EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), row.sha256)
+        EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(),
+                  row.sha256.toStdString())
             << row.args.join(' ').toStdString() << " (" << row.kind.toStdString() << ")";
     }
 }
