@@ -1,6 +1,7 @@
 #include "SealDlg.h"
 
 #include "FaceNotices.h"
+#include "NameNotes.h"
 #include "FormDlg.h"
 
 #include "LayoutCheck.h"
@@ -187,6 +188,8 @@ void CSealDlg::CheckLayoutNow() {
     }
     m_layoutWarnings = warnings;
     m_faceNotices = FaceNoticesInChinese(CurrentJob());
+    const std::optional<::NameNote> note = NameNoteOf(CurrentJob());
+    m_nameNote = note ? note->chinese : QString();
     if (m_picture.IsBound()) {
         m_picture.Control()->setToolTip(Hints());
     }
@@ -200,6 +203,9 @@ void CSealDlg::CheckLayoutNow() {
 // "字体提示：…。布局提示：…。": what the preview's hint says; empty when all is well.
 QString CSealDlg::Hints() const {
     QStringList hints;
+    if (!m_nameNote.isEmpty()) {
+        hints << QStringLiteral("印文提示：%1。").arg(m_nameNote);
+    }
     if (!m_faceNotices.isEmpty()) {
         hints << QStringLiteral("字体提示：%1。").arg(m_faceNotices.join(QStringLiteral("；")));
     }
@@ -305,6 +311,9 @@ void CSealDlg::DescribePreview() {
         }
     }
     text += m_bShowStar ? QStringLiteral("，中心有五星") : QStringLiteral("，无五星");
+    if (!m_nameNote.isEmpty()) {
+        text += QStringLiteral("；印文提示：%1").arg(m_nameNote);
+    }
     if (!m_faceNotices.isEmpty()) {
         text += QStringLiteral("；字体提示：%1").arg(m_faceNotices.join(QStringLiteral("；")));
     }

@@ -108,6 +108,8 @@ class CSealDlg : public CDialog, public CSealRenderer {
     QStringList LayoutWarnings() const { return m_layoutWarnings; }
     // Faces not drawn as asked, in Chinese (FaceNotices.h), as of the last layout check.
     QStringList FaceNotices() const { return m_faceNotices; }
+    // A name cut other than as typed, in Chinese, as of the last layout check; empty if none.
+    QString NameNote() const { return m_nameNote; }
     QString Hints() const;
     void CheckLayoutNow();
     // The settings as a render job (no output yet), a form's millimetres resolved.
@@ -149,6 +151,7 @@ class CSealDlg : public CDialog, public CSealRenderer {
     std::map<QString, QString> m_formTexts;
     QStringList m_layoutWarnings;
     QStringList m_faceNotices;
+    QString m_nameNote; // a name cut other than as typed (欧阳修 as 欧阳修印), in Chinese
     QTimer* m_layoutTimer = nullptr;
     class CMoreStylesDlg* m_openStyles = nullptr;
     std::optional<MillimetreDesign> m_millimetres; // the form's lengths, or a design's

@@ -543,7 +543,7 @@ class SettingsHash {
 
 // A new setting must be hashed below: the check would otherwise remember a part drawn from
 // other settings.
-static_assert(sizeof(SealExtras) == 584 || sizeof(void*) != 8,
+static_assert(sizeof(SealExtras) == 592 || sizeof(void*) != 8,
               "a setting was added to SealExtras: hash it in KeyOfTheRest unless only the main "
               "text reads it");
 
@@ -743,7 +743,7 @@ std::vector<LayoutWarning> CheckLayout(const RenderJob& job) {
         f.runsRound = RunsRound(main);
     }
     const CString& typed = job.settings.m_strMainText;
-    const CString cut = x.completeName && grid ? CString(CompletedName(typed.Bytes())) : typed;
+    const CString cut = grid ? CString(CompletedName(typed.Bytes(), x.completeName)) : typed;
     f.noRoom[kMain] = name.texts == 0 && HasInkToDraw(cut);
     f.shrunk = name.gridShrink < 0.999 && main.any;
     // A grid's characters on paper: smaller than this cannot be cut, or read.

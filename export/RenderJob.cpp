@@ -459,8 +459,36 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
         }
         return std::nullopt;
     }
+    case Kind::CompleteName: {
+        // true (the flag alone) completes every name as is customary, false keeps every name
+        // as typed; the words say the same, and "auto" asks for the default (a compound
+        // surname and a one-character given name get 印).
+        static const std::pair<const char*, NameCompletion> kWords[] = {
+            {"customary", NameCompletion::Customary},
+            {"none", NameCompletion::None},
+            {"auto", NameCompletion::CompoundSurname}};
+        const std::optional<std::string> word =
+            v.json ? (v.json->isString() ? std::optional(v.json->toString().toStdString())
+                                         : std::nullopt)
+                   : std::optional(*v.text);
+        if (v.json && v.json->isBool()) {
+            job.extras.completeName =
+                v.json->toBool() ? NameCompletion::Customary : NameCompletion::None;
+            return std::nullopt;
+        }
+        if (word && word->empty() && v.text) {
+            job.extras.completeName = NameCompletion::Customary;
+            return std::nullopt;
+        }
+        for (const auto& [name, how] : kWords) {
+            if (word && *word == name) {
+                job.extras.completeName = how;
+                return std::nullopt;
+            }
+        }
+        return "takes customary, none or auto (or true or false)";
+    }
     case Kind::Star:
-    case Kind::CompleteName:
     case Kind::Transparent: {
         if (v.json && !v.json->isBool()) {
             return "expected true or false";
@@ -468,8 +496,6 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
         const bool on = v.json ? v.json->toBool() : true;
         if (key.kind == Kind::Star) {
             s.m_bShowStar = on ? 1 : 0;
-        } else if (key.kind == Kind::CompleteName) {
-            job.extras.completeName = on;
         } else {
             job.transparent = on;
         }
@@ -721,33 +747,27 @@ double LowestGridCharacterMm(const SealSettings& s, const SealExtras& x, const s
     return renderer.LowestGridPlace() / kUnitsPerMillimetre;
 }
 
-// A form's grid cut so small that its characters cannot be cut or read: the most of the name's
-// characters (the form's own line kept after them) whose every character stands at least
-// kLegibleGridMm high.
+// A form's grid cut so small that its characters cannot be cut or read. The form takes the
+// name's first characters (the form's own line kept after them) as long as every count up to
+// theirs stands at least kLegibleGridMm high: a grid's lowest character does not shrink
+// steadily with the count (seven even columns are taller than six and one longer), and one
+// limit, the first count that fails less one, is both the number said and the number enforced.
 std::optional<TextTooLong> TooManyToCut(const SealSettings& s, const SealExtras& x,
                                         const std::string& fixedLine) {
     constexpr double kLegibleGridMm = 2.5;
     const std::string& all = s.m_strMainText.Bytes();
     const std::string name = all.substr(0, all.size() - fixedLine.size());
     const std::vector<std::string> characters = SplitCharacters(name);
-    const auto legible = [&](std::size_t count) {
-        std::string text;
-        for (std::size_t i = 0; i < count; ++i) {
-            text += characters[i];
-        }
+    std::string text;
+    for (std::size_t count = 0; count < characters.size(); ++count) {
+        text += characters[count];
         const double lowest = LowestGridCharacterMm(s, x, text + fixedLine);
-        return lowest <= 0 || lowest >= kLegibleGridMm;
-    };
-    const int n = static_cast<int>(characters.size());
-    if (n == 0 || legible(characters.size())) {
-        return std::nullopt;
+        if (lowest > 0 && lowest < kLegibleGridMm) {
+            return TextTooLong{"main-text", static_cast<int>(characters.size()),
+                               std::max(static_cast<int>(count), 1)};
+        }
     }
-    int lo = 0, hi = n; // legible with lo characters, not with hi
-    while (hi - lo > 1) {
-        const int mid = (lo + hi) / 2;
-        (legible(static_cast<std::size_t>(mid)) ? lo : hi) = mid;
-    }
-    return TextTooLong{"main-text", n, std::max(lo, 1)};
+    return std::nullopt;
 }
 
 } // namespace
@@ -850,8 +870,8 @@ QJsonObject DesignOf(const SealSettings& s, const SealExtras& x) {
     if (x.cut == SealCut::Intaglio) {
         o.insert("cut", "intaglio");
     }
-    if (x.completeName) {
-        o.insert("complete-name", true);
+    if (x.completeName != NameCompletion::CompoundSurname) {
+        o.insert("complete-name", x.completeName == NameCompletion::Customary);
     }
     for (const Key& key : kKeys) {
         if (key.kind == Kind::StyleFace && !(x.*key.style).face.IsEmpty()) {

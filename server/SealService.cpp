@@ -2,6 +2,7 @@
 
 #include "DesignMessages.h"
 #include "LayoutCheck.h"
+#include "NameNotes.h"
 #include "SealForms.h"
 
 #include <QCryptographicHash>
@@ -453,6 +454,16 @@ void SealService::AnswerSeal(const ParsedRequest& parsed, const HttpRequest& req
         response.SetHeader(
             "Seal-Warnings-Zh",
             QUrl::toPercentEncoding(chinese.join(QStringLiteral("；"))).toStdString());
+    }
+    // A name cut other than as typed is said whether or not the layout was asked about (its
+    // characters percent-encoded as UTF-8, the rest as it reads).
+    if (const std::optional<NameNote> note = NameNoteOf(seal.job)) {
+        response.SetHeader("Seal-Notes",
+                           QUrl::toPercentEncoding(QString::fromStdString(note->english),
+                                                   " \"(),;:")
+                               .toStdString());
+        response.SetHeader("Seal-Notes-Zh",
+                           QUrl::toPercentEncoding(note->chinese).toStdString());
     }
     const std::string name = std::string("seal.") + ExtensionOf(seal.format);
     response.SetHeader("Content-Disposition", (seal.download ? "attachment" : "inline") +

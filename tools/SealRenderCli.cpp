@@ -4,6 +4,7 @@
 #include "DatasetFiles.h"
 #include "GdiTrace.h"
 #include "LayoutCheck.h"
+#include "NameNotes.h"
 #include "RenderJob.h"
 #include "SealDataset.h"
 #include "SealOutput.h"
@@ -82,8 +83,11 @@ More seal elements (left out, the seal is drawn as the seal maker draws it):
   --corner-radius N       a rectangle's rounded corners, 0 to 90
   --text-direction DIR    a rectangle's text in columns (right to left, as on
                           name seals) or rows (default columns)
-  --complete-name         a name seal's two-character name cut as 张三之印,
-                          a three-character one as 王小明印 (customary endings)
+  --complete-name [HOW]   a name seal's customary ending: alone or customary,
+                          张三 cut as 张三之印, 王小明 as 王小明印; none, every
+                          name as typed; auto (default), only a compound
+                          surname with a one-character given name: 欧阳修
+                          as 欧阳修印
   --main-text-span N      degrees the main text covers, 0 to 360 (0: spacing)
   --cut CUT               relief (red on white, default) or intaglio (white on
                           red: the text and star cut out of a filled face)
@@ -240,6 +244,15 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Comm
     for (const std::string& a : arguments) {
         args << QString::fromStdString(a);
     }
+    // --complete-name alone is the customary completion; --complete-name none (or customary,
+    // auto) says which. The parser takes a value, so the bare flag is given its word.
+    for (qsizetype i = 1; i < args.size() && args[i] != QLatin1String("--"); ++i) {
+        static const QStringList words{"none", "customary", "auto"};
+        if (args[i] == QLatin1String("--complete-name") &&
+            (i + 1 == args.size() || !words.contains(args[i + 1]))) {
+            args.insert(++i, QStringLiteral("customary"));
+        }
+    }
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
@@ -249,7 +262,7 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Comm
     };
     for (const std::string& key : KnownKeys()) {
         if (key != "output") {
-            add({QString::fromStdString(key)}, TakesValue(key));
+            add({QString::fromStdString(key)}, TakesValue(key) || key == "complete-name");
         }
     }
     add({"o", "output"}, true);
@@ -690,6 +703,9 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
             for (std::string& note : FaceNotes(e.job)) {
                 notes.insert(std::move(note));
             }
+            if (const std::optional<NameNote> note = NameNoteOf(e.job)) {
+                notes.insert("note: " + note->english);
+            }
         }
         if (!e.failure) {
             e.relative = confined->relative;
@@ -969,6 +985,9 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
     }
     for (const std::string& note : FaceNotes(job)) {
         err << "sealrender: " << note << '\n';
+    }
+    if (const std::optional<NameNote> note = NameNoteOf(job)) {
+        err << "sealrender: note: " << note->english << '\n';
     }
     // Checked and drawn in the time a seal may take.
     const RenderDeadline deadline(cl.timeLimit);

@@ -724,6 +724,31 @@ TEST_F(PreviewMenuTest, FormFieldsKeepTheirTextsAndATaxpayerNumberIsChecked) {
     EXPECT_EQ(Settings().m_strSubText2.ToQString(), QStringLiteral("91350100M000100Y43"));
 }
 
+// A compound surname with a one-character given name is cut with 印 after it, and the
+// preview's hint says so; a name cut as typed says nothing.
+TEST_F(PreviewMenuTest, TheHintSaysANameIsCompleted) {
+    WhenOpen<CFormDlg>([&](CFormDlg* d) {
+        d->form->setCurrentText(QStringLiteral("法定代表人名章：方形 20 mm"));
+        d->mainText->setText(QStringLiteral("欧阳修"));
+        d->confirm->click();
+    });
+    Action("印章式样…")->trigger();
+    ASSERT_NE(dlg->Form(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->NameNote().isEmpty(); }, 3000));
+    EXPECT_EQ(dlg->NameNote(), QStringLiteral("印章正文“欧阳修”按刻章惯例刻作“欧阳修印”"));
+    EXPECT_TRUE(Picture()->toolTip().contains(QStringLiteral("印文提示：印章正文“欧阳修”")))
+        << Picture()->toolTip().toStdString();
+    EXPECT_TRUE(Picture()->accessibleDescription().contains(QStringLiteral("印文提示")));
+
+    WhenOpen<CFormDlg>([&](CFormDlg* d) {
+        d->mainText->setText(QStringLiteral("王小明"));
+        d->confirm->click();
+    });
+    Action("印章式样…")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->NameNote().isEmpty(); }, 3000));
+    EXPECT_FALSE(Picture()->toolTip().contains(QStringLiteral("印文提示")));
+}
+
 // The invoice seal's serial and an official seal's code are different texts: switching forms,
 // in one use of the dialog or across uses, never writes one over the other.
 TEST_F(PreviewMenuTest, ASerialAndASealCodeStayApartAcrossForms) {

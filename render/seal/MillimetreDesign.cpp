@@ -394,6 +394,8 @@ std::optional<TextTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSetti
         g.top = 100 - halfH;
         g.bottom = 100 + halfH;
         g.margin = d.main.gap * U;
+        // Paper an engraver can leave between two cut characters, with the ink's rounding.
+        g.leastGap = kLeastGridGapMm * U;
         if (d.main.height) {
             g.inkHeight = *d.main.height * U;
         }

@@ -31,6 +31,8 @@
 #include <string>
 
 inline constexpr double kUnitsPerMillimetre = 100;
+// A grid's characters stand at least 0.3 mm apart in the ink: their places a little more.
+inline constexpr double kLeastGridGapMm = 0.32;
 
 struct ArcTextMeasures {
     std::optional<double> height; // empty: 6 mm along an arc; a grid's characters fill their places

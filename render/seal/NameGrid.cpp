@@ -89,9 +89,12 @@ NameParts PartsOfName(std::string_view text) {
     return parts;
 }
 
-std::string CompletedName(std::string_view text) {
+std::string CompletedName(std::string_view text, NameCompletion how) {
     const int n = static_cast<int>(SplitCharacters(text).size());
-    if (PartsOfName(text).endingStart < n || (n != 2 && n != 3)) {
+    const NameParts parts = PartsOfName(text);
+    const bool compoundAndOne = n == 3 && parts.surnameEnd == 2;
+    if (how == NameCompletion::None || parts.endingStart < n || (n != 2 && n != 3) ||
+        (how == NameCompletion::CompoundSurname && !compoundAndOne)) {
         return std::string(text);
     }
     static const std::string two = CString::FromUtf8("之印").Bytes();
@@ -102,10 +105,14 @@ std::string CompletedName(std::string_view text) {
 namespace {
 
 // The ways to share n characters out: lines as even as they can be, the short ones first (the
-// custom: a three-character name's surname alone on the right) or last.
+// custom: a three-character name's surname alone on the right) or last. Five characters are
+// cut in two lines, 2 + 3 or 3 + 2, whatever the frame: never 1 + 2 + 2, nor five in a line.
 std::vector<std::vector<int>> Candidates(int n, bool compound) {
     std::vector<std::vector<int>> candidates;
     for (int count = 1; count <= n; ++count) {
+        if (n == 5 && count != 2) {
+            continue;
+        }
         const int base = n / count;
         const int extra = n % count;
         for (const bool shortFirst : {true, false}) {
@@ -150,6 +157,7 @@ struct Arrangement {
 struct Limits {
     double aspect = 1;   // the face's height over width
     double flattest = 1; // the least stretch: never flatter than square (or the face)
+    double leastGap = 0; // between characters, whatever their size
 };
 
 // Columns: each fills the height, its characters as wide as makes every column's stretched
@@ -164,9 +172,16 @@ Arrangement Columns(std::vector<int> lines, double W, double H, const Limits& li
     for (int round = 0; round < 6; ++round) {
         a.heights.assign(c, 0);
         a.widths.assign(c, 0);
-        double sum = 0;
+        double lowest = 1e300;
         for (std::size_t k = 0; k < c; ++k) {
             a.heights[k] = std::max(0.0, (H - (a.lines[k] - 1) * a.gap) / a.lines[k]);
+            lowest = std::min(lowest, a.heights[k]);
+        }
+        // A column of fewer characters is no taller than kMostAlike allows: its characters
+        // stand in the middle of the height, with paper above and below.
+        double sum = 0;
+        for (std::size_t k = 0; k < c; ++k) {
+            a.heights[k] = std::min(a.heights[k], lowest * std::sqrt(kMostAlike));
             sum += a.heights[k];
         }
         const double room = std::max(0.0, W - (static_cast<double>(c) - 1) * a.gap);
@@ -185,7 +200,7 @@ Arrangement Columns(std::vector<int> lines, double W, double H, const Limits& li
             narrowest = std::min(narrowest, a.widths[k]);
         }
         a.stretch = t;
-        a.gap = kGridGapShare * narrowest;
+        a.gap = std::max(kGridGapShare * narrowest, limits.leastGap);
     }
     double ink = 0;
     for (std::size_t k = 0; k < c; ++k) {
@@ -211,7 +226,7 @@ Arrangement Rows(std::vector<int> lines, double W, double H, const Limits& limit
         } else if (t < limits.flattest) {
             w = h / (limits.aspect * limits.flattest); // rows narrower: room at the sides
         }
-        a.gap = kGridGapShare * w;
+        a.gap = std::max(kGridGapShare * w, limits.leastGap);
     }
     a.widths.assign(a.lines.size(), w);
     a.heights.assign(a.lines.size(), h);
@@ -270,6 +285,7 @@ NameGridLayout LayoutNameGrid(std::string_view text, double left, double top, do
     // Filling, a character a little taller than square may widen to square (at most by
     // kMaxWiden), so that the grid meets the box on all four sides; none grows wider still.
     limits.flattest = std::max(1 / kMaxWiden, std::min(1.0, 1 / limits.aspect));
+    limits.leastGap = std::max(0.0, sizes.leastGap);
     const bool asked = sizes.inkWidth || sizes.inkHeight;
     double askedW = 0, askedH = 0;
     if (asked) {

@@ -4,13 +4,16 @@
 //
 // Columns (the custom) read right to left, each top to bottom; rows left to right, then top to
 // bottom, a short row centred. Of the ways to share the characters out (as many lines as the
-// box's shape asks, the lines holding as evenly as they can, the short ones first or last),
-// the one whose characters cover most of the box is taken: every column fills the height, its
-// characters taller where it holds fewer, and columns of fewer characters are wider, so that
-// every character is stretched alike. A compound surname (欧阳, 司马, …) is never split, and
+// box's shape asks, the lines holding as evenly as they can, the short ones first or last;
+// five characters as 2 + 3 or 3 + 2), the one whose characters cover most of the box is taken:
+// the fullest column fills the height, a column of fewer characters has them taller and wider
+// (every character stretched alike) but at most kMostAlike times the smallest's area, so that
+// the characters of one seal look alike, and stands in the middle of the height. A compound
+// surname (欧阳, 司马, …) is never split, and
 // lines that break where the surname ends or the customary ending (之印, 印, …) begins are
 // preferred. The gap between rows equals the gap between columns, a ninth of a character's
-// width, and the block of ink stands in the middle of the box.
+// width (or the least gap asked, when more), and the block of ink stands in the middle of the
+// box.
 //
 // Characters keep the face's proportions or grow taller, never flatter than square: one a
 // little taller than square may widen to square (by kMaxWiden at most); none is stretched more
@@ -34,9 +37,10 @@ struct NameParts {
 NameParts PartsOfName(std::string_view gb18030);
 // Whether the text begins with a compound surname.
 bool StartsWithCompoundSurname(std::string_view gb18030);
-// A name as the engraver cuts it when asked to complete it: two characters with 之印 after
-// them, three with 印; a name that has an ending already, or is longer, as it is.
-std::string CompletedName(std::string_view gb18030);
+// A name as the engraver cuts it: completed as `how` says (two characters with 之印 after them,
+// three with 印); a name that has an ending already, or is longer, as it is.
+std::string CompletedName(std::string_view gb18030,
+                          NameCompletion how = NameCompletion::Customary);
 
 struct InkBox {
     std::string bytes; // the character
@@ -51,11 +55,16 @@ struct NameGridSizes {
     // shrink together, keeping their proportions, when the box cannot hold them.
     std::optional<double> inkWidth;
     std::optional<double> inkHeight;
+    // The least gap between characters filling their places, in the box's units: small
+    // characters keep it rather than a ninth of their width (0: a ninth whatever the size).
+    double leastGap = 0;
 };
 
 inline constexpr double kGridGapShare = 1.0 / 9; // the gap, in characters' widths
 inline constexpr double kMaxStretch = 1.6;
 inline constexpr double kMaxWiden = 1.08;
+// The largest character's area over the smallest's, at most (the ink's boxes).
+inline constexpr double kMostAlike = 1.2;
 
 struct NameGridLayout {
     std::vector<int> lines;    // characters per column, right to left (or per row, top to bottom)

@@ -26,6 +26,15 @@ enum class TextDirection { Columns, Rows };
 // frame filled with ink and the text and star cut out of it.
 enum class SealCut { Relief, Intaglio };
 
+// How a name in a grid is completed with its customary ending, when it has none (the name
+// itself stays as typed).
+enum class NameCompletion {
+    CompoundSurname, // a compound surname and a one-character given name: 欧阳修 as 欧阳修印,
+                     // as engravers cut it rather than one large character beside two small
+    Customary,       // that, and two characters as 张三之印, three as 王小明印
+    None,            // every name as typed
+};
+
 // Text along the frame, placed by exact measures rather than the element's inset, spacing and
 // span (the millimetre designs resolve to these). The text follows the frame's inner edge, the
 // ellipse of half-axes edgeA x edgeB about the centre, at fixed distances along its normal, so
@@ -50,6 +59,7 @@ struct GridPlacement {
     double margin = 0;
     std::optional<double> inkWidth;
     std::optional<double> inkHeight;
+    double leastGap = 0; // between characters filling their places, whatever their size
     friend bool operator==(const GridPlacement&, const GridPlacement&) = default;
 };
 
@@ -90,9 +100,7 @@ struct SealExtras {
     // rules over cornerRadius when set.
     std::optional<int> outerCornerRadius;
     TextDirection textDirection = TextDirection::Columns; // rectangle's main text
-    // A name in a grid cut with its customary ending when it has none: two characters as
-    // 张三之印, three as 王小明印 (the name itself stays as typed).
-    bool completeName = false;
+    NameCompletion completeName = NameCompletion::CompoundSurname;
 
     std::optional<COLORREF> color; // any colour; else the colour index decides
     SealCut cut = SealCut::Relief;

@@ -328,6 +328,7 @@ NameGridLayout CSealRenderer::MainTextGridLayout(const std::string& text) const 
     if (const std::optional<GridPlacement>& exact = m_extras.mainTextGrid) {
         sizes.inkWidth = exact->inkWidth;
         sizes.inkHeight = exact->inkHeight;
+        sizes.leastGap = exact->leastGap;
     } else if (m_nCharHeight != 0) {
         // The characters fill their places in the proportions of the font the character height
         // and width describe (along the ring, its size too); never flatter than the face's own.
@@ -341,7 +342,7 @@ NameGridLayout CSealRenderer::MainTextGridLayout(const std::string& text) const 
 }
 
 std::string CSealRenderer::MainGridText() const {
-    return m_extras.completeName ? CompletedName(m_strMainText.Bytes()) : m_strMainText.Bytes();
+    return CompletedName(m_strMainText.Bytes(), m_extras.completeName);
 }
 
 double CSealRenderer::LowestGridPlace() {

@@ -45,6 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The surname fills the right column, the given name two places on the left; a
         // compound surname fills it together.
         LinesCase{"王小明", {1, 2}}, LinesCase{"欧阳修", {2, 1}}, LinesCase{"张三之印", {2, 2}},
+        LinesCase{"欧阳修印", {2, 2}},
+        // Five characters: never 1 + 2 + 2.
+        LinesCase{"斯琴格日乐", {2, 3}},
         // Five characters in two columns, broken where the surname ends or the ending begins.
         LinesCase{"王小明之印", {3, 2}}, LinesCase{"司马相如印", {2, 3}},
         LinesCase{"欧阳修之印", {2, 3}}, LinesCase{"诸葛孔明之印", {2, 2, 2}},
@@ -55,8 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
 class SquareGridTest : public ::testing::TestWithParam<int> {};
 
 // Whatever the count: equal gaps, the block in the middle filling the box where the stretch
-// allows, every column filling the height, nothing flattened or stretched past kMaxStretch,
-// characters of one column alike.
+// allows, every column in the middle of the height, nothing flattened or stretched past
+// kMaxStretch, the characters of the seal alike.
 TEST_P(SquareGridTest, EqualGapsNoEmptyPlaceNothingOverStretched) {
     const int n = GetParam();
     const char* kNames = "一二三四五六七八九";
@@ -109,12 +112,17 @@ TEST_P(SquareGridTest, EqualGapsNoEmptyPlaceNothingOverStretched) {
     }
     // The first character stands at the top of the right column.
     EXPECT_NEAR(layout.boxes.front().right, right, kEps);
-    // Most of the box is ink: two thirds at least (two characters, stretched as far as they go).
-    double ink = 0;
+    // The characters of one seal look alike: none more than kMostAlike the smallest's area.
+    double ink = 0, least = 1e300, most = 0;
     for (const InkBox& b : layout.boxes) {
         ink += b.Width() * b.Height();
+        least = std::min(least, b.Width() * b.Height());
+        most = std::max(most, b.Width() * b.Height());
     }
-    EXPECT_GT(ink / (180.0 * 180.0), 0.66) << "coverage";
+    EXPECT_LE(most / least, kMostAlike + kEps) << "alike";
+    // Most of the box is ink: two thirds at least (two characters, stretched as far as they
+    // go), and half for five, whose two columns of 2 + 3 leave paper about the short one.
+    EXPECT_GT(ink / (180.0 * 180.0), n == 5 ? 0.5 : 0.66) << "coverage";
 }
 
 INSTANTIATE_TEST_SUITE_P(OneToNine, SquareGridTest, ::testing::Range(1, 10));
@@ -218,5 +226,25 @@ INSTANTIATE_TEST_SUITE_P(
                       PartsCase{"张三之印", 1, 2, "张三之印"}, PartsCase{"吕昌印", 1, 2, "吕昌印"},
                       PartsCase{"上官婉儿之印信", 2, 4, "上官婉儿之印信"},
                       PartsCase{"东方明珠科技", 2, 6, "东方明珠科技"}, PartsCase{"", 0, 0, ""}));
+
+// By default only a compound surname with a one-character given name is completed (欧阳 | 修
+// would be one large character beside two small); none keeps every name as typed.
+TEST(NameGrid, CompletionByDefaultAsAskedAndNone) {
+    struct Case {
+        const char* name;
+        const char* byDefault;
+        const char* customary;
+    };
+    const Case cases[] = {{"欧阳修", "欧阳修印", "欧阳修印"}, {"皇甫谧", "皇甫谧印", "皇甫谧印"},
+                          {"张三", "张三", "张三之印"},       {"王小明", "王小明", "王小明印"},
+                          {"司马相如", "司马相如", "司马相如"}, {"欧阳修印", "欧阳修印", "欧阳修印"},
+                          {"东方", "东方", "东方之印"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CompletedName(Gb(c.name), NameCompletion::CompoundSurname), Gb(c.byDefault))
+            << c.name;
+        EXPECT_EQ(CompletedName(Gb(c.name), NameCompletion::Customary), Gb(c.customary)) << c.name;
+        EXPECT_EQ(CompletedName(Gb(c.name), NameCompletion::None), Gb(c.name)) << c.name;
+    }
+}
 
 } // namespace

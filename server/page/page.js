@@ -375,8 +375,10 @@ async function refreshPreview() {
   markInvalid(null);
   if (page.previewSaid) say('');
   const warnings = decodeURIComponent(response.headers.get('Seal-Warnings-Zh') || '');
-  $('warnings').textContent = warnings ? `布局提示：${warnings}。` : '';
-  preview.title = warnings ? `布局提示：${warnings}。` : '';
+  const notes = decodeURIComponent(response.headers.get('Seal-Notes-Zh') || '');
+  const said = (notes ? `印文提示：${notes}。` : '') + (warnings ? `布局提示：${warnings}。` : '');
+  $('warnings').textContent = said;
+  preview.title = said;
 }
 
 function schedulePreview() {

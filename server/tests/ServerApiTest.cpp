@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QUrl>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -201,6 +202,32 @@ TEST_F(ServerApiTest, GetTakesTheDesignAsQueryParametersAndIsCacheable) {
     ASSERT_TRUE(other);
     EXPECT_EQ(other->status, 200);
     EXPECT_NE(other->get_header_value("ETag"), etag);
+}
+
+// A name cut other than as typed is said in the answer's headers, in English and Chinese,
+// checked or not; a name cut as typed says nothing.
+TEST_F(ServerApiTest, ANameCutOtherThanTypedIsSaidInTheHeaders) {
+    auto client = Client();
+    const auto completed = client.Get(
+        "/api/v1/seal", httplib::Params{{"form", "法定代表人名章方20"}, {"main-text", "欧阳修"}}, {});
+    ASSERT_TRUE(completed);
+    ASSERT_EQ(completed->status, 200) << completed->body;
+    const QString english = QUrl::fromPercentEncoding(
+        QByteArray::fromStdString(completed->get_header_value("Seal-Notes")));
+    EXPECT_TRUE(english.contains(QString::fromUtf8("is cut as \"欧阳修印\""))) << english.toStdString();
+    EXPECT_EQ(QUrl::fromPercentEncoding(
+                  QByteArray::fromStdString(completed->get_header_value("Seal-Notes-Zh"))),
+              QString::fromUtf8("印章正文“欧阳修”按刻章惯例刻作“欧阳修印”"));
+    for (const httplib::Params& asTyped :
+         {httplib::Params{{"form", "法定代表人名章方20"}, {"main-text", "欧阳修"},
+                          {"complete-name", "0"}},
+          httplib::Params{{"form", "法定代表人名章方20"}, {"main-text", "王小明"}}}) {
+        const auto typed = client.Get("/api/v1/seal", asTyped, {});
+        ASSERT_TRUE(typed);
+        ASSERT_EQ(typed->status, 200) << typed->body;
+        EXPECT_FALSE(typed->has_header("Seal-Notes"));
+        EXPECT_FALSE(typed->has_header("Seal-Notes-Zh"));
+    }
 }
 
 struct Refusal {

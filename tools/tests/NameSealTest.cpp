@@ -11,6 +11,8 @@
 #include "SealRenderProcess.h"
 
 #include <QImage>
+#include <algorithm>
+#include <cmath>
 
 using namespace sealrender_test;
 
@@ -119,16 +121,19 @@ TEST_F(NameSealTest, CompoundSurnamesStayTogetherAndStackedCharactersStayWhole) 
     struct Case {
         const char* name;
         std::vector<int> columns; // right to left
+        QStringList more;
     };
-    const Case cases[] = {{"欧阳修", {2, 1}},
-                          {"司马相如印", {2, 3}},
-                          {"诸葛孔明", {2, 2}},
-                          {"上官婉儿", {2, 2}},
-                          {"王小明之印", {3, 2}}};
+    const Case cases[] = {{"欧阳修", {2, 2}, {}}, // cut 欧阳修印, as engravers cut it
+                          {"欧阳修", {2, 1}, {"--complete-name", "none"}},
+                          {"司马相如印", {2, 3}, {}},
+                          {"诸葛孔明", {2, 2}, {}},
+                          {"上官婉儿", {2, 2}, {}},
+                          {"王小明之印", {3, 2}, {}}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name + c.more.join(' ').toStdString());
         const ruler::Mask name = ruler::Minus(
-            Draw(form + QStringList{"--main-text", QString::fromUtf8(c.name)}, "name.png"),
+            Draw(form + QStringList{"--main-text", QString::fromUtf8(c.name)} + c.more,
+                 "name.png"),
             frameOnly);
         std::vector<ruler::Box> columns = ruler::LineCharacters(name);
         std::reverse(columns.begin(), columns.end());
@@ -156,6 +161,101 @@ TEST_F(NameSealTest, CompoundSurnamesStayTogetherAndStackedCharactersStayWhole) 
         ASSERT_EQ(columns.size(), 2u);
         for (const ruler::Box& column : columns) {
             EXPECT_LE(column.Height() / column.Width(), 1.65 * own.Height() / own.Width());
+        }
+    }
+}
+
+// The characters of one name seal are cut alike in size, with or without a title and a code:
+// a compound surname beside a one-character given name is completed with 印 (and said so on
+// stderr), and five characters stand 2 + 3 or 3 + 2.
+TEST_F(NameSealTest, TheCharactersOfOneSealAreAlikeInSize) {
+    // Names from public lists of officials and artists: compound surnames, Mongolian names
+    // (whose characters are each one piece of ink at this size, for the ruler's sake: 儿 and
+    // 那 are two pieces apart).
+    const char* const names[] = {"欧阳修", "皇甫谧", "东方朔", "欧阳予倩", "尉迟敬德",
+                                 "斯琴格日乐", "诸葛亮", "司马光", "杨堃", "其其格"};
+    const QStringList title{"--sub-text1", "法定代表人", "--bottom-text", "3301060012345"};
+    for (const char* form : {"法定代表人名章方20", "法定代表人名章方25", "法定代表人名章圆25"}) {
+        const ruler::Mask frameOnly =
+            Draw({"--form", form, "--main-text", " "}, "frame.png");
+        for (const bool titled : {false, true}) {
+            if (titled && QString::fromUtf8(form).contains(QString::fromUtf8("圆"))) {
+                continue; // the round form has no title under the name
+            }
+            for (const char* n : names) {
+                SCOPED_TRACE(std::string(form) + " " + n + (titled ? " titled" : ""));
+                QStringList args{"--form", form, "--main-text", QString::fromUtf8(n)};
+                if (titled) {
+                    args += title;
+                }
+                args << "--dpi" << QString::number(kDpi) << "-o" << Path("alike.png");
+                const Outcome r = Start(args);
+                ASSERT_EQ(r.status, 0) << r.err.toStdString();
+                const bool completed = QString::fromUtf8(n).size() == 3 &&
+                                       QString::fromUtf8("欧阳修皇甫谧东方朔诸葛亮司马光")
+                                           .contains(QString::fromUtf8(n));
+                EXPECT_EQ(r.err.contains(QString::fromUtf8("is cut as")), completed)
+                    << r.err.toStdString();
+                ruler::Mask name =
+                    ruler::Minus(ruler::MaskOf(QImage(Path("alike.png")), kDpi), frameOnly);
+                std::vector<ruler::Box> rows = RowsIn(name, ruler::Bounds(name));
+                if (titled) {
+                    // The title and the code are the two lowest rows: keep only the name's.
+                    ASSERT_GE(rows.size(), 3u);
+                    const double titleTop = rows[rows.size() - 2].top;
+                    EXPECT_GE(titleTop - rows[rows.size() - 3].bottom, 0.3) << "the title's paper";
+                    for (int y = 0; y < name.height; ++y) {
+                        if (y >= titleTop * name.pixelsPerMm - 1) {
+                            std::fill_n(name.ink.begin() + static_cast<long>(y) * name.width,
+                                        name.width, 0);
+                        }
+                    }
+                }
+                // Characters are stretched alike, so their areas go as their heights squared;
+                // a character's height is its column's ink less the gaps, shared by its rows.
+                // A character of parts (修, 格) leaves narrow blanks inside: runs of ink closer
+                // than the least gap between characters (0.3 mm) are one, so that two
+                // characters nearer than that are counted as one, and the count fails.
+                const auto merged = [](const std::vector<ruler::Box>& runs, bool across) {
+                    std::vector<ruler::Box> out;
+                    for (const ruler::Box& run : runs) {
+                        if (!out.empty() && (across ? run.left - out.back().right
+                                                    : run.top - out.back().bottom) < 0.3) {
+                            (across ? out.back().right : out.back().bottom) =
+                                across ? run.right : run.bottom;
+                            out.back().top = std::min(out.back().top, run.top);
+                            out.back().bottom = std::max(out.back().bottom, run.bottom);
+                        } else {
+                            out.push_back(run);
+                        }
+                    }
+                    return out;
+                };
+                const std::vector<ruler::Box> columns =
+                    merged(ruler::LineCharacters(name), true);
+                ASSERT_FALSE(columns.empty());
+                double least = 1e9, most = 0;
+                std::size_t characters = 0;
+                for (const ruler::Box& column : columns) {
+                    const std::vector<ruler::Box> rows = merged(RowsIn(name, column), false);
+                    characters += rows.size();
+                    double ink = 0;
+                    for (const ruler::Box& row : rows) {
+                        ink += row.Height();
+                    }
+                    const double height = ink / static_cast<double>(rows.size());
+                    least = std::min(least, height);
+                    most = std::max(most, height);
+                }
+                const bool five = QString::fromUtf8(n).toUcs4().size() == 5;
+                EXPECT_EQ(characters, static_cast<std::size_t>(QString::fromUtf8(n).toUcs4().size()) +
+                                          (completed ? 1 : 0));
+                if (five) {
+                    EXPECT_EQ(columns.size(), 2u) << "2 + 3 or 3 + 2";
+                }
+                const double ratio = std::pow(most / least, 2);
+                EXPECT_LE(ratio, 1.3);
+            }
         }
     }
 }
