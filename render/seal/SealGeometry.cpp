@@ -136,9 +136,10 @@ double MiddleSpanForAnchors(double a, double b, double anchorInset, double middl
     a = std::abs(a);
     b = std::abs(b);
     const double pi = std::numbers::pi;
-    // Along the right-hand quarter from the top (or bottom) point, t runs from where the
-    // normal points straight up (down) to where it points right; the angle of a point inset
-    // along the normal grows with it.
+    // Along the right-hand half from the top (or bottom) point, t runs from where the normal
+    // points straight up (down) through where it points right to where it points down (up);
+    // the angle of a point inset along the normal grows with it, so a span past 180 degrees
+    // reaches down the sides.
     const bool top = side == ArcSide::Top;
     const auto at = [&](double t, double inset) {
         const double nx = b * std::cos(t);
@@ -150,7 +151,7 @@ double MiddleSpanForAnchors(double a, double b, double anchorInset, double middl
     const auto angle = [&](QPointF p) { return std::atan2(std::abs(p.x()), top ? -p.y() : p.y()); };
     const double half = std::clamp(anchorSpan, 0.0, 359.0) / 2 * pi / 180;
     double lo = top ? 1.5 * pi : 0.5 * pi;
-    double hi = top ? 2 * pi : 0;
+    double hi = top ? 2.5 * pi : -0.5 * pi;
     for (int i = 0; i < 60; ++i) {
         const double mid = (lo + hi) / 2;
         (angle(at(mid, anchorInset)) < half ? lo : hi) = mid;

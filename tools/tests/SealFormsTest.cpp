@@ -588,6 +588,46 @@ TEST_F(SealFormsTest, PixelOvalsKeepTheirCharactersApartAllTheWayRound) {
     EXPECT_GT(std::min(gaps.front(), gaps.back()), 8) << "the ends a pixel apart at least";
 }
 
+// A long name on a flat pixel oval takes the span it is given, past the sides when that is
+// more than 180 degrees: equal paper between neighbours, the same distance from the ring all
+// the way, and no warning once the span gives the characters room.
+TEST_F(SealFormsTest, APixelOvalsSpanIsHonouredPastTheSides) {
+    const QStringList oval{"--shape", "ellipse",   "--seal-size", "90", "--seal-height",
+                           "62",      "--no-star", "--sub-text1", "",   "--sub-text2",
+                           "",        "--scale",   "8",           "-o", Path("oval.png")};
+    ASSERT_EQ(Start(oval + QStringList{"--main-text", " "}).status, 0);
+    const ruler::Mask frame = ruler::MaskOf(QImage(Path("oval.png")), 25.4);
+    const Frame f = MeasureFrame(frame);
+    double extentBefore = 0;
+    for (const int span : {260, 300}) {
+        SCOPED_TRACE(span);
+        const Outcome r = Start(oval + QStringList{"--main-text", QString(12, QChar(0x56FD)),
+                                                   "--main-text-span", QString::number(span)});
+        ASSERT_EQ(r.status, 0);
+        EXPECT_FALSE(r.err.contains("run into each other")) << r.err.toStdString();
+        const ruler::Mask ink =
+            ruler::Minus(ruler::MaskOf(QImage(Path("oval.png")), 25.4), frame);
+        const auto glyphs = ruler::ArcGlyphs(ink, f.outer.Centre(), 12, true, f.innerA, f.innerB);
+        ASSERT_EQ(glyphs.size(), 12u);
+        double least = 1e9, most = 0, nearest = 1e9, farthest = 0;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            if (i + 1 < glyphs.size()) {
+                least = std::min(least, glyphs[i].gapToNext);
+                most = std::max(most, glyphs[i].gapToNext);
+            }
+            nearest = std::min(nearest, glyphs[i].edgeGap);
+            farthest = std::max(farthest, glyphs[i].edgeGap);
+        }
+        // Whole canvas pixels: 8 image pixels each.
+        EXPECT_LE(most - least, 17) << "paper between neighbours alike";
+        EXPECT_LE(farthest - nearest, 17) << "the same distance from the ring";
+        const double extent = glyphs.back().angle - glyphs.front().angle;
+        EXPECT_GT(extent, extentBefore + 40) << "a wider span reaches further round";
+        extentBefore = extent;
+    }
+    EXPECT_GT(extentBefore, 180) << "past the sides";
+}
+
 struct RefusedCase {
     const char* what;
     QStringList args;
