@@ -297,6 +297,7 @@ std::optional<TextTooLong> FitNameToRing(const MillimetreDesign& d, const CStrin
                      std::nullopt};
     out.font = Fit(text, face, asked);
     std::vector<Polygon> inks = InksOf(text, FontOf(face, out.font.em, out.font.width));
+    const std::vector<bool> ownWidth = CharactersOfTheirOwnWidth(text.Bytes());
     double span = d.main.span;
     std::optional<TextTooLong> tooLong;
     if (!(span > 0)) {
@@ -313,6 +314,7 @@ std::optional<TextTooLong> FitNameToRing(const MillimetreDesign& d, const CStrin
         room.legibleWidth = kLegibleWidth;
         room.others = std::move(others);
         room.line = line;
+        room.ownWidth = ownWidth;
         const RingFit fit = FitRingName(room, inks);
         if (!fit.fits) {
             // The most of this name's characters the ring takes, each count in its own span.
@@ -336,8 +338,8 @@ std::optional<TextTooLong> FitNameToRing(const MillimetreDesign& d, const CStrin
             inks = InksOf(text, FontOf(face, out.font.em, out.font.width));
         }
     }
-    out.placement =
-        PlaceAlongEdge(frame.InnerA(), frame.InnerB(), d.main.gap * U, span, ArcSide::Top, inks);
+    out.placement = PlaceAlongEdge(frame.InnerA(), frame.InnerB(), d.main.gap * U, span,
+                                   ArcSide::Top, inks, ownWidth);
     return tooLong;
 }
 

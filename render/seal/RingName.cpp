@@ -1,5 +1,6 @@
 #include "RingName.h"
 
+#include "CString.h"
 #include "DC.h"
 
 #include <algorithm>
@@ -140,7 +141,8 @@ namespace {
 
 // A placement whose anchors stand anchorInset inside the edge, the cells spaced along it.
 CurvePlacement Spaced(double edgeA, double edgeB, double anchorInset, double spanDegrees,
-                      ArcSide side, const std::vector<Polygon>& inks, const Box& cell) {
+                      ArcSide side, const std::vector<Polygon>& inks, const Box& cell,
+                      const std::vector<bool>& ownWidth = {}) {
     CurvePlacement p;
     p.edgeA = edgeA;
     p.edgeB = edgeB;
@@ -151,7 +153,22 @@ CurvePlacement Spaced(double edgeA, double edgeB, double anchorInset, double spa
     // centre.
     const double middle = (cell.top + cell.bottom) / 2;
     p.middleInset = side == ArcSide::Top ? anchorInset + middle : anchorInset - middle;
-    if (std::abs(edgeA) != std::abs(edgeB)) {
+    const auto own = [&](std::size_t k) { return k < ownWidth.size() && ownWidth[k]; };
+    bool mixed = false;
+    for (std::size_t k = 0; k < inks.size(); ++k) {
+        mixed |= own(k);
+    }
+    if (mixed && inks.size() > 1) {
+        // Beside letters and brackets every character stands in its own ink, so that the
+        // paper between any two neighbours is alike (a shared cell would leave the Chinese
+        // characters' paper wider than a letter's by the cell's margin about each ink).
+        std::vector<Polygon> cells;
+        for (const Polygon& ink : inks) {
+            cells.push_back(ConvexHull(ink));
+        }
+        const CurveTrack track(edgeA, edgeB, p.middleInset, side);
+        p.offsets = EvenCellSpacing(track, p, cells).offsets;
+    } else if (std::abs(edgeA) != std::abs(edgeB)) {
         // The cell every character stands in: all of their inks laid over each other.
         Polygon all;
         for (const Polygon& ink : inks) {
@@ -187,8 +204,23 @@ CurvePlacement PlaceAtInset(double edgeA, double edgeB, double anchorInset, doub
     return Spaced(edgeA, edgeB, anchorInset, span, side, inks, cell);
 }
 
+std::vector<bool> CharactersOfTheirOwnWidth(std::string_view text) {
+    std::vector<bool> own;
+    for (const std::string& c : SplitCharacters(text)) {
+        const QList<uint> points =
+            CString(c.data(), static_cast<int>(c.size())).ToQString().toUcs4();
+        const QChar::Script script =
+            points.isEmpty() ? QChar::Script_Unknown : QChar::script(points.front());
+        own.push_back(script != QChar::Script_Han && script != QChar::Script_Hiragana &&
+                      script != QChar::Script_Katakana && script != QChar::Script_Hangul &&
+                      script != QChar::Script_Bopomofo);
+    }
+    return own;
+}
+
 CurvePlacement PlaceAlongEdge(double edgeA, double edgeB, double gap, double spanDegrees,
-                              ArcSide side, const std::vector<Polygon>& inks) {
+                              ArcSide side, const std::vector<Polygon>& inks,
+                              const std::vector<bool>& ownWidth) {
     const Box cell = BoxOf(inks);
     if (cell.Empty() || !(std::abs(edgeA) > 0) || !(std::abs(edgeB) > 0)) {
         CurvePlacement p;
@@ -202,7 +234,7 @@ CurvePlacement PlaceAlongEdge(double edgeA, double edgeB, double gap, double spa
     // gap; at the bottom their tops face the centre: the lowest ink bottom meets it.
     CurvePlacement p =
         Spaced(edgeA, edgeB, side == ArcSide::Top ? gap - cell.top : gap + cell.bottom, spanDegrees,
-               side, inks, cell);
+               side, inks, cell, ownWidth);
     const int n = static_cast<int>(inks.size());
     const double spacedAt = p.middleInset;
     // The corners of a wide character reach nearer a curved edge than its middle does: move
@@ -222,7 +254,7 @@ CurvePlacement PlaceAlongEdge(double edgeA, double edgeB, double gap, double spa
     }
     // Moved in or out by more than a hundredth of a millimetre: space the cells again there.
     if (std::abs(p.middleInset - spacedAt) > 1) {
-        p = Spaced(edgeA, edgeB, p.anchorInset, spanDegrees, side, inks, cell);
+        p = Spaced(edgeA, edgeB, p.anchorInset, spanDegrees, side, inks, cell, ownWidth);
     }
     return p;
 }
@@ -335,7 +367,8 @@ class RingTrial {
             inks.push_back(Scaled(o, sx, sy));
         }
         const CurvePlacement p =
-            PlaceAlongEdge(m_room.edgeA, m_room.edgeB, m_room.gap, span, ArcSide::Top, inks);
+            PlaceAlongEdge(m_room.edgeA, m_room.edgeB, m_room.gap, span, ArcSide::Top, inks,
+                           m_room.ownWidth);
         const CurveTrack track(p.edgeA, p.edgeB, p.middleInset, ArcSide::Top);
         const std::vector<Polygon> placed =
             Placed(inks, track.Poses(p, static_cast<int>(inks.size())));

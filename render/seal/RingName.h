@@ -4,8 +4,11 @@
 //
 // Every character stands in a cell of one size (the box all of the text's inks fill), the cells
 // at equal angles on a circle and with equal gaps between them on an oval, so the text is
-// symmetric about the vertical axis whatever its characters' shapes. Its nearest ink keeps the
-// gap asked from the frame's inner edge, the corners of a wide character included.
+// symmetric about the vertical axis whatever its characters' shapes. A name with Latin letters,
+// digits or brackets among its characters is set by each character's own ink instead, the
+// same paper between any two neighbours, its ink's ends alike seen from the centre. Its
+// nearest ink keeps the gap asked from the frame's inner edge, the corners of a wide character
+// included.
 //
 // A name that does not fit its customary span first takes more of the ring, as far as the
 // seal's other parts leave room; then its characters narrow, down to half their height; then
@@ -23,9 +26,18 @@
 #include <vector>
 
 // A placement along the frame's inner edge (edgeA x edgeB) for text whose characters' inks are
-// given; spanDegrees between the middles of the first and last cells.
+// given; spanDegrees between the middles of the first and last cells. Characters marked in
+// ownWidth (Latin letters, digits, brackets: see CharactersOfTheirOwnWidth) stand in cells of
+// their own ink's width, with the paper between neighbours the Chinese characters have, and
+// the line's ink stands in the middle of the span; with none marked (or ownWidth empty) every
+// character stands in the one cell all the inks fill, as engravers set Chinese names.
 CurvePlacement PlaceAlongEdge(double edgeA, double edgeB, double gap, double spanDegrees,
-                              ArcSide side, const std::vector<Polygon>& inks);
+                              ArcSide side, const std::vector<Polygon>& inks,
+                              const std::vector<bool>& ownWidth = {});
+
+// Which characters of a text are set by their own width along a ring: all but the
+// ideographs (and kana and hangul), which share one cell.
+std::vector<bool> CharactersOfTheirOwnWidth(std::string_view gb18030);
 
 // The same for text whose anchors stand anchorInset inside the edge, as a design in pixels
 // places them, the first and last anchors anchorSpan degrees apart as seen from the centre.
@@ -60,6 +72,7 @@ struct RingRoom {
     double legibleWidth = 0;     // no character narrower than this
     std::vector<Polygon> others; // the seal's other parts, placed
     std::optional<LineUnderStar> line;
+    std::vector<bool> ownWidth; // per character: set by its own width (PlaceAlongEdge)
 };
 
 struct RingFit {

@@ -539,7 +539,7 @@ std::vector<QPointF> ConvexHull(std::vector<QPointF> p) {
 namespace {
 
 EvenSpacing WorkOutEvenSpacing(const CurveTrack& track, const CurvePlacement& placement,
-                               const Polygon& cell, int count);
+                               const std::vector<Polygon>& cells, double shift);
 
 } // namespace
 
@@ -569,7 +569,11 @@ EvenSpacing EvenCellSpacing(const CurveTrack& track, const CurvePlacement& place
             return e.answer;
         }
     }
-    EvenSpacing answer = WorkOutEvenSpacing(track, placement, cell, count);
+    EvenSpacing answer =
+        count < 2 ? EvenSpacing{}
+                  : WorkOutEvenSpacing(track, placement,
+                                       std::vector<Polygon>(static_cast<std::size_t>(count), cell),
+                                       0);
     if (recent.size() >= 32) {
         recent.erase(recent.begin());
     }
@@ -577,26 +581,82 @@ EvenSpacing EvenCellSpacing(const CurveTrack& track, const CurvePlacement& place
     return answer;
 }
 
+EvenSpacing EvenCellSpacing(const CurveTrack& track, const CurvePlacement& placement,
+                            const std::vector<Polygon>& cells) {
+    if (cells.size() < 2) {
+        return {};
+    }
+    // Along the curve the ink reaches from the first anchor by its cell's left and past the
+    // last by its cell's right: the anchors move by half the difference, so that the line's
+    // ink, not its anchors, stands about the middle. Seen from the centre the ends of a turned
+    // cell reach by other amounts than along the curve: a few rounds move the line until its
+    // ink's first and last angles are alike.
+    double left = 0, right = 0;
+    for (const QPointF& p : cells.front()) {
+        left = std::min(left, p.x());
+    }
+    for (const QPointF& p : cells.back()) {
+        right = std::max(right, p.x());
+    }
+    double shift = -(left + right) / 2;
+    const GlyphPose middle = track.At(0, placement.anchorInset);
+    const double radius = std::hypot(middle.anchor.x(), middle.anchor.y());
+    const bool top = middle.anchor.y() < 0;
+    const auto angle = [&](QPointF p) { return std::atan2(p.x(), top ? -p.y() : p.y()); };
+    EvenSpacing spacing;
+    double lastShift = 0, lastOff = 0;
+    for (int round = 0; round < 6; ++round) {
+        spacing = WorkOutEvenSpacing(track, placement, cells, shift);
+        if (spacing.offsets.empty() || !(radius > 0)) {
+            break;
+        }
+        double first = 1e9, last = -1e9;
+        for (const QPointF& p :
+             PlacePolygon(cells.front(), track.At(spacing.offsets.front(), placement.anchorInset))) {
+            first = std::min(first, angle(p));
+        }
+        for (const QPointF& p :
+             PlacePolygon(cells.back(), track.At(spacing.offsets.back(), placement.anchorInset))) {
+            last = std::max(last, angle(p));
+        }
+        const double off = (first + last) / 2 * radius;
+        if (std::abs(off) < 1) { // a hundredth of a millimetre
+            break;
+        }
+        // A step along the curve moves the ends by about as much seen from the centre; then by
+        // the secant of the last two rounds.
+        const double slope = round == 0 || shift == lastShift ? 1 : (off - lastOff) / (shift - lastShift);
+        lastShift = shift;
+        lastOff = off;
+        shift -= off / (std::abs(slope) > 0.1 ? slope : 1);
+    }
+    return spacing;
+}
+
 namespace {
 
 EvenSpacing WorkOutEvenSpacing(const CurveTrack& track, const CurvePlacement& placement,
-                               const Polygon& cell, int count) {
-    if (count < 2 || cell.size() < 3) {
+                               const std::vector<Polygon>& cells, double shift) {
+    const int count = static_cast<int>(cells.size());
+    if (count < 2 || std::any_of(cells.begin(), cells.end(),
+                                 [](const Polygon& cell) { return cell.size() < 3; })) {
         return {};
     }
-    const double first = -track.HalfSpan(placement.spanDegrees);
-    const double last = -first;
+    const double first = -track.HalfSpan(placement.spanDegrees) + shift;
+    const double last = track.HalfSpan(placement.spanDegrees) + shift;
     double widest = 0;
-    for (const QPointF& p : cell) {
-        widest = std::max({widest, std::abs(p.x()), std::abs(p.y())});
+    for (const Polygon& cell : cells) {
+        for (const QPointF& p : cell) {
+            widest = std::max({widest, std::abs(p.x()), std::abs(p.y())});
+        }
     }
     widest *= 2;
     const double tolerance = widest * 1e-5;
     // From the first cell, each next one where it stands `gap` from the last one; the offsets
     // for that gap.
     std::vector<double> offsets(static_cast<std::size_t>(count));
-    const auto placed = [&](double offset) {
-        return PlacePolygon(cell, track.At(offset, placement.anchorInset));
+    const auto placed = [&](std::size_t k, double offset) {
+        return PlacePolygon(cells[k], track.At(offset, placement.anchorInset));
     };
     // The last few marches by their gap: the search below asks for its first end twice and
     // for its answer again.
@@ -610,13 +670,13 @@ EvenSpacing WorkOutEvenSpacing(const CurveTrack& track, const CurvePlacement& pl
         }
         offsets[0] = first;
         std::vector<QPointF> from; // the last cell placed, walked once for every step tried
-        Walkable(placed(first), false, &from);
+        Walkable(placed(0, first), false, &from);
         for (std::size_t k = 0; k + 1 < offsets.size(); ++k) {
             // The gap grows with the step, from overlapping to well apart.
-            const auto gapAt = [&](double offset) { return WalkedGap(from, placed(offset)); };
+            const auto gapAt = [&](double offset) { return WalkedGap(from, placed(k + 1, offset)); };
             offsets[k + 1] = SolveIncreasing(
                 gapAt, offsets[k], offsets[k] + 2 * widest + std::max(gap, 0.0), gap, tolerance);
-            Walkable(placed(offsets[k + 1]), false, &from);
+            Walkable(placed(k + 1, offsets[k + 1]), false, &from);
         }
         if (marched.size() >= 4) {
             marched.erase(marched.begin());

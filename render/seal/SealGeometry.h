@@ -106,6 +106,11 @@ struct EvenSpacing {
 };
 EvenSpacing EvenCellSpacing(const CurveTrack& track, const CurvePlacement& placement,
                             const Polygon& cell, int count);
+// The same for cells of their own sizes, one per character (a Latin letter or a bracket
+// narrower than a Chinese character): equal paper between neighbours, and the ink of the whole
+// line, from the first cell's left to the last one's right, in the middle of the span.
+EvenSpacing EvenCellSpacing(const CurveTrack& track, const CurvePlacement& placement,
+                            const std::vector<Polygon>& cells);
 
 // The paper between two convex polygons: the shortest distance between them apart, or less
 // than zero by how deep they overlap (along the axis that separates them least).

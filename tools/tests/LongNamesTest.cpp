@@ -186,6 +186,100 @@ TEST_F(LongNamesTest, EveryFormTakesRealNamesWithPaperBetweenEveryPart) {
     }
 }
 
+// Registered names with Latin letters, digits and brackets: each character in a cell of its
+// own width, the same paper between every pair of neighbours (TCL no longer spaced as three
+// Chinese characters, no hole beside a bracket), the name's ink about the axis. (All-Chinese
+// names keep their equal cells, and their layouts.)
+TEST_F(LongNamesTest, LettersDigitsAndBracketsAreSetByTheirOwnWidths) {
+    const char* const names[] = {"TCL科技集团股份有限公司", "3M中国有限公司",
+                                 "ABB（中国）有限公司", "致同会计师事务所（特殊普通合伙）",
+                                 "中国平安保险（集团）股份有限公司"};
+    const bool report = qEnvironmentVariableIsSet("SEAL_MEASURE_REPORT");
+    for (const Form& form : kForms) {
+        if (QString::fromUtf8(form.name) == QString::fromUtf8("发票专用章")) {
+            continue; // measured by angle from the centre: round rings only
+        }
+        const QStringList base{"--form", form.name};
+        const ruler::Mask frameOnly =
+            Draw(base + QStringList{"--main-text", " ", "--no-star", "--sub-text1", ""} +
+                     Blanked(form.others),
+                 "frame.png");
+        const QPointF centre = ruler::Bounds(frameOnly).Centre();
+        const double innerB = centre.y() - ruler::FirstRunEnd(frameOnly, centre, false);
+        for (const char* name : names) {
+            const QString text = QString::fromUtf8(name);
+            const int n = static_cast<int>(text.size());
+            if (n > form.most) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(form.name) + ", " + name);
+            const ruler::Mask ink = ruler::Minus(
+                Draw(base + form.others + QStringList{"--main-text", text}, "seal.png"), frameOnly);
+            const ruler::Mask letters =
+                ruler::Minus(ink, Rest(base + form.others, ink, frameOnly), 1);
+            // Around the ring by angle: where the name has ink at all, runs of angles; runs a
+            // tenth of a millimetre apart or less are one character (股's two halves), so that
+            // the count shows no two characters run together. (A bracket's ends curl towards
+            // its neighbours: seen from the centre it stands nearer them than its paper.)
+            const double radius = innerB - form.gap - 2.0; // about the characters' middles
+            const int steps = 7200;
+            std::vector<bool> inked(steps, false);
+            for (int y = 0; y < letters.height; ++y) {
+                for (int x = 0; x < letters.width; ++x) {
+                    if (letters.At(x, y)) {
+                        const double dx = (x + 0.5) / letters.pixelsPerMm - centre.x();
+                        const double dy = (y + 0.5) / letters.pixelsPerMm - centre.y();
+                        const double angle = std::atan2(dx, -dy); // from straight up, clockwise
+                        inked[static_cast<std::size_t>(
+                            std::clamp(static_cast<int>((angle / std::numbers::pi + 1) / 2 * steps),
+                                       0, steps - 1))] = true;
+                    }
+                }
+            }
+            const double mmPerStep = 2 * std::numbers::pi * radius / steps;
+            std::vector<std::pair<double, double>> runs; // in mm along the ring, from the top
+            for (int i = 0; i < steps; ++i) {
+                if (!inked[static_cast<std::size_t>(i)]) {
+                    continue;
+                }
+                const double at = (i - steps / 2) * mmPerStep;
+                if (!runs.empty() && at - runs.back().second < 0.1) {
+                    runs.back().second = at + mmPerStep;
+                } else {
+                    runs.emplace_back(at, at + mmPerStep);
+                }
+            }
+            ASSERT_EQ(static_cast<int>(runs.size()), n) << "every character apart";
+            // The paper beside a letter, a digit or a bracket, against the median between two
+            // Chinese characters.
+            std::vector<double> chinese, other;
+            const QList<uint> characters = text.toUcs4();
+            for (std::size_t k = 0; k + 1 < runs.size(); ++k) {
+                const double gap = runs[k + 1].first - runs[k].second;
+                const bool han = QChar::script(characters[static_cast<qsizetype>(k)]) ==
+                                     QChar::Script_Han &&
+                                 QChar::script(characters[static_cast<qsizetype>(k + 1)]) ==
+                                     QChar::Script_Han;
+                (han ? chinese : other).push_back(gap);
+            }
+            ASSERT_FALSE(chinese.empty());
+            std::sort(chinese.begin(), chinese.end());
+            const double median = chinese[chinese.size() / 2];
+            double furthest = 0;
+            for (const double g : other) {
+                furthest = std::max(furthest, std::abs(g - median));
+            }
+            const double offAxis = std::abs(runs.front().first + runs.back().second) / 2;
+            EXPECT_LE(furthest, 0.5) << "paper beside letters and brackets as between Chinese";
+            EXPECT_LE(offAxis, 0.1) << "the ink about the axis";
+            if (report) {
+                std::printf("| %s | %s | %.2f | %.2f | %.2f |\n", form.name, name, median,
+                            furthest, offAxis);
+            }
+        }
+    }
+}
+
 // Past what can be cut legibly: a message that says how many characters the form takes, and
 // nothing written. The number said is the number enforced, for this name: that many of its
 // characters draw, one more is refused. A square form's grid keeps every character at least
