@@ -119,7 +119,9 @@ Seals in millimetres, to a form (drawn at their true size, 600 dpi unless
                           ring, then narrows, then lowers: one longer than a
                           form can cut is refused, saying how many of its
                           characters the form takes (公章 40-42, 公章40 38-40,
-                          the 38 mm forms 36-37, the invoice seal 33-36)
+                          the 38 mm forms 36-37, the invoice seal 33-36; the
+                          square forms as many as stand 2.5 mm high: 37 on
+                          22 mm, 51 on 25 mm)
   --unit mm               every length below in millimetres, as measured on the
                           ink (a form implies it); then:
   --width W, --height H   the frame's outer width and height
