@@ -17,8 +17,7 @@ std::optional<NameNote> NameNoteOf(const RenderJob& job) {
     const QString to = CString(cut).ToQString();
     NameNote note;
     note.english = "main-text \"" + from.toStdString() + "\" is cut as \"" + to.toStdString() +
-                   "\", as engravers cut a compound surname with a one-character given name "
-                   "(--complete-name none cuts it as typed)";
+                   "\", as engravers cut a compound surname with a one-character given name";
     note.chinese = QStringLiteral("印章正文“%1”按刻章惯例刻作“%2”").arg(from, to);
     return note;
 }

@@ -459,7 +459,8 @@ void SealService::AnswerSeal(const ParsedRequest& parsed, const HttpRequest& req
     // characters percent-encoded as UTF-8, the rest as it reads).
     if (const std::optional<NameNote> note = NameNoteOf(seal.job)) {
         response.SetHeader("Seal-Notes",
-                           QUrl::toPercentEncoding(QString::fromStdString(note->english),
+                           QUrl::toPercentEncoding(QString::fromStdString(note->english) +
+                                                       " (\"complete-name\": false cuts it as typed)",
                                                    " \"(),;:")
                                .toStdString());
         response.SetHeader("Seal-Notes-Zh",

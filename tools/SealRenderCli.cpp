@@ -706,7 +706,7 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
                 notes.insert(std::move(note));
             }
             if (const std::optional<NameNote> note = NameNoteOf(e.job)) {
-                notes.insert("note: " + note->english);
+                notes.insert("note: " + note->english + " (--complete-name none cuts it as typed)");
             }
         }
         if (!e.failure) {
@@ -989,7 +989,8 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
         err << "sealrender: " << note << '\n';
     }
     if (const std::optional<NameNote> note = NameNoteOf(job)) {
-        err << "sealrender: note: " << note->english << '\n';
+        err << "sealrender: note: " << note->english
+            << " (--complete-name none cuts it as typed)\n";
     }
     // Checked and drawn in the time a seal may take.
     const RenderDeadline deadline(cl.timeLimit);
