@@ -1,5 +1,7 @@
 #include "HttpServer.h"
 
+#include "RawHead.h"
+
 #include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -140,9 +142,75 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
         m_parser->header_limit(static_cast<std::uint32_t>(m_server.limits.maxHeadBytes));
         m_parser->body_limit(m_server.limits.maxBodyBytes);
         Arm(seconds);
+        ScreenHead();
+    }
+
+    // The head's bytes are read here until what the parser cannot be trusted with has been
+    // seen to (RawHead.h): then the parser takes them. It takes them as soon as they hold the
+    // whole head, or more than a head may be, or what it refuses already, so that it answers
+    // a broken head as early as it would alone.
+    void ScreenHead() {
+        const HeadScan scan =
+            PrepareHead({static_cast<char*>(m_buffer.data().data()), m_buffer.size()});
+        m_buffer.consume(scan.emptyLines);
+        if (scan.folded) {
+            RefuseUnread(400, "a field is folded onto a second line");
+            return;
+        }
+        if (scan.whole || m_buffer.size() > m_server.limits.maxHeadBytes || ParserRefuses()) {
+            ParseHead();
+            return;
+        }
+        m_socket.async_read_some(
+            m_buffer.prepare(beast::read_size(m_buffer, 65536)),
+            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                self->m_buffer.commit(n);
+                if (ec) {
+                    self->ParseHead(); // which meets the same end and answers it as before
+                    return;
+                }
+                self->ScreenHead();
+            });
+    }
+
+    // Whether the head so far, whole or not, is already one the parser refuses.
+    bool ParserRefuses() const {
+        if (m_buffer.size() == 0) {
+            return false;
+        }
+        http::request_parser<http::empty_body> probe;
+        probe.header_limit(static_cast<std::uint32_t>(m_server.limits.maxHeadBytes));
+        beast::error_code ec;
+        probe.put(m_buffer.data(), ec);
+        return ec && ec != http::error::need_more;
+    }
+
+    void ParseHead() {
         http::async_read_header(
             m_socket, m_buffer, *m_parser,
             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHead(ec); });
+    }
+
+    // The bookkeeping of a request whose head has come, answered or not.
+    void Begin() {
+        m_request = HttpRequest{};
+        m_response = HttpResponse{};
+        m_unread = false;
+        m_started = Clock::now();
+        m_server.Flying(+1);
+        m_flying = true;
+        m_request.remoteAddress = m_address;
+    }
+
+    // An answer to a request not read to its end; the connection closes after it.
+    void RefuseUnread(int status, const std::string& message) {
+        if (!m_flying) {
+            Begin();
+        }
+        m_response = m_server.handlers.error(status, message);
+        m_response.close = true;
+        m_unread = true;
+        Send();
     }
 
     void OnHead(beast::error_code ec) {
@@ -152,27 +220,18 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
             Close(); // gone, quiet too long, or never sent a byte of a head
             return;
         }
-        m_request = HttpRequest{};
-        m_response = HttpResponse{};
-        m_unread = false;
-        m_started = Clock::now();
-        m_server.Flying(+1);
-        m_flying = true;
-        m_request.remoteAddress = m_address;
+        Begin();
         if (ec) {
             // A head that cannot be read as HTTP/1.1 says, one too large, or one whose length
             // is over the limit.
             const bool large = ec == http::error::header_limit;
             const bool long_ = ec == http::error::body_limit;
-            m_response = m_server.handlers.error(large   ? 431
-                                                 : long_ ? 413
-                                                         : 400,
-                                                 large   ? "the request's head is too large"
-                                                 : long_ ? "the request is too large"
-                                                         : "the request cannot be read");
-            m_response.close = true;
-            m_unread = true;
-            Send();
+            RefuseUnread(large   ? 431
+                         : long_ ? 413
+                                 : 400,
+                         large   ? "the request's head is too large"
+                         : long_ ? "the request is too large"
+                                 : "the request cannot be read");
             return;
         }
         const auto& head = m_parser->get();
@@ -216,26 +275,72 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
 
     void ReadBody() {
         Arm(m_server.limits.headSeconds); // a body sent as slowly as a head is cut as soon
-        http::async_read(
-            m_socket, m_buffer, *m_parser,
-            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnBody(ec); });
+        PumpBody();
+    }
+
+    // The body is read here and given to the parser as it comes, as the parser's own read
+    // would, so that a chunked body whose framing ends a line with a bare line feed is refused
+    // at once rather than waited on until the connection's time runs out.
+    void PumpBody() {
+        beast::error_code ec;
+        while (m_buffer.size() > 0 && !m_parser->is_done()) {
+            const std::size_t used = m_parser->put(m_buffer.data(), ec);
+            m_buffer.consume(used);
+            if (ec == http::error::need_more) {
+                ec = {};
+                break;
+            }
+            if (ec) {
+                OnBody(ec);
+                return;
+            }
+            if (used == 0) {
+                break;
+            }
+        }
+        if (m_parser->is_done()) {
+            OnBody({});
+            return;
+        }
+        if (m_parser->chunked() &&
+            HasBareLineFeed({static_cast<const char*>(m_buffer.data().data()), m_buffer.size()})) {
+            OnBody(http::error::bad_chunk);
+            return;
+        }
+        m_socket.async_read_some(m_buffer.prepare(beast::read_size(m_buffer, 65536)),
+                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                     self->m_buffer.commit(n);
+                                     if (ec == asio::error::eof) {
+                                         self->m_parser->put_eof(ec);
+                                         self->OnBody(ec ? ec : http::error::partial_message);
+                                         return;
+                                     }
+                                     if (ec) {
+                                         self->OnBody(ec);
+                                         return;
+                                     }
+                                     self->PumpBody();
+                                 });
     }
 
     void OnBody(beast::error_code ec) {
         if (ec) {
-            if (!m_socket.is_open() || ec == http::error::end_of_stream ||
-                ec == http::error::partial_message || ec == asio::error::eof ||
-                ec == asio::error::connection_reset) {
+            if (!m_socket.is_open() || ec == asio::error::connection_reset) {
                 Close();
                 return;
             }
-            m_response = m_server.handlers.error(ec == http::error::body_limit ? 413 : 400,
-                                                 ec == http::error::body_limit
-                                                     ? "the request is too large"
-                                                     : "the request cannot be read");
-            m_response.close = true;
-            m_unread = true;
-            Send();
+            if (ec == http::error::partial_message) {
+                // The client has stopped sending before its body was whole: it can still read
+                // why, and nothing more is coming to be drained.
+                m_response =
+                    m_server.handlers.error(400, "the request's body ends before it is whole");
+                m_response.close = true;
+                Send();
+                return;
+            }
+            RefuseUnread(ec == http::error::body_limit ? 413 : 400,
+                         ec == http::error::body_limit ? "the request is too large"
+                                                       : "the request cannot be read");
             return;
         }
         m_deadline.cancel();

@@ -11,11 +11,11 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
-#include <QUrl>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
@@ -208,19 +208,21 @@ TEST_F(ServerApiTest, GetTakesTheDesignAsQueryParametersAndIsCacheable) {
 // checked or not; a name cut as typed says nothing.
 TEST_F(ServerApiTest, ANameCutOtherThanTypedIsSaidInTheHeaders) {
     auto client = Client();
-    const auto completed = client.Get(
-        "/api/v1/seal", httplib::Params{{"form", "法定代表人名章方20"}, {"main-text", "欧阳修"}}, {});
+    const auto completed =
+        client.Get("/api/v1/seal",
+                   httplib::Params{{"form", "法定代表人名章方20"}, {"main-text", "欧阳修"}}, {});
     ASSERT_TRUE(completed);
     ASSERT_EQ(completed->status, 200) << completed->body;
     const QString english = QUrl::fromPercentEncoding(
         QByteArray::fromStdString(completed->get_header_value("Seal-Notes")));
-    EXPECT_TRUE(english.contains(QString::fromUtf8("is cut as \"欧阳修印\""))) << english.toStdString();
+    EXPECT_TRUE(english.contains(QString::fromUtf8("is cut as \"欧阳修印\"")))
+        << english.toStdString();
     EXPECT_EQ(QUrl::fromPercentEncoding(
                   QByteArray::fromStdString(completed->get_header_value("Seal-Notes-Zh"))),
               QString::fromUtf8("印章正文“欧阳修”按刻章惯例刻作“欧阳修印”"));
     for (const httplib::Params& asTyped :
-         {httplib::Params{{"form", "法定代表人名章方20"}, {"main-text", "欧阳修"},
-                          {"complete-name", "0"}},
+         {httplib::Params{
+              {"form", "法定代表人名章方20"}, {"main-text", "欧阳修"}, {"complete-name", "0"}},
           httplib::Params{{"form", "法定代表人名章方20"}, {"main-text", "王小明"}}}) {
         const auto typed = client.Get("/api/v1/seal", asTyped, {});
         ASSERT_TRUE(typed);
@@ -894,6 +896,14 @@ TEST_F(ServerApiTest, AmbiguousFramingIsRefusedAndTheConnectionClosed) {
         {"two Host fields", "GET /healthz HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n", "400"},
         {"CONNECT", "CONNECT x:443 HTTP/1.1\r\nHost: x:443\r\n\r\n", "400"},
         {"OPTIONS *", "OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n", "400"},
+        {"a folded field", "GET /healthz HTTP/1.1\r\nHost: x\r\nX-A: a\r\n b\r\n\r\n", "400"},
+        {"a folded Transfer-Encoding",
+         post + "Transfer-Encoding:\r\n chunked\r\n\r\n11\r\n" + body + "\r\n0\r\n\r\n", "400"},
+        {"white space before the first field", "GET /healthz HTTP/1.1\r\n Host: x\r\n\r\n", "400"},
+        {"a chunk's lines ended by LF alone",
+         post + "Transfer-Encoding: chunked\r\n\r\n11\n" + body + "\n0\n\n", "400"},
+        {"a chunk's data not ended by its line end",
+         post + "Transfer-Encoding: chunked\r\n\r\n11\r\n" + body + "\n0\r\n\r\n", "400"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -907,6 +917,24 @@ TEST_F(ServerApiTest, AmbiguousFramingIsRefusedAndTheConnectionClosed) {
         0u);
     const std::string good = post + "Content-Length: 17\r\nConnection: close\r\n\r\n" + body;
     EXPECT_EQ(RawExchange(s_server->Port(), good).rfind("HTTP/1.1 200", 0), 0u);
+    // A later minor version is read as 1.1; an empty line before the request line is skipped.
+    for (const char* request :
+         {"GET /healthz HTTP/1.2\r\nHost: x\r\nConnection: close\r\n\r\n",
+          "\r\nGET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"}) {
+        EXPECT_EQ(RawExchange(s_server->Port(), request).rfind("HTTP/1.1 200", 0), 0u) << request;
+    }
+    // A body that stops before its end, its sender done: the client is told, not dropped.
+    for (const std::string& cut :
+         {post + "Transfer-Encoding: chunked\r\n\r\n11\r\n" + body + "\r\n",
+          post + "Content-Length: 17\r\n\r\n" + body.substr(0, 9)}) {
+        const int fd = ConnectTo(s_server->Port());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, cut.data(), cut.size()), static_cast<ssize_t>(cut.size()));
+        ::shutdown(fd, SHUT_WR);
+        const std::string answer = ReadUntilClosed(fd, 30);
+        ::close(fd);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << cut;
+    }
     // The absolute form a proxy sends is taken as its path and query.
     for (const char* target : {"http://x/healthz", "HTTP://x:8080/healthz?a=1"}) {
         EXPECT_EQ(RawExchange(s_server->Port(), std::string("GET ") + target +

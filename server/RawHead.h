@@ -1,0 +1,32 @@
+#pragma once
+// What the bytes of a request's head need before the HTTP parser reads them, as far as they
+// have come. The parser is strict where a server may be lenient, and lenient where a server
+// behind nothing must not be:
+//   - empty lines before the request line are dropped (a client may send one after a body);
+//   - a request line that ends in HTTP/1.x, x a digit from 2 to 9, is read as HTTP/1.1 (a
+//     higher minor version speaks at least 1.1);
+//   - a field continued on the next line (obsolete line folding), or a line that begins with
+//     white space right after the request line, is refused: the parser would join it to the
+//     field above, where a proxy in front that does not would read it as a field of its own,
+//     or the rest as another request.
+// Nothing past the head's closing empty line is looked at: it is the body, or another request.
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+struct HeadScan {
+    std::size_t emptyLines = 0; // bytes of empty lines before the request line, to drop
+    bool folded = false;        // a line of the head begins with a space or a tab
+    bool whole = false;         // the head's closing empty line has come
+};
+
+// Scans the bytes that have come (from the first byte of this head on) and rewrites an
+// HTTP/1.x version as HTTP/1.1 in place once its line is whole. Calling it again as more
+// bytes come gives the same answers for the bytes it has seen.
+HeadScan PrepareHead(std::span<char> bytes);
+
+// Whether bytes the parser left unread inside a chunked body, which are always its framing (a
+// chunk's size line, the line end after its data, a trailer), hold a line feed with no
+// carriage return before it: the parser would wait for ever for the end of that line.
+bool HasBareLineFeed(std::string_view framing);
