@@ -85,6 +85,10 @@ const page = {
   timer: 0,
   sequence: 0,
   previewSaid: false, // whether the status line holds what the preview said
+  // The paper of the last image drawn, so the next is asked at the pixels the frame shows:
+  // a millimetre design's page in millimetres, a pixel design's canvas in canvas pixels.
+  paper: {mm: {width: 44, height: 44}, canvas: {width: 198, height: 198}},
+  room: null,        // the frame's inside, in the screen's pixels, when the preview was asked
 };
 
 const $ = id => document.getElementById(id);
@@ -284,6 +288,29 @@ function pixelRatio() {
   return Math.min(Math.max(window.devicePixelRatio || 1, 1), 4);
 }
 
+// The frame's inside in the screen's pixels, less one for the rounding of a page to pixels.
+function previewRoom(ratio) {
+  const frame = $('preview').parentElement;
+  return {
+    width: Math.max(1, Math.floor(frame.clientWidth * ratio) - 1),
+    height: Math.max(1, Math.floor(frame.clientHeight * ratio) - 1),
+  };
+}
+
+// The resolution to ask for: twice the canvas (10 pixels a millimetre) at the screen's own
+// density, or less where the frame is smaller, so that the image is shown one pixel to each
+// of the screen's, never scaled by the browser.
+function previewResolution(design, ratio, room) {
+  if (inMillimetres(design)) {
+    const {width, height} = page.paper.mm;
+    const fits = Math.min(room.width * 25.4 / width, room.height * 25.4 / height);
+    return {dpi: Math.max(10, Math.floor(Math.min(254 * ratio, fits)))};
+  }
+  const {width, height} = page.paper.canvas;
+  const fits = Math.floor(Math.min(room.width / width, room.height / height));
+  return {scale: Math.max(1, Math.min(16, Math.round(2 * ratio), fits))};
+}
+
 // Seconds a busy server asks to wait, within 1 to 10.
 function retryAfter(response) {
   const seconds = Number(response.headers.get('Retry-After'));
@@ -327,11 +354,11 @@ async function refreshPreview() {
   const controller = new AbortController();
   page.inFlight = controller;
   const design = currentDesign();
-  const request = {...design, format: 'png', check: true};
-  // Twice the canvas (10 pixels a millimetre) in CSS pixels, at the screen's own density.
   const ratio = pixelRatio();
-  if (inMillimetres(design)) request.dpi = Math.round(254 * ratio);
-  else request.scale = Math.min(16, Math.round(2 * ratio));
+  const room = previewRoom(ratio);
+  page.room = room;
+  const resolution = previewResolution(design, ratio, room);
+  const request = {...design, format: 'png', check: true, ...resolution};
   let response;
   try {
     response = await requestImage(request, controller.signal);
@@ -363,10 +390,25 @@ async function refreshPreview() {
   if (page.previewUrl) URL.revokeObjectURL(page.previewUrl);
   page.previewUrl = URL.createObjectURL(blob);
   const preview = $('preview');
-  // Shown at its CSS size: one image pixel to each of the screen's.
+  // Shown at its CSS size: one image pixel to each of the screen's. Its paper is kept for the
+  // next request; one that came out larger than the frame (its paper not the one guessed) is
+  // asked again at the resolution that fits.
   preview.onload = () => {
     preview.style.width = `${preview.naturalWidth / ratio}px`;
     preview.style.height = 'auto'; // in proportion, however the frame narrows it
+    const paper = {width: preview.naturalWidth, height: preview.naturalHeight};
+    if (resolution.dpi) {
+      page.paper.mm = {width: paper.width * 25.4 / resolution.dpi, height: paper.height * 25.4 / resolution.dpi};
+    } else {
+      page.paper.canvas = {width: paper.width / resolution.scale, height: paper.height / resolution.scale};
+    }
+    // Asked again only when it does not fit, or when it could be more than a step larger:
+    // a page's pixels round, and a dpi one higher may overflow by the pixel it gains.
+    const better = previewResolution(design, ratio, room);
+    const fits = paper.width <= room.width && paper.height <= room.height;
+    const ample = better.dpi ? better.dpi > resolution.dpi * 1.02 : better.scale > resolution.scale;
+    const other = better.dpi !== resolution.dpi || better.scale !== resolution.scale;
+    if (sequence === page.sequence && other && (!fits || ample)) refreshPreview();
   };
   preview.src = page.previewUrl;
   const text = design['main-text'] || '';
@@ -570,6 +612,16 @@ async function load() {
   });
   refreshPreview();
 }
+
+// A frame that grows or shrinks (the window resized, a phone turned) is drawn for again.
+let resizeTimer = 0;
+window.addEventListener('resize', () => {
+  clearTimeout(resizeTimer);
+  resizeTimer = setTimeout(() => {
+    const room = previewRoom(pixelRatio());
+    if (page.room && (room.width !== page.room.width || room.height !== page.room.height)) refreshPreview();
+  }, 200);
+});
 
 document.addEventListener('DOMContentLoaded', () => {
   load().catch(error => say('页面无法启动：' + error.message, true));

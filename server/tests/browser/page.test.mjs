@@ -320,6 +320,33 @@ try {
   await densePage.screenshot({path: path.join(outputDir, 'page-dpr2.png')});
   await dense.close();
 
+  // Every screen, every paper: the preview fits its frame and is shown one image pixel to each
+  // of the screen's, never scaled by the browser (a 42 mm seal's page is wider than the frame
+  // at the density asked first; a density of 1.25 takes no whole scale of the canvas).
+  for (const [width, height, ratio] of [[1366, 768, 1], [1366, 768, 2], [1366, 768, 1.25], [390, 844, 3]]) {
+    const screen = await browser.newContext({viewport: {width, height}, deviceScaleFactor: ratio});
+    const screenPage = await screen.newPage();
+    await screenPage.goto(url);
+    for (const form of ['', '公章', '法定代表人名章方20']) {
+      const before = Number(await screenPage.$eval('#preview', img => img.dataset.sequence || 0));
+      if (form) await screenPage.selectOption('#f-form', form);
+      const where = `${width}×${height} at ${ratio}, ${form || 'no form'}`;
+      const sharp = await screenPage.waitForFunction(([r, f, b]) => {
+        const preview = document.getElementById('preview');
+        if (!preview.complete || preview.naturalWidth === 0) return false;
+        if (f && Number(preview.dataset.sequence) <= b) return false; // still the last design's
+        const shown = preview.getBoundingClientRect();
+        const frame = preview.parentElement;
+        return Math.abs(preview.naturalWidth - shown.width * r) < 0.51 &&
+               shown.width <= frame.clientWidth && shown.height <= frame.clientHeight &&
+               preview.dataset.sequence !== undefined;
+      }, [ratio, form, before], {timeout: 30000}).then(() => true, () => false);
+      const seen = await screenPage.$eval('#preview', img => [img.naturalWidth, img.getBoundingClientRect().width, img.parentElement.clientWidth]);
+      assert.ok(sharp, `${where}: a preview of ${seen[0]} pixels shown ${seen[1]} CSS pixels wide in a frame of ${seen[2]}`);
+    }
+    await screen.close();
+  }
+
   assert.deepEqual(pageErrors, [], 'the page reports no errors');
   console.log('page test passed; screenshots and downloads in ' + outputDir);
 } catch (error) {
