@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <ctime>
 #include <deque>
+#include <fstream>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,6 +36,13 @@ std::string HttpDate() {
     return text;
 }
 
+// The most the system lets a listening socket hold (Linux caps every backlog at it).
+int SystemBacklogCap() {
+    std::ifstream file("/proc/sys/net/core/somaxconn");
+    int cap = 0;
+    return file >> cap && cap > 0 ? cap : 4096;
+}
+
 } // namespace
 
 struct HttpServer::Impl {
@@ -46,8 +55,13 @@ struct HttpServer::Impl {
     asio::executor_work_guard<asio::io_context::executor_type> running{io.get_executor()};
     tcp::acceptor acceptor{io};
     asio::steady_timer acceptRetry{io};
+    asio::steady_timer trimTimer{io};
     std::thread network;
     int port = 0;
+    int backlog = 0;
+
+    // Connections closed and answers sent since memory was last handed back to the system.
+    int doneSinceTrim = 0;
 
     // On the network thread only.
     int open = 0;
@@ -107,6 +121,49 @@ struct HttpServer::Impl {
     }
 
     void Accept();
+
+    // The allocator keeps what connections and answers freed for the process, in every
+    // thread's arena, and a flood of them leaves the server at several times its idle size for
+    // good. Once connections have closed and nothing is being answered, it is handed back.
+    void TrimNow() {
+        bool quiet;
+        {
+            const std::lock_guard<std::mutex> lock(flightMutex);
+            quiet = inFlight == 0;
+        }
+        if (quiet && doneSinceTrim > 0) {
+            doneSinceTrim = 0;
+            ::malloc_trim(0);
+        }
+    }
+    // The reactor keeps the state of every socket it has watched in a pool it never shrinks,
+    // each allocated when first needed: allocated during a flood, they sit one or two to a page
+    // among the flood's freed buffers, and no page of those can go back to the system. Made
+    // here for as many connections as may be held, they stand together from the start.
+    void WarmSocketStates() {
+        std::vector<tcp::socket> sockets;
+        sockets.reserve(static_cast<std::size_t>(limits.connections) + 16);
+        for (int i = 0; i < limits.connections + 16; ++i) {
+            tcp::socket socket(io);
+            beast::error_code ec;
+            socket.open(tcp::v4(), ec);
+            if (ec) {
+                break; // out of descriptors: as many as there were
+            }
+            sockets.push_back(std::move(socket));
+        }
+    }
+
+    void TrimLater() {
+        trimTimer.expires_after(std::chrono::seconds(2));
+        trimTimer.async_wait([this](beast::error_code ec) {
+            if (ec || stopping) {
+                return;
+            }
+            TrimNow();
+            TrimLater();
+        });
+    }
 };
 
 // One connection: its heads read against a deadline, each request screened, its body read,
@@ -161,16 +218,20 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
             ParseHead();
             return;
         }
-        m_socket.async_read_some(
-            m_buffer.prepare(beast::read_size(m_buffer, 65536)),
-            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                self->m_buffer.commit(n);
-                if (ec) {
-                    self->ParseHead(); // which meets the same end and answers it as before
-                    return;
-                }
-                self->ScreenHead();
-            });
+        m_socket.async_read_some(m_buffer.prepare(beast::read_size(m_buffer, 65536)),
+                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                     self->m_buffer.commit(n);
+                                     if (ec == asio::error::eof) {
+                                         self->m_peerDone = true;
+                                         self->HeadCutShort();
+                                         return;
+                                     }
+                                     if (ec) {
+                                         self->OnHead(ec);
+                                         return;
+                                     }
+                                     self->ScreenHead();
+                                 });
     }
 
     // Whether the head so far, whole or not, is already one the parser refuses.
@@ -183,6 +244,21 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
         beast::error_code ec;
         probe.put(m_buffer.data(), ec);
         return ec && ec != http::error::need_more;
+    }
+
+    // The client has sent all it will before its head was whole: the parser says what it makes
+    // of what came. (Reading on would wait for ever: the end of the stream is told only once.)
+    void HeadCutShort() {
+        if (m_buffer.size() == 0) {
+            OnHead(http::error::end_of_stream);
+            return;
+        }
+        beast::error_code ec;
+        m_buffer.consume(m_parser->put(m_buffer.data(), ec));
+        if (!ec || ec == http::error::need_more) {
+            m_parser->put_eof(ec);
+        }
+        OnHead(ec ? ec : http::error::partial_message);
     }
 
     void ParseHead() {
@@ -311,6 +387,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
                                  [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                      self->m_buffer.commit(n);
                                      if (ec == asio::error::eof) {
+                                         self->m_peerDone = true;
                                          self->m_parser->put_eof(ec);
                                          self->OnBody(ec ? ec : http::error::partial_message);
                                          return;
@@ -400,8 +477,10 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
 
     void Sent(beast::error_code ec) {
         m_serializer.reset();
+        m_out = {}; // an image's bytes are not kept while the connection waits for another
+        ++m_server.doneSinceTrim;
         Land();
-        if (!ec && m_closeAfter && m_unread) {
+        if (!ec && m_closeAfter && m_unread && !m_peerDone) {
             Linger();
             return;
         }
@@ -459,6 +538,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
         m_socket.shutdown(tcp::socket::shutdown_send, ignored);
         m_socket.close(ignored);
         --m_server.open;
+        ++m_server.doneSinceTrim;
         if (--m_server.perAddress[m_address] <= 0) {
             m_server.perAddress.erase(m_address);
         }
@@ -478,7 +558,8 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     int m_answered = 0;
     bool m_keepAlive = true;
     bool m_closeAfter = false;
-    bool m_unread = false; // the request was answered before it was read to its end
+    bool m_unread = false;   // the request was answered before it was read to its end
+    bool m_peerDone = false; // the client has closed its sending side
     std::unique_ptr<std::array<char, 16 * 1024>> m_drain;
     std::size_t m_drained = 0;
     bool m_flying = false;
@@ -532,6 +613,10 @@ int HttpServer::Port() const {
     return m->port;
 }
 
+int HttpServer::Backlog() const {
+    return m->backlog;
+}
+
 bool HttpServer::Start(const std::string& host, int port, std::string* error) {
     beast::error_code ec;
     tcp::resolver resolver(m->io);
@@ -552,9 +637,9 @@ bool HttpServer::Start(const std::string& host, int port, std::string* error) {
         if (!tried) {
             acceptor.bind(entry.endpoint(), tried);
         }
-        // Clients that connect together wait to be accepted (the kernel caps it at somaxconn).
+        // Clients that connect together wait to be accepted.
         if (!tried) {
-            acceptor.listen(1024, tried);
+            acceptor.listen(m->limits.backlog, tried);
         }
         if (!tried) {
             m->acceptor = std::move(acceptor);
@@ -567,7 +652,10 @@ bool HttpServer::Start(const std::string& host, int port, std::string* error) {
         return false;
     }
     m->port = m->acceptor.local_endpoint().port();
+    m->backlog = std::min(m->limits.backlog, SystemBacklogCap());
+    m->WarmSocketStates();
     m->Accept();
+    m->TrimLater();
     for (int i = 0; i < std::max(1, m->limits.workers); ++i) {
         m->workers.emplace_back([this] { m->Work(); });
     }
@@ -584,6 +672,7 @@ void HttpServer::Stop(std::chrono::milliseconds grace) {
         beast::error_code ignored;
         m->acceptor.close(ignored);
         m->acceptRetry.cancel();
+        m->trimTimer.cancel();
     });
     {
         std::unique_lock<std::mutex> lock(m->flightMutex);

@@ -30,6 +30,9 @@ struct HttpLimits {
     std::size_t maxHeadBytes = 32 * 1024;
     std::size_t maxBodyBytes = 64 * 1024;
     int workers = 16; // requests answered at once off the network thread
+    // Connections the system holds for the server before they are accepted: a burst of this
+    // many finds room at once. The system may cap it (net.core.somaxconn).
+    int backlog = 8192;
 };
 
 struct HttpHandlers {
@@ -57,6 +60,9 @@ class HttpServer {
     // reason in *error (the host unknown, the port in use, …).
     bool Start(const std::string& host, int port, std::string* error);
     int Port() const;
+    // The connections the system holds waiting to be accepted, once started: the limit's
+    // backlog, or less where the system caps it.
+    int Backlog() const;
 
     // Takes no more connections, lets the requests being answered finish (at most `grace`),
     // then closes every connection and returns.

@@ -215,6 +215,11 @@ int main(int argc, char** argv) {
     const bool v6 = options.host.find(':') != std::string::npos;
     std::cerr << "sealserver: listening on http://" << (v6 ? "[" : "") << options.host
               << (v6 ? "]" : "") << ":" << server.Port() << "/" << std::endl;
+    if (server.Backlog() < service.Limits().backlog) {
+        std::cerr << "sealserver: note: the system holds at most " << server.Backlog()
+                  << " connections waiting to be accepted (net.core.somaxconn), not "
+                  << service.Limits().backlog << ": a larger burst is turned away" << std::endl;
+    }
 
     int signal = 0;
     sigwait(&stopping, &signal);

@@ -1136,6 +1136,60 @@ TEST(ServerRunning, AHeaderFloodIsRefusedWithFlatMemory) {
     EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
 
+// Thousands of half-sent heads, each holding a buffer of its own, then all gone: the memory
+// they took goes back to the system, to within a fifth of the idle size. Waits for the fall,
+// at most half a minute.
+TEST(ServerRunning, MemoryComesBackAfterAFloodOfHalfSentHeads) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' allocator keeps its own memory";
+#endif
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    const int clients = static_cast<int>(std::min<rlim_t>(3000, (files.rlim_cur - 100) / 2));
+    ASSERT_GE(clients, 500) << "too few descriptors for the test";
+    ServerProcess server({"--quiet", "--connections", std::to_string(clients + 10),
+                          "--per-address", std::to_string(clients + 10), "--timeout", "60"});
+    ASSERT_TRUE(server.Started()) << server.Errors();
+    httplib::Client client("127.0.0.1", server.Port());
+    ASSERT_TRUE(client.Get("/healthz"));
+    const long idle = ResidentBytes(server.Pid());
+    ASSERT_GT(idle, 0);
+
+    std::string head = "GET /healthz HTTP/1.1\r\nHost: x\r\n";
+    while (head.size() < 24 * 1024) {
+        head += "X-Half: 012345678901234567890123456789012345678901234567890123456789\r\n";
+    }
+    std::vector<int> fds;
+    for (int i = 0; i < clients; ++i) {
+        const int fd = ConnectTo(server.Port());
+        ASSERT_GE(fd, 0) << "connection " << i;
+        ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(head.size()));
+        fds.push_back(fd);
+    }
+    // Every head read: the server's memory has grown by most of them.
+    long flooded = 0;
+    for (int i = 0; i < 300 && flooded < idle + static_cast<long>(clients) * 16 * 1024; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        flooded = ResidentBytes(server.Pid());
+    }
+    EXPECT_GE(flooded, idle + static_cast<long>(clients) * 16 * 1024) << "the flood took hold";
+    for (const int fd : fds) {
+        ::close(fd);
+    }
+    long after = flooded;
+    for (int i = 0; i < 300 && after > idle * 6 / 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        after = ResidentBytes(server.Pid());
+    }
+    EXPECT_LE(after, idle * 6 / 5) << "idle " << idle << ", flooded " << flooded << ", after "
+                                   << after;
+    const auto health = client.Get("/healthz");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
 TEST(ServerRunning, FontFilesComeOnlyFromTheOperatorsFolder) {
     QTemporaryDir fonts;
     const QString source =
