@@ -43,7 +43,7 @@ bool RenderPool::Run(const std::function<void()>& work, std::chrono::millisecond
     const double waitSeconds = std::chrono::duration<double>(wait).count();
     const auto refuse = [&] {
         if (retryAfter) {
-            *retryAfter = ExpectedWait(task.costly);
+            *retryAfter = ExpectedWait(task.costly, client);
         }
         return false;
     };
@@ -57,7 +57,8 @@ bool RenderPool::Run(const std::function<void()>& work, std::chrono::millisecond
         if (waiting >= m_maxWaiting && expected * 2 > waitSeconds) {
             return refuse();
         }
-    } else if (waiting >= m_maxWaiting || (task.costly && ExpectedWait(true) > waitSeconds)) {
+    } else if (waiting >= m_maxWaiting ||
+               (task.costly && ExpectedWait(true, client) > waitSeconds)) {
         // Costly work that could only time out waiting is told so now, with how long to wait.
         return refuse();
     }
@@ -75,13 +76,22 @@ bool RenderPool::Run(const std::function<void()>& work, std::chrono::millisecond
     }
     task.client = entry;
     ++task.client->second.present;
+    if (task.costly) {
+        ++task.client->second.costlyWaiting;
+        task.client->second.costlyWaitingCost += cost;
+    }
     m_queue.push_back(&task);
-    (task.costly ? m_costlyWaitingCost : m_cheapWaitingCost) += cost;
+    if (!task.costly) {
+        m_cheapWaitingCost += cost;
+    }
     m_queued.notify_all(); // the thread that may take it is not known
     // Waiting for a thread is bounded; drawing, once begun, is not (the image's size is).
     if (!task.changed.wait_for(lock, wait, [&] { return task.state != Task::State::Waiting; })) {
         m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &task));
-        (task.costly ? m_costlyWaitingCost : m_cheapWaitingCost) -= cost;
+        if (!task.costly) {
+            m_cheapWaitingCost -= cost;
+        }
+        Taken(task);
         Leave(task);
         return refuse();
     }
@@ -91,6 +101,15 @@ bool RenderPool::Run(const std::function<void()>& work, std::chrono::millisecond
         std::rethrow_exception(task.failure);
     }
     return true;
+}
+
+void RenderPool::Taken(const Task& task) {
+    if (task.costly) {
+        Client& client = task.client->second;
+        --client.costlyWaiting;
+        client.costlyWaitingCost =
+            client.costlyWaiting == 0 ? 0 : client.costlyWaitingCost - task.cost;
+    }
 }
 
 void RenderPool::Leave(const Task& task) {
@@ -130,11 +149,14 @@ void RenderPool::Serve() {
         Task* task = *next;
         m_queue.erase(next);
         // Sums of costs drift as costs come and go; an empty queue sets them right.
-        (task->costly ? m_costlyWaitingCost : m_cheapWaitingCost) -= task->cost;
+        if (!task->costly) {
+            m_cheapWaitingCost -= task->cost;
+        }
         if (m_queue.empty()) {
-            m_cheapWaitingCost = m_costlyWaitingCost = 0;
+            m_cheapWaitingCost = 0;
         }
         ++task->client->second.served;
+        Taken(*task);
         const auto started = std::chrono::steady_clock::now();
         task->state = Task::State::Running;
         task->changed.notify_one();
@@ -174,16 +196,26 @@ void RenderPool::Serve() {
     }
 }
 
-double RenderPool::ExpectedWait(bool costly) const {
+double RenderPool::ExpectedWait(bool costly, const std::string& client) const {
     // Cheap work is taken first, by any thread; costly work by the threads it may hold, once
     // the costly work ahead is taken and, on average, half of what they draw is done.
     const double cheapAhead = m_cheapWaitingCost * SecondsPerCost() / Threads();
     if (!costly) {
         return cheapAhead;
     }
+    const auto own = m_clients.find(client);
+    const int turns = own == m_clients.end() ? 1 : own->second.costlyWaiting + 1;
+    double ahead = 0;
+    for (const auto& [name, other] : m_clients) {
+        if (other.costlyWaiting > 0) {
+            ahead += &other == (own == m_clients.end() ? nullptr : &own->second)
+                         ? other.costlyWaitingCost
+                         : other.costlyWaitingCost *
+                               std::min(1.0, static_cast<double>(turns) / other.costlyWaiting);
+        }
+    }
     const int costlyThreads = std::max(1, Threads() - 1);
-    return cheapAhead +
-           (m_costlyWaitingCost + m_costlyDrawingCost / 2) * SecondsPerCost() / costlyThreads;
+    return cheapAhead + (ahead + m_costlyDrawingCost / 2) * SecondsPerCost() / costlyThreads;
 }
 
 double RenderPool::ExpectedSeconds(double cost) const {

@@ -77,6 +77,8 @@ class RenderPool {
     struct Client {
         int served = 0;
         int present = 0;
+        int costlyWaiting = 0; // of its work here, the costly pieces not yet taken
+        double costlyWaitingCost = 0;
     };
     struct Task {
         const std::function<void()>* work;
@@ -95,15 +97,19 @@ class RenderPool {
     std::deque<Task*>::iterator Next();
 
     const int m_maxWaiting;
-    // Seconds until work of this kind, asked now, is expected to be taken: the work of its kind
-    // ahead of it (and for costly work, half of what is being drawn) shared by its threads.
-    double ExpectedWait(bool costly) const;
+    // Seconds until work of this kind, asked now by the client, is expected to be taken: the
+    // work of its kind ahead of it (and for costly work, half of what is being drawn) shared by
+    // its threads. Costly work ahead is what the turns put ahead: the client's own, and of each
+    // other client's as many pieces as the client will have had turns by then (a burst of
+    // another's counts as one piece to a client with none waiting).
+    double ExpectedWait(bool costly, const std::string& client = {}) const;
+    // The task's costly work is no longer waiting.
+    void Taken(const Task& task);
     double SecondsPerCost() const { return m_measuredSeconds / m_measuredCost; }
 
     const double m_costlyFrom;
     int m_costlyDrawing = 0;
     double m_cheapWaitingCost = 0;
-    double m_costlyWaitingCost = 0;
     double m_costlyDrawingCost = 0;
     // The time work has taken and its cost, each older piece counting a little less, so the
     // pool's speed follows the machine and the designs asked. Weighed by cost: a small image,

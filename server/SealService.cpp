@@ -319,10 +319,15 @@ static void RegisterPage() {
 namespace {
 
 // What drawing a seal is expected to cost, in pixels: the image's (a vector output's canvas at
-// its scale), three times that where wear or a cut face is drawn (each shape is cut by others).
-// Known before a design in millimetres is resolved, from its own width and height; fitting its
-// texts costs as much as drawing about 100,000 pixels a character (a 30-character 公章's name
-// is fitted in some 50 ms, a small image drawn in half a millisecond).
+// its scale), three times that where wear or a cut face is drawn (each shape is cut by others),
+// and its characters, each costing as much as that many pixels. Measured on one core, a
+// character takes about 0.1 ms to draw in an image and 0.15 ms in an SVG or PDF; where wear or
+// a cut face cuts it by every other shape, 1 ms in an antialiased image and 3-5 ms in an SVG or
+// PDF (four 256-character lines, worn and cut in intaglio, take 5 s as a PDF a few hundred
+// pixels across). Larger characters cost more again, which this does not foresee. A design in
+// millimetres is known before it is resolved, from its own width and height; fitting its texts
+// costs as much as drawing about 100,000 pixels a character (a 30-character 公章's name is
+// fitted in some 50 ms, a small image drawn in half a millisecond).
 double ExpectedCost(const RenderJob& job) {
     std::string ignored;
     double pixels = 0;
@@ -330,15 +335,22 @@ double ExpectedCost(const RenderJob& job) {
         const double perMm = job.dpi.value_or(600) / 25.4;
         const MillimetreDesign& d = *job.millimetres;
         pixels = (d.width + 2) * perMm * (d.height.value_or(d.width) + 2) * perMm;
-        for (const CString* text : {&job.settings.m_strMainText, &job.settings.m_strSubText1,
-                                    &job.settings.m_strSubText2, &job.extras.bottomText}) {
-            pixels += 1e5 * static_cast<double>(text->ToQString().size());
-        }
     } else if (const auto g = GeometryFor(job, &ignored)) {
         pixels = static_cast<double>(g->side) * g->Height();
     }
+    double characters = 0;
+    for (const CString* text : {&job.settings.m_strMainText, &job.settings.m_strSubText1,
+                                &job.settings.m_strSubText2, &job.extras.bottomText}) {
+        characters += static_cast<double>(text->ToQString().size());
+    }
     const bool intricate = job.extras.wear > 0 || job.extras.cut == SealCut::Intaglio;
-    return pixels * (intricate ? 3 : 1);
+    const std::optional<OutputFormat> format = FormatFor(job, &ignored);
+    const bool vector = format == OutputFormat::Svg || format == OutputFormat::Pdf;
+    const double drawn = vector                           ? (intricate ? 1.5e5 : 5e3)
+                         : intricate && DrawsAsPaths(job) ? 3e4
+                                                          : 3e3;
+    const double fitted = job.millimetres ? 1e5 : 0;
+    return pixels * (intricate ? 3 : 1) + characters * (drawn + fitted);
 }
 
 // The longest a busy server asks a client to wait before asking again.
@@ -458,13 +470,12 @@ void SealService::AnswerSeal(const ParsedRequest& parsed, const HttpRequest& req
     // A name cut other than as typed is said whether or not the layout was asked about (its
     // characters percent-encoded as UTF-8, the rest as it reads).
     if (const std::optional<NameNote> note = NameNoteOf(seal.job)) {
-        response.SetHeader("Seal-Notes",
-                           QUrl::toPercentEncoding(QString::fromStdString(note->english) +
-                                                       " (\"complete-name\": false cuts it as typed)",
-                                                   " \"(),;:")
-                               .toStdString());
-        response.SetHeader("Seal-Notes-Zh",
-                           QUrl::toPercentEncoding(note->chinese).toStdString());
+        response.SetHeader("Seal-Notes", QUrl::toPercentEncoding(
+                                             QString::fromStdString(note->english) +
+                                                 " (\"complete-name\": false cuts it as typed)",
+                                             " \"(),;:")
+                                             .toStdString());
+        response.SetHeader("Seal-Notes-Zh", QUrl::toPercentEncoding(note->chinese).toStdString());
     }
     const std::string name = std::string("seal.") + ExtensionOf(seal.format);
     response.SetHeader("Content-Disposition", (seal.download ? "attachment" : "inline") +

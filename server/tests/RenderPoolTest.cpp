@@ -222,18 +222,26 @@ TEST(RenderPool, CostlyWorkThatCouldOnlyTimeOutIsRefusedAtOnce) {
             pool, [] {}, 60s, kCostly));
         WaitUntil([&] { return pool.Waiting() == i + 1; });
     }
-    // Forty pieces of some 0.2 s each wait for the one thread costly work may hold.
+    // Forty pieces of some 0.2 s each wait for the one thread costly work may hold: the same
+    // client's next would wait behind them all.
     double retryAfter = 0;
     bool ran = false;
     const auto asked = std::chrono::steady_clock::now();
-    EXPECT_FALSE(pool.Run([&] { ran = true; }, 1500ms, kCostly, "late", &retryAfter));
+    EXPECT_FALSE(pool.Run([&] { ran = true; }, 1500ms, kCostly, "", &retryAfter));
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms) << "refused without waiting";
     EXPECT_FALSE(ran);
     EXPECT_GT(retryAfter, 1.5);
+    // Another client's first piece takes its turn after one of theirs: it is not refused.
+    bool lateRan = false;
+    std::future<bool> late = RunAsync(
+        pool, [&] { lateRan = true; }, 1500ms, kCostly, "late");
+    WaitUntil([&] { return pool.Waiting() == 41; });
     // Cheap work is still drawn beside it at once.
     EXPECT_TRUE(pool.Run([&] { ran = true; }, 1s, kCostly / 100));
     EXPECT_TRUE(ran);
     latch.Release();
+    EXPECT_TRUE(late.get());
+    EXPECT_TRUE(lateRan);
     for (auto& run : ahead) {
         EXPECT_TRUE(run.get());
     }

@@ -801,6 +801,102 @@ TEST_F(ServerApiTest, ARefusedBodysAnswerReachesItsClient) {
               0u);
 }
 
+// Designs of few pixels but many characters, worn and cut in intaglio, as PDF (each some
+// 0.9 s here, as long as a 2000-pixel image): they are costly work, so they never hold every
+// thread, and a small SVG is drawn beside them.
+TEST(ServerRunning, DesignsOfManyCharactersAreCostlyWork) {
+    ServerProcess server({"--quiet", "--renders", "2"});
+    ASSERT_TRUE(server.Started()) << server.Errors();
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(120, 0);
+    ASSERT_TRUE(client.Get("/api/v1/seal?format=svg")); // the fonts are loaded
+    const std::string line = QString("明").repeated(64).toStdString();
+    const std::string heavy = R"({"main-text":")" + line + R"(","sub-text1":")" + line +
+                              R"(","sub-text2":")" + line + R"(","bottom-text":")" + line +
+                              R"(","cut":"intaglio","wear":100,"format":"pdf"})";
+    std::atomic<int> done{0};
+    std::vector<std::thread> attackers;
+    for (int c = 0; c < 4; ++c) {
+        attackers.emplace_back([&] {
+            httplib::Client attacker("127.0.0.1", server.Port());
+            attacker.set_read_timeout(300, 0);
+            const auto result = attacker.Post("/api/v1/seal", heavy, "application/json");
+            EXPECT_TRUE(result && (result->status == 200 || result->status == 503));
+            ++done;
+        });
+    }
+    // Until all four are with the service (drawn, waiting, or answered already).
+    double drawing = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const auto metrics = client.Get("/metrics");
+        ASSERT_TRUE(metrics);
+        drawing = MetricValue(metrics->body, "sealserver_renders_in_flight");
+        const double waiting = MetricValue(metrics->body, "sealserver_renders_waiting");
+        if (drawing + waiting + done >= 4 && drawing >= 1) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const bool stillDrawing = done < 4;
+    EXPECT_LE(drawing, 1) << "a thread is kept for cheap work";
+    const auto small = client.Get("/api/v1/seal?main-text=%E6%98%8E%E6%B9%96&format=svg");
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->status, 200);
+    for (std::thread& thread : attackers) {
+        thread.join();
+    }
+    ASSERT_TRUE(stillDrawing) << "the costly seals were done before they were counted";
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+// While one client's burst of costly seals waits, another client's first costly seal takes
+// its turn after one of the burst's: it is drawn, not refused.
+TEST(ServerRunning, AnotherClientsFirstCostlySealTakesItsTurn) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "admission follows the drawing speed, which the sanitizers slow tenfold";
+#endif
+    ServerProcess server({"--quiet", "--renders", "2"});
+    ASSERT_TRUE(server.Started()) << server.Errors();
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(120, 0);
+    // A 42 mm seal at 2200 dpi, worn and cut in intaglio: about 1.5 s here.
+    const std::string costly = "/api/v1/seal?main-text=%E4%BA%91%E5%B8%86&diameter-mm=42"
+                               "&dpi=2200&wear=100&cut=intaglio&wear-seed=";
+    ASSERT_TRUE(client.Get(costly + "0")); // the fonts are loaded, the speed measured once
+    std::atomic<int> refused{0}, answered{0};
+    std::vector<std::thread> burst;
+    for (int c = 0; c < 40; ++c) {
+        burst.emplace_back([&, c] {
+            httplib::Client own("127.0.0.1", server.Port());
+            own.set_read_timeout(300, 0);
+            const auto result = own.Get(costly + std::to_string(c + 1));
+            EXPECT_TRUE(result);
+            ++(result && result->status == 503 ? refused : answered);
+        });
+    }
+    // Until some of the burst have been refused for the wait ahead of them: the burst fills
+    // what its client may wait for.
+    for (int i = 0; i < 3000 && refused == 0 && answered < 40; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const bool filled = refused > 0;
+    std::string answer;
+    if (const int fd = ConnectFrom(server.Port(), "127.0.0.2"); fd >= 0) {
+        const std::string ask =
+            "GET " + costly + "999 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+        if (::write(fd, ask.data(), ask.size()) == static_cast<ssize_t>(ask.size())) {
+            answer = ReadUntilClosed(fd, 120);
+        }
+        ::close(fd);
+    }
+    for (std::thread& thread : burst) {
+        thread.join();
+    }
+    ASSERT_TRUE(filled) << "the burst did not fill the queue";
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer.substr(0, 400);
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
 // What HTTP says of methods, ranges, media types and validators, on the image and the other
 // resources.
 TEST_F(ServerApiTest, MethodsRangesMediaTypesAndValidatorsAreHttps) {
@@ -1147,8 +1243,8 @@ TEST(ServerRunning, MemoryComesBackAfterAFloodOfHalfSentHeads) {
     ::getrlimit(RLIMIT_NOFILE, &files);
     const int clients = static_cast<int>(std::min<rlim_t>(3000, (files.rlim_cur - 100) / 2));
     ASSERT_GE(clients, 500) << "too few descriptors for the test";
-    ServerProcess server({"--quiet", "--connections", std::to_string(clients + 10),
-                          "--per-address", std::to_string(clients + 10), "--timeout", "60"});
+    ServerProcess server({"--quiet", "--connections", std::to_string(clients + 10), "--per-address",
+                          std::to_string(clients + 10), "--timeout", "60"});
     ASSERT_TRUE(server.Started()) << server.Errors();
     httplib::Client client("127.0.0.1", server.Port());
     ASSERT_TRUE(client.Get("/healthz"));
@@ -1182,8 +1278,8 @@ TEST(ServerRunning, MemoryComesBackAfterAFloodOfHalfSentHeads) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         after = ResidentBytes(server.Pid());
     }
-    EXPECT_LE(after, idle * 6 / 5) << "idle " << idle << ", flooded " << flooded << ", after "
-                                   << after;
+    EXPECT_LE(after, idle * 6 / 5)
+        << "idle " << idle << ", flooded " << flooded << ", after " << after;
     const auto health = client.Get("/healthz");
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200);
