@@ -62,9 +62,9 @@ Seal settings (those not given keep the seal maker's defaults):
   --no-validate           draw values as given, without the dialog's checks
   --strict                a layout warning (ink of one element on another, or
                           beyond the image's edge) is an error: nothing written
-  --time-limit SECONDS    the time one seal may take to check and draw, 0 for
-                          none (default 60); a seal that takes longer is not
-                          written, and is named
+  --time-limit SECONDS    the time one seal may take to fit, check and draw,
+                          0 for none (default 60); a seal that takes longer is
+                          not written, and is named
 
 More seal elements (left out, the seal is drawn as the seal maker draws it):
   --bottom-text TEXT      a line along the bottom of the ring, read left to
@@ -649,7 +649,8 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
         RenderJob job;
         std::string relative; // the output within the batch's folder
         std::optional<std::string> failure;
-        std::vector<LayoutWarning> warnings; // found as the entry is drawn
+        std::vector<LayoutWarning> warnings;  // found as the entry is drawn
+        std::chrono::milliseconds fitting{0}; // of the time it may take, what its fit took
     };
     // Every output is found and written through the folder opened here, before any entry is
     // looked at.
@@ -691,9 +692,17 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
             }
         }
         if (!e.failure) {
-            if (auto problem = ResolveMillimetres(e.job)) {
+            // A millimetre design's fit is part of the time its seal may take.
+            const auto started = std::chrono::steady_clock::now();
+            const RenderDeadline fitting(cl.timeLimit);
+            const auto problem = ResolveMillimetres(e.job);
+            if (RenderDeadline::Passed()) {
+                e.failure = where + TookTooLong() + " (--time-limit)";
+            } else if (problem) {
                 e.failure = where + *problem;
             }
+            e.fitting = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - started);
         }
         if (!e.failure) {
             e.failure = CheckJob(e.job, cl.validate, where);
@@ -782,8 +791,11 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
             Entry& e = entries[i];
             // The layout is checked here, on every core, as each entry is drawn; entries that
             // differ only in their output are checked once.
-            // Checked and drawn in the time a seal may take.
-            const RenderDeadline deadline(cl.timeLimit);
+            // Checked and drawn in the time the seal may take, less what its fit took.
+            const RenderDeadline deadline(
+                cl.timeLimit.count() > 0
+                    ? std::max(std::chrono::milliseconds(1), cl.timeLimit - e.fitting)
+                    : cl.timeLimit);
             if (!e.failure) {
                 e.warnings = CheckLayoutOnce(e.job);
                 if (RenderDeadline::Passed()) {
@@ -973,7 +985,17 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
         err << "sealrender: " << *problem << '\n'; // it names the file and the key
         return 2;
     }
+    // Fitted, checked and drawn in the time a seal may take.
+    const RenderDeadline deadline(cl.timeLimit);
+    const auto tookTooLong = [&] {
+        err << "sealrender: cannot write \"" << (job.output == "-" ? "standard output" : job.output)
+            << "\": " << TookTooLong() << " (--time-limit)\n";
+        return 1;
+    };
     if (auto problem = ResolveMillimetres(job)) {
+        if (RenderDeadline::Passed()) {
+            return tookTooLong(); // the fit was cut short, not refused
+        }
         err << "sealrender: " << *problem << '\n';
         return 2;
     }
@@ -992,9 +1014,10 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
         err << "sealrender: note: " << note->english
             << " (--complete-name none cuts it as typed)\n";
     }
-    // Checked and drawn in the time a seal may take.
-    const RenderDeadline deadline(cl.timeLimit);
     if (auto problem = LayoutWarnings(job, cl.strict, "", err)) {
+        if (RenderDeadline::Passed()) {
+            return tookTooLong();
+        }
         err << "sealrender: " << *problem << '\n';
         return 2;
     }

@@ -1,5 +1,6 @@
 #include "WornInk.h"
 
+#include "RenderDeadline.h"
 #include "StampWear.h"
 
 #include <algorithm>
@@ -86,7 +87,12 @@ void WearInk(QImage& image, const QTransform& canvasToPixels, const StampWear& w
     const int gw = (width + k - 1) / k;
     const int gh = (height + k - 1) / k;
     std::vector<float> ink(static_cast<std::size_t>(gw) * gh, 0.f);
+    // Every few rows the deadline is asked: a large image takes a pass of seconds.
+    const auto late = [](int row) { return row % 64 == 0 && RenderDeadline::Passed(); };
     for (int y = 0; y < height; ++y) {
+        if (late(y)) {
+            return;
+        }
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < width; ++x) {
             ink[static_cast<std::size_t>(y / k) * gw + x / k] += InkOf(line[x], onPaper);
@@ -105,6 +111,9 @@ void WearInk(QImage& image, const QTransform& canvasToPixels, const StampWear& w
     const QTransform toCanvas = canvasToPixels.inverted();
     std::vector<float> share(ink.size(), 1.f);
     for (int gy = 0; gy < gh; ++gy) {
+        if (late(gy)) {
+            return;
+        }
         for (int gx = 0; gx < gw; ++gx) {
             const std::size_t i = static_cast<std::size_t>(gy) * gw + gx;
             if (!InkNear(ink, gw, gh, gx, gy)) {
@@ -120,6 +129,9 @@ void WearInk(QImage& image, const QTransform& canvasToPixels, const StampWear& w
         }
     }
     for (int y = 0; y < height; ++y) {
+        if (late(y)) {
+            return;
+        }
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         // Between the centres of the grid's cells.
         const double fy = std::clamp((y + 0.5) / k - 0.5, 0.0, gh - 1.0);

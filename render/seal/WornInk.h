@@ -13,6 +13,8 @@
 // - The texture is worked out on a grid no finer than the texture's detail and interpolated
 //   between, so a large image costs one pass over its pixels and a bounded grid. Formats other
 //   than 32-bit RGB and premultiplied ARGB are left as they are.
+// - Once the thread's RenderDeadline has passed it stops where it is, the image part worn:
+//   whoever set the deadline throws it away.
 
 #include <QImage>
 #include <QTransform>

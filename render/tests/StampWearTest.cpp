@@ -2,11 +2,17 @@
 // the same seed, starves more of the light side and the rim, keeps its grain on paper at any
 // canvas size, and whose holes outline its starved patches.
 
+#include "RenderDeadline.h"
 #include "StampWear.h"
+#include "WornInk.h"
 
+#include <QImage>
+#include <QTransform>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -176,3 +182,26 @@ TEST(StampWear, HolesOutlineTheStarvedPatches) {
 }
 
 } // namespace
+
+// Laid on an image, wear thins its ink; once the thread's deadline has passed it stops where it
+// is, however large the image, instead of finishing a pass of seconds that is thrown away.
+TEST(StampWear, WornInkStopsAtTheDeadline) {
+    const StampWear wear(100, 1, 90, 90, SealShape::Circle);
+    const auto inked = [] {
+        QImage image(400, 400, QImage::Format_RGB32);
+        image.fill(qRgb(255, 0, 0));
+        return image;
+    };
+    const QTransform canvasToPixels = QTransform::fromScale(2, 2);
+    QImage worn = inked();
+    WearInk(worn, canvasToPixels, wear, true, true);
+    EXPECT_NE(worn, inked()) << "wear thins the ink";
+
+    const RenderDeadline deadline(std::chrono::milliseconds(1));
+    while (!RenderDeadline::Passed()) {
+        std::this_thread::yield();
+    }
+    QImage late = inked();
+    WearInk(late, canvasToPixels, wear, true, true);
+    EXPECT_EQ(late, inked()) << "nothing more is worn once the deadline has passed";
+}
