@@ -254,11 +254,14 @@ TEST_F(PreviewMenuTest, TheExportDialogRefusesAnImageTooLargeBeforeAFileIsChosen
 // export and nothing is written.
 TEST_F(PreviewMenuTest, ASlowExportCanBeCancelled) {
     files.answer = Path("big");
+    // Worn and cut in intaglio, 7181 pixels square, near the largest a bitmap may be: some
+    // seconds to draw and encode, far past the moment the busy dialog shows, on a fast machine
+    // too (plain, it took under 0.3 s on one).
+    dlg->m_extras.wear = 100;
+    dlg->m_extras.cut = SealCut::Intaglio;
     WhenOpen<CExportDlg>([](CExportDlg* d) {
         d->format->setCurrentText("BMP");
         d->byDiameter->setChecked(true);
-        // 7087 pixels square, near the largest a bitmap may be: about a second to draw and
-        // encode, well past the moment the busy dialog shows, on a fast machine too.
         d->millimetres->setValue(150);
         d->dpi->setValue(1200);
         d->accept();
