@@ -198,23 +198,31 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
         m_parser.emplace();
         m_parser->header_limit(static_cast<std::uint32_t>(m_server.limits.maxHeadBytes));
         m_parser->body_limit(m_server.limits.maxBodyBytes);
+        m_scan = {};
+        m_looked = false;
         Arm(seconds);
         ScreenHead();
     }
 
     // The head's bytes are read here until what the parser cannot be trusted with has been
     // seen to (RawHead.h): then the parser takes them. It takes them as soon as they hold the
-    // whole head, or more than a head may be, or what it refuses already, so that it answers
-    // a broken head as early as it would alone.
+    // whole head, or more than a head may be, or what it refuses already on its first look,
+    // so that it answers a broken head as early as it would alone.
     void ScreenHead() {
-        const HeadScan scan =
-            PrepareHead({static_cast<char*>(m_buffer.data().data()), m_buffer.size()});
-        m_buffer.consume(scan.emptyLines);
-        if (scan.folded) {
+        for (;;) {
+            m_scan =
+                PrepareHead({static_cast<char*>(m_buffer.data().data()), m_buffer.size()}, m_scan);
+            if (m_scan.emptyLines == 0) {
+                break;
+            }
+            m_buffer.consume(m_scan.emptyLines);
+        }
+        if (m_scan.folded) {
             RefuseUnread(400, "a field is folded onto a second line");
             return;
         }
-        if (scan.whole || m_buffer.size() > m_server.limits.maxHeadBytes || ParserRefuses()) {
+        if (m_scan.whole || m_buffer.size() > m_server.limits.maxHeadBytes ||
+            RefusedAtFirstLook()) {
             ParseHead();
             return;
         }
@@ -234,11 +242,14 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
                                  });
     }
 
-    // Whether the head so far, whole or not, is already one the parser refuses.
-    bool ParserRefuses() const {
-        if (m_buffer.size() == 0) {
+    // Whether the parser, given the head's first bytes as they came, refuses them already. It
+    // looks once, as it does when it reads for itself: after a first look at three bytes or
+    // more it waits for the head's end before it reads the rest.
+    bool RefusedAtFirstLook() {
+        if (m_looked || m_buffer.size() == 0) {
             return false;
         }
+        m_looked = m_buffer.size() >= 3;
         http::request_parser<http::empty_body> probe;
         probe.header_limit(static_cast<std::uint32_t>(m_server.limits.maxHeadBytes));
         beast::error_code ec;
@@ -560,6 +571,8 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     bool m_closeAfter = false;
     bool m_unread = false;   // the request was answered before it was read to its end
     bool m_peerDone = false; // the client has closed its sending side
+    HeadScan m_scan;         // the head's bytes seen to so far
+    bool m_looked = false;   // the parser has had its first look at the head
     std::unique_ptr<std::array<char, 16 * 1024>> m_drain;
     std::size_t m_drained = 0;
     bool m_flying = false;

@@ -9,55 +9,63 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// "… HTTP/1.x\r" in [start, lineFeed): x, a digit over 1, becomes 1.
+void ReadAsHttp11(std::span<char> bytes, std::size_t start, std::size_t lineFeed) {
+    static constexpr std::string_view kVersion = "HTTP/1.";
+    if (lineFeed < start + kVersion.size() + 2 || bytes[lineFeed - 1] != '\r') {
+        return;
+    }
+    const std::size_t minor = lineFeed - 2;
+    const std::size_t from = minor - kVersion.size();
+    const bool separated = from == start || bytes[from - 1] == ' ';
+    if (std::string_view(bytes.data() + from, kVersion.size()) == kVersion && separated &&
+        IsDigit(bytes[minor]) && bytes[minor] > '1') {
+        bytes[minor] = '1';
+    }
+}
+
 } // namespace
 
-HeadScan PrepareHead(std::span<char> bytes) {
-    HeadScan scan;
+HeadScan PrepareHead(std::span<char> bytes, HeadScan scan) {
+    scan.emptyLines = 0;
     const std::size_t size = bytes.size();
-    std::size_t at = 0;
-    while (at + 1 < size && bytes[at] == '\r' && bytes[at + 1] == '\n') {
-        at += 2;
-    }
-    scan.emptyLines = at;
-
-    // The request line, once whole.
-    std::size_t lineEnd = at;
-    while (lineEnd < size && bytes[lineEnd] != '\n') {
-        ++lineEnd;
-    }
-    if (lineEnd == size) {
-        return scan;
-    }
-    // "… HTTP/1.x\r\n": x sits three bytes before the line feed.
-    static constexpr std::string_view kVersion = "HTTP/1.";
-    if (lineEnd >= at + kVersion.size() + 2 && bytes[lineEnd - 1] == '\r') {
-        const std::size_t minor = lineEnd - 2;
-        const std::string_view before(bytes.data() + minor - kVersion.size(), kVersion.size());
-        const bool separated =
-            minor == at + kVersion.size() || bytes[minor - kVersion.size() - 1] == ' ';
-        if (before == kVersion && separated && IsDigit(bytes[minor]) && bytes[minor] > '1') {
-            bytes[minor] = '1';
-        }
-    }
-
-    // The field lines, up to the empty line that closes the head.
-    for (std::size_t lineStart = lineEnd + 1; lineStart < size;) {
-        if (bytes[lineStart] == '\n' ||
-            (bytes[lineStart] == '\r' && lineStart + 1 < size && bytes[lineStart + 1] == '\n')) {
-            scan.whole = true;
+    if (!scan.requestLine && scan.searched == 0) {
+        // Empty lines before the request line, one at a time; half of one waits for the rest.
+        if (size >= 2 && bytes[0] == '\r' && bytes[1] == '\n') {
+            scan.emptyLines = 2;
             return scan;
         }
-        if (IsBlank(bytes[lineStart])) {
-            scan.folded = true;
+        if (size == 1 && bytes[0] == '\r') {
             return scan;
         }
-        std::size_t end = lineStart;
+    }
+    for (;;) {
+        if (scan.requestLine && scan.lineStart < size) {
+            const char first = bytes[scan.lineStart];
+            if (IsBlank(first)) {
+                scan.folded = true;
+                return scan;
+            }
+            if (first == '\n' ||
+                (first == '\r' && scan.lineStart + 1 < size && bytes[scan.lineStart + 1] == '\n')) {
+                scan.whole = true;
+                return scan;
+            }
+        }
+        std::size_t end = scan.searched > scan.lineStart ? scan.searched : scan.lineStart;
         while (end < size && bytes[end] != '\n') {
             ++end;
         }
-        lineStart = end + 1;
+        if (end == size) {
+            scan.searched = size;
+            return scan;
+        }
+        if (!scan.requestLine) {
+            ReadAsHttp11(bytes, scan.lineStart, end);
+            scan.requestLine = true;
+        }
+        scan.lineStart = scan.searched = end + 1;
     }
-    return scan;
 }
 
 bool HasBareLineFeed(std::string_view framing) {

@@ -10,21 +10,29 @@
 //     field above, where a proxy in front that does not would read it as a field of its own,
 //     or the rest as another request.
 // Nothing past the head's closing empty line is looked at: it is the body, or another request.
+//
+// A head may come a byte at a time: the scan goes on from where it stood, so every byte is
+// looked at once, however the head is cut.
 
 #include <cstddef>
 #include <span>
 #include <string_view>
 
 struct HeadScan {
-    std::size_t emptyLines = 0; // bytes of empty lines before the request line, to drop
+    std::size_t emptyLines = 0; // bytes of empty lines before the request line: drop them,
+                                // then scan again
     bool folded = false;        // a line of the head begins with a space or a tab
     bool whole = false;         // the head's closing empty line has come
+    // Where the scan stands (offsets in the bytes once the empty lines are dropped).
+    bool requestLine = false;  // the request line is whole, its version seen to
+    std::size_t lineStart = 0; // the first line not yet whole
+    std::size_t searched = 0;  // how far it has been looked at
 };
 
-// Scans the bytes that have come (from the first byte of this head on) and rewrites an
-// HTTP/1.x version as HTTP/1.1 in place once its line is whole. Calling it again as more
-// bytes come gives the same answers for the bytes it has seen.
-HeadScan PrepareHead(std::span<char> bytes);
+// Scans the bytes that have come, from the first byte of this head on, going on from `from`
+// (a head's first scan takes the default); rewrites an HTTP/1.x version as HTTP/1.1 in place
+// once its line is whole.
+HeadScan PrepareHead(std::span<char> bytes, HeadScan from = {});
 
 // Whether bytes the parser left unread inside a chunked body, which are always its framing (a
 // chunk's size line, the line end after its data, a trailer), hold a line feed with no

@@ -47,21 +47,45 @@ TEST(RawHead, DropsRewritesAndRefusesOnlyWhatTheHeadHolds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string bytes = c.bytes;
-        const HeadScan scan = PrepareHead({bytes.data(), bytes.size()});
-        EXPECT_EQ(scan.emptyLines, c.emptyLines);
+        // As the service scans: empty lines dropped as they are found, and scanned again.
+        const auto scanned = [](std::string& bytes, HeadScan from, std::size_t* dropped) {
+            for (;;) {
+                from = PrepareHead({bytes.data(), bytes.size()}, from);
+                if (from.emptyLines == 0) {
+                    return from;
+                }
+                *dropped += from.emptyLines;
+                bytes.erase(0, from.emptyLines);
+            }
+        };
+        std::string whole = c.bytes;
+        std::size_t dropped = 0;
+        const HeadScan scan = scanned(whole, {}, &dropped);
+        EXPECT_EQ(dropped, c.emptyLines);
         EXPECT_EQ(scan.folded, c.folded);
         EXPECT_EQ(scan.whole, c.whole);
-        EXPECT_EQ(bytes, c.afterwards.empty() ? c.bytes : c.afterwards);
-        // Byte by byte, as a slow client sends it: never an answer the whole does not give.
+        EXPECT_EQ(c.bytes.substr(0, dropped) + whole,
+                  c.afterwards.empty() ? c.bytes : c.afterwards);
+        // Byte by byte, as a slow client sends it, going on from the last scan: the same
+        // answers in the end, and none early that the whole does not give.
         std::string grown;
+        HeadScan going;
+        std::size_t droppedGoing = 0;
         for (const char b : c.bytes) {
+            if (going.folded || going.whole) {
+                break;
+            }
             grown += b;
-            std::string piece = grown;
-            const HeadScan early = PrepareHead({piece.data(), piece.size()});
-            EXPECT_LE(early.emptyLines, c.emptyLines) << piece;
-            EXPECT_TRUE(!early.folded || c.folded) << piece;
-            EXPECT_TRUE(!early.whole || c.whole) << piece;
+            going = scanned(grown, going, &droppedGoing);
+            EXPECT_TRUE(!going.folded || c.folded) << grown;
+            EXPECT_TRUE(!going.whole || c.whole) << grown;
+        }
+        EXPECT_EQ(droppedGoing, c.emptyLines);
+        EXPECT_EQ(going.folded, c.folded);
+        EXPECT_EQ(going.whole, c.whole);
+        if (!going.folded && !going.whole) {
+            EXPECT_EQ(c.bytes.substr(0, droppedGoing) + grown,
+                      c.afterwards.empty() ? c.bytes : c.afterwards);
         }
     }
 }
