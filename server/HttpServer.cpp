@@ -226,20 +226,26 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
             ParseHead();
             return;
         }
-        m_socket.async_read_some(m_buffer.prepare(beast::read_size(m_buffer, 65536)),
-                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                                     self->m_buffer.commit(n);
-                                     if (ec == asio::error::eof) {
-                                         self->m_peerDone = true;
-                                         self->HeadCutShort();
-                                         return;
-                                     }
-                                     if (ec) {
-                                         self->OnHead(ec);
-                                         return;
-                                     }
-                                     self->ScreenHead();
-                                 });
+        ReadSome(&Session::ScreenHead, &Session::HeadCutShort, &Session::OnHead);
+    }
+
+    // Reads what the client sends next into the buffer, then goes on with `more`; with `ended`
+    // once the client has closed its sending side, with `failed` on any other end.
+    void ReadSome(void (Session::*more)(), void (Session::*ended)(),
+                  void (Session::*failed)(beast::error_code)) {
+        m_socket.async_read_some(
+            m_buffer.prepare(beast::read_size(m_buffer, 65536)),
+            [self = shared_from_this(), more, ended, failed](beast::error_code ec, std::size_t n) {
+                self->m_buffer.commit(n);
+                if (ec == asio::error::eof) {
+                    self->m_peerDone = true;
+                    ((*self).*ended)();
+                } else if (ec) {
+                    ((*self).*failed)(ec);
+                } else {
+                    ((*self).*more)();
+                }
+            });
     }
 
     // Whether the parser, given the head's first bytes as they came, refuses them already. It
@@ -394,21 +400,14 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
             OnBody(http::error::bad_chunk);
             return;
         }
-        m_socket.async_read_some(m_buffer.prepare(beast::read_size(m_buffer, 65536)),
-                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                                     self->m_buffer.commit(n);
-                                     if (ec == asio::error::eof) {
-                                         self->m_peerDone = true;
-                                         self->m_parser->put_eof(ec);
-                                         self->OnBody(ec ? ec : http::error::partial_message);
-                                         return;
-                                     }
-                                     if (ec) {
-                                         self->OnBody(ec);
-                                         return;
-                                     }
-                                     self->PumpBody();
-                                 });
+        ReadSome(&Session::PumpBody, &Session::BodyCutShort, &Session::OnBody);
+    }
+
+    // The client has sent all it will: its body is whole or cut short.
+    void BodyCutShort() {
+        beast::error_code ec;
+        m_parser->put_eof(ec);
+        OnBody(ec ? ec : http::error::partial_message);
     }
 
     void OnBody(beast::error_code ec) {
