@@ -893,7 +893,7 @@ int RunDatasetCommand(const CommandLine& cl, std::ostream& err, bool progress) {
                                   : !cl.saveDesign.empty() ? "--save-design"
                                   : cl.trace               ? "--trace"
                                   : cl.options.front().first == "output"
-                                      ? "an output"
+                                      ? "-o (its files go to --output-dir)"
                                       : "--" + cl.options.front().first;
         err << "sealrender: --dataset draws seals of its own and takes no " << other << '\n';
         return 2;

@@ -437,6 +437,7 @@ TEST_F(DatasetTest, NonsenseIsRefusedBeforeAnythingIsWritten) {
         {{"--dataset", "100000000"}, "images need about"},
         {{"--dataset", "4", "--image-format", "gif"}, "--image-format takes jpg or png"},
         {{"--dataset", "4", "--main-text", "x"}, "takes no --main-text"},
+        {{"--dataset", "4", "-o", "x.png"}, "takes no -o (its files go to --output-dir)"},
         {{"--shard", "0/2"}, "belongs to --dataset COUNT"},
     };
     for (const auto& c : cases) {
