@@ -252,14 +252,19 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     // looks once, as it does when it reads for itself: after a first look at three bytes or
     // more it waits for the head's end before it reads the rest.
     bool RefusedAtFirstLook() {
-        if (m_looked || m_buffer.size() == 0) {
-            return false;
+        const auto* first = static_cast<const char*>(m_buffer.data().data());
+        if (m_looked || m_buffer.size() == 0 || (m_buffer.size() == 1 && *first == '\r')) {
+            return false; // nothing yet, or half of an empty line to be dropped
         }
         m_looked = m_buffer.size() >= 3;
+        std::string head(first, m_buffer.size());
+        if (!m_scan.requestLine) {
+            ReadTrailingVersionAsHttp11(head); // as it will read once its line is whole
+        }
         http::request_parser<http::empty_body> probe;
         probe.header_limit(static_cast<std::uint32_t>(m_server.limits.maxHeadBytes));
         beast::error_code ec;
-        probe.put(m_buffer.data(), ec);
+        probe.put(asio::buffer(head), ec);
         return ec && ec != http::error::need_more;
     }
 

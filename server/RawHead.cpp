@@ -68,6 +68,24 @@ HeadScan PrepareHead(std::span<char> bytes, HeadScan scan) {
     }
 }
 
+void ReadTrailingVersionAsHttp11(std::span<char> requestLine) {
+    std::size_t end = requestLine.size();
+    if (end > 0 && requestLine[end - 1] == '\r') {
+        --end;
+    }
+    static constexpr std::string_view kVersion = "HTTP/1.";
+    if (end < kVersion.size() + 1) {
+        return;
+    }
+    const std::size_t minor = end - 1;
+    const std::size_t from = minor - kVersion.size();
+    const bool separated = from == 0 || requestLine[from - 1] == ' ';
+    if (std::string_view(requestLine.data() + from, kVersion.size()) == kVersion && separated &&
+        IsDigit(requestLine[minor]) && requestLine[minor] > '1') {
+        requestLine[minor] = '1';
+    }
+}
+
 bool HasBareLineFeed(std::string_view framing) {
     for (std::size_t i = 0; i < framing.size(); ++i) {
         if (framing[i] == '\n' && (i == 0 || framing[i - 1] != '\r')) {

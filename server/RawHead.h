@@ -34,6 +34,12 @@ struct HeadScan {
 // once its line is whole.
 HeadScan PrepareHead(std::span<char> bytes, HeadScan from = {});
 
+// A request line not yet whole, as it will read once it is: a version HTTP/1.x (x a digit from
+// 2 to 9) at its end, or before a carriage return at its end, becomes HTTP/1.1. The parser
+// refuses a version other than 1.0 and 1.1 as soon as it sees one, so its first look at a head
+// still coming is at these bytes.
+void ReadTrailingVersionAsHttp11(std::span<char> requestLine);
+
 // Whether bytes the parser left unread inside a chunked body, which are always its framing (a
 // chunk's size line, the line end after its data, a trailer), hold a line feed with no
 // carriage return before it: the parser would wait for ever for the end of that line.

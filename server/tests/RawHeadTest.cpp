@@ -90,6 +90,28 @@ TEST(RawHead, DropsRewritesAndRefusesOnlyWhatTheHeadHolds) {
     }
 }
 
+// A request line still coming, as the parser's first look is given it.
+TEST(RawHead, AVersionStillComingIsReadAsItWillBe) {
+    const struct {
+        std::string line, after;
+    } cases[] = {
+        {"GET / HTTP/1.2", "GET / HTTP/1.1"},
+        {"GET / HTTP/1.9\r", "GET / HTTP/1.1\r"},
+        {"GET / HTTP/1.1", "GET / HTTP/1.1"},
+        {"GET / HTTP/1.0", "GET / HTTP/1.0"},
+        {"GET / HTTP/1.", "GET / HTTP/1."},
+        {"GET /HTTP/1.5", "GET /HTTP/1.5"},
+        {"GET / HTTP/2.2", "GET / HTTP/2.2"},
+        {"HTTP/1.3", "HTTP/1.1"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        std::string line = c.line;
+        ReadTrailingVersionAsHttp11(line);
+        EXPECT_EQ(line, c.after) << c.line;
+    }
+}
+
 TEST(RawHead, ABareLineFeedInAChunksFramingIsFound) {
     EXPECT_FALSE(HasBareLineFeed(""));
     EXPECT_FALSE(HasBareLineFeed("\r\n1a;name=value\r"));

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -945,6 +946,29 @@ TEST_F(ServerApiTest, MethodsRangesMediaTypesAndValidatorsAreHttps) {
     const auto other = client.Get(query, {{"If-None-Match", "\"other\""}});
     ASSERT_TRUE(other);
     EXPECT_EQ(other->status, 200);
+}
+
+// A head that comes in two pieces is read as the whole is: an empty line and a later minor
+// version, cut anywhere, still give their answer, and the request behind them its own. (On a
+// loaded machine the two pieces may arrive as one; the case is then the whole's.)
+TEST_F(ServerApiTest, AHeadCutAnywhereIsReadAsTheWhole) {
+    const std::string head = "\r\nGET /healthz HTTP/1.2\r\nHost: x\r\n\r\n";
+    const std::string last = "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    for (std::size_t cut = 1; cut < head.size(); ++cut) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+        const int fd = ConnectTo(s_server->Port());
+        ASSERT_GE(fd, 0);
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        ASSERT_EQ(::write(fd, head.data(), cut), static_cast<ssize_t>(cut));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const std::string rest = head.substr(cut) + last;
+        ASSERT_EQ(::write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+        const std::string answers = ReadUntilClosed(fd, 30);
+        ::close(fd);
+        EXPECT_EQ(answers.rfind("HTTP/1.1 200", 0), 0u) << answers.substr(0, 200);
+        EXPECT_NE(answers.find("HTTP/1.1 200", 1), std::string::npos) << answers.substr(0, 400);
+    }
 }
 
 // A request whose length could be read two ways is refused and its connection closed: what
