@@ -62,6 +62,7 @@ struct HttpServer::Impl {
 
     // Connections closed and answers sent since memory was last handed back to the system.
     int doneSinceTrim = 0;
+    int quietTicks = 0; // since then, with nothing done
 
     // On the network thread only.
     int open = 0;
@@ -131,8 +132,10 @@ struct HttpServer::Impl {
             const std::lock_guard<std::mutex> lock(flightMutex);
             quiet = inFlight == 0;
         }
-        if (quiet && doneSinceTrim > 0) {
+        // Also now and then while quiet: render threads that end free what they drew with.
+        if (quiet && (doneSinceTrim > 0 || ++quietTicks >= 15)) {
             doneSinceTrim = 0;
+            quietTicks = 0;
             ::malloc_trim(0);
         }
     }

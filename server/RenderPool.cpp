@@ -11,12 +11,22 @@ void RenderPool::Unmeasured() {
     t_measured = false;
 }
 
-RenderPool::RenderPool(int threads, int waiting, double costlyFrom)
+RenderPool::RenderPool(int threads, int waiting, double costlyFrom,
+                       std::chrono::milliseconds idleEnds)
     : m_maxWaiting(std::max(0, waiting)), m_costlyFrom(costlyFrom),
-      m_measuredSeconds(costlyFrom * kFirstSecondsPerCost), m_measuredCost(costlyFrom) {
-    for (int t = 0; t < std::max(1, threads); ++t) {
-        m_threads.emplace_back([this] { Serve(); });
+      m_measuredSeconds(costlyFrom * kFirstSecondsPerCost), m_measuredCost(costlyFrom),
+      m_size(std::max(1, threads)), m_idleEnds(idleEnds) {}
+
+void RenderPool::StartThread() {
+    for (const std::thread::id ended : m_ended) {
+        const auto it = std::find_if(m_threads.begin(), m_threads.end(),
+                                     [&](const std::thread& t) { return t.get_id() == ended; });
+        it->join(); // it has left Serve, and the lock: it is ending or has ended
+        m_threads.erase(it);
     }
+    m_ended.clear();
+    ++m_live;
+    m_threads.emplace_back([this] { Serve(); });
 }
 
 RenderPool::~RenderPool() {
@@ -81,6 +91,9 @@ bool RenderPool::Run(const std::function<void()>& work, std::chrono::millisecond
         task.client->second.costlyWaitingCost += cost;
     }
     m_queue.push_back(&task);
+    if (m_live - m_drawing < static_cast<int>(m_queue.size()) && m_live < m_size) {
+        StartThread();
+    }
     if (!task.costly) {
         m_cheapWaitingCost += cost;
     }
@@ -140,10 +153,14 @@ std::deque<RenderPool::Task*>::iterator RenderPool::Next() {
 void RenderPool::Serve() {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_queued.wait(
-            lock, [this] { return (m_stopping && m_queue.empty()) || Next() != m_queue.end(); });
-        if (m_queue.empty()) {
-            return; // stopping, and nothing left
+        const bool ready = m_queued.wait_for(lock, m_idleEnds, [this] {
+            return (m_stopping && m_queue.empty()) || Next() != m_queue.end();
+        });
+        if (!ready || m_queue.empty()) {
+            // Idle too long (its faces and caches go with it), or stopping with nothing left.
+            --m_live;
+            m_ended.push_back(std::this_thread::get_id());
+            return;
         }
         const auto next = Next();
         Task* task = *next;
@@ -226,6 +243,11 @@ double RenderPool::ExpectedSeconds(double cost) const {
 int RenderPool::Drawing() const {
     const std::lock_guard<std::mutex> lock(m_mutex);
     return m_drawing;
+}
+
+int RenderPool::Running() const {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_live;
 }
 
 int RenderPool::Waiting() const {

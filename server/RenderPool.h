@@ -18,7 +18,9 @@
 //
 // Drawing on a few threads of its own, not on the connections' threads, keeps memory flat:
 // the fonts' caches are kept per thread (several megabytes each for a CJK face), so drawing on
-// whichever of hundreds of connection threads took the request would grow them without end.
+// whichever of hundreds of connection threads took the request would grow them without end. A
+// thread starts when work comes and none is free, and ends after a while without work (30 s),
+// and the faces and caches it loaded go with it: a busy hour leaves nothing behind.
 
 #include <chrono>
 #include <condition_variable>
@@ -33,8 +35,11 @@
 
 class RenderPool {
   public:
-    // threads < 1 is taken as 1, waiting < 0 as 0. Work of costlyFrom or more is costly.
-    RenderPool(int threads, int waiting, double costlyFrom = kCostlyPixels);
+    // threads < 1 is taken as 1, waiting < 0 as 0. Work of costlyFrom or more is costly. A
+    // thread with no work for idleEnds ends.
+    RenderPool(int threads, int waiting, double costlyFrom = kCostlyPixels,
+               std::chrono::milliseconds idleEnds = kIdleThreadEnds);
+    static constexpr std::chrono::milliseconds kIdleThreadEnds{30000};
 
     // What makes work costly by default: the pixels of a 2000 x 2000 image.
     static constexpr double kCostlyPixels = 4e6;
@@ -70,7 +75,9 @@ class RenderPool {
 
     int Drawing() const;
     int Waiting() const;
-    int Threads() const { return static_cast<int>(m_threads.size()); }
+    // The threads the pool may run at once, and those running now (none while it is idle).
+    int Threads() const { return m_size; }
+    int Running() const;
 
   private:
     // A client with work here: how much of it threads have taken, and how much is here.
@@ -123,5 +130,11 @@ class RenderPool {
     std::map<std::string, Client> m_clients;
     int m_drawing = 0;
     bool m_stopping = false;
+    // Starts a thread, first joining those that have ended.
+    void StartThread();
+    const int m_size;
+    const std::chrono::milliseconds m_idleEnds;
+    int m_live = 0; // threads in Serve
     std::vector<std::thread> m_threads;
+    std::vector<std::thread::id> m_ended; // threads that have left Serve, to be joined
 };

@@ -264,3 +264,34 @@ TEST(RenderPool, AFailureReachesTheCallerAndTheThreadLives) {
 }
 
 } // namespace
+
+// Threads start as work comes and end once idle, and what they kept per thread (a face's
+// glyphs, here a counter) goes with them; work coming later starts a thread again.
+TEST(RenderPool, IdleThreadsEndAndWorkStartsThemAgain) {
+    RenderPool pool(3, 16, kCostly, 500ms);
+    EXPECT_EQ(pool.Running(), 0) << "none before there is work";
+    thread_local int drawnHere = 0;
+    int before = -1;
+    EXPECT_TRUE(pool.Run([&] { before = drawnHere++; }, 10s, 1));
+    EXPECT_EQ(before, 0);
+    EXPECT_TRUE(pool.Run([&] { before = drawnHere++; }, 10s, 1));
+    EXPECT_EQ(before, 1) << "the same thread, still there";
+    EXPECT_GE(pool.Running(), 1);
+    WaitUntil([&] { return pool.Running() == 0; });
+    EXPECT_TRUE(pool.Run([&] { before = drawnHere++; }, 10s, 1));
+    EXPECT_EQ(before, 0) << "a new thread, with nothing kept";
+    // As many at once as there is work, up to the pool's threads.
+    Latch latch;
+    std::vector<std::future<bool>> runs;
+    for (int i = 0; i < 5; ++i) {
+        runs.push_back(RunAsync(
+            pool, [&] { latch.released.wait(); }, 10s, 1));
+    }
+    WaitUntil([&] { return pool.Drawing() == 3; });
+    EXPECT_EQ(pool.Running(), 3);
+    EXPECT_EQ(pool.Waiting(), 2);
+    latch.Release();
+    for (auto& run : runs) {
+        EXPECT_TRUE(run.get());
+    }
+}
