@@ -987,11 +987,16 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
     }
     // Fitted, checked and drawn in the time a seal may take.
     const RenderDeadline deadline(cl.timeLimit);
-    const auto tookTooLong = [&] {
+    // The output not written, and why (the time limit named when it was passed).
+    const auto notWritten = [&](std::string reason) {
+        if (RenderDeadline::Passed()) {
+            reason += " (--time-limit)";
+        }
         err << "sealrender: cannot write \"" << (job.output == "-" ? "standard output" : job.output)
-            << "\": " << TookTooLong() << " (--time-limit)\n";
+            << "\": " << reason << '\n';
         return 1;
     };
+    const auto tookTooLong = [&] { return notWritten(TookTooLong()); };
     if (auto problem = ResolveMillimetres(job)) {
         if (RenderDeadline::Passed()) {
             return tookTooLong(); // the fit was cut short, not refused
@@ -1064,13 +1069,5 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
     } else {
         reason = RenderToFile(job, &out);
     }
-    if (reason && RenderDeadline::Passed()) {
-        *reason += " (--time-limit)";
-    }
-    if (reason) {
-        err << "sealrender: cannot write \"" << (job.output == "-" ? "standard output" : job.output)
-            << "\": " << *reason << '\n';
-        return 1;
-    }
-    return 0;
+    return reason ? notWritten(*reason) : 0;
 }

@@ -396,16 +396,16 @@ async function refreshPreview() {
   preview.onload = () => {
     preview.style.width = `${preview.naturalWidth / ratio}px`;
     preview.style.height = 'auto'; // in proportion, however the frame narrows it
-    const paper = {width: preview.naturalWidth, height: preview.naturalHeight};
+    const pixels = {width: preview.naturalWidth, height: preview.naturalHeight};
     if (resolution.dpi) {
-      page.paper.mm = {width: paper.width * 25.4 / resolution.dpi, height: paper.height * 25.4 / resolution.dpi};
+      page.paper.mm = {width: pixels.width * 25.4 / resolution.dpi, height: pixels.height * 25.4 / resolution.dpi};
     } else {
-      page.paper.canvas = {width: paper.width / resolution.scale, height: paper.height / resolution.scale};
+      page.paper.canvas = {width: pixels.width / resolution.scale, height: pixels.height / resolution.scale};
     }
     // Asked again only when it does not fit, or when it could be more than a step larger:
     // a page's pixels round, and a dpi one higher may overflow by the pixel it gains.
     const better = previewResolution(design, ratio, room);
-    const fits = paper.width <= room.width && paper.height <= room.height;
+    const fits = pixels.width <= room.width && pixels.height <= room.height;
     const ample = better.dpi ? better.dpi > resolution.dpi * 1.02 : better.scale > resolution.scale;
     const other = better.dpi !== resolution.dpi || better.scale !== resolution.scale;
     if (sequence === page.sequence && other && (!fits || ample)) refreshPreview();
