@@ -3,6 +3,7 @@
 // use, the names' lengths, and how the forms, shapes, inks, turns, sizes and looks are shared
 // out. Run: build/<dir>/bench/dataset_census [COUNT] [SEED]
 #include "DatasetScene.h"
+#include "UsableCores.h"
 
 #include <QGuiApplication>
 #include <algorithm>
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
         }
     };
     std::vector<std::thread> threads;
-    for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
+    for (unsigned t = 0; t < UsableCores(); ++t) {
         threads.emplace_back(work);
     }
     for (std::thread& t : threads) {

@@ -19,6 +19,7 @@
 
 #include "../server/tests/ServerProcess.h"
 #include "SealService.h"
+#include "UsableCores.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -176,7 +177,7 @@ void BM_ServerInProcess(benchmark::State& state) {
     const int workload = static_cast<int>(state.range(0));
     Latencies latencies;
     double seconds = 0;
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = static_cast<int>(UsableCores());
     const double cpuBefore = CpuMs(::getpid());
     for (auto _ : state) {
         seconds = RunSpread(cores, RequestsFor(workload), latencies, InProcessWork{workload, {}});

@@ -1,4 +1,5 @@
 #include "SealService.h"
+#include "UsableCores.h"
 
 #include "DesignMessages.h"
 #include "LayoutCheck.h"
@@ -357,9 +358,7 @@ double ExpectedCost(const RenderJob& job) {
 constexpr int kLongestRetryAfter = 60;
 
 int RenderThreads(const ServiceOptions& options) {
-    return options.renders > 0
-               ? options.renders
-               : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return options.renders > 0 ? options.renders : static_cast<int>(UsableCores());
 }
 
 } // namespace

@@ -21,7 +21,8 @@ Serves the seal designer's page and its HTTP API (/api/v1/seal, /api/v1/forms,
   --fonts DIR          font files a design may name ("main-text-font-file"),
                        taken from DIR only (default: none taken)
   --renders N          images drawn at once, of each kind: pixel-exact, and
-                       drawn as paths (default: one per core)
+                       drawn as paths (default: one per core it may
+                       run on)
   --queue N            requests that may wait to be drawn (default 64); more
                        are answered 503 at once
   --connections N      connections held at once, 1 to 65536 (default 4096);

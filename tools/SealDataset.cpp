@@ -1,4 +1,5 @@
 #include "SealDataset.h"
+#include "UsableCores.h"
 
 #include "AtomicFile.h"
 #include "DatasetFiles.h"
@@ -431,7 +432,7 @@ int RunDataset(const DatasetOptions& o, std::ostream& err, bool progress) {
 
     // Workers make images in order of their place in the shard, at most kAhead beyond the last
     // one labelled; this thread places them and appends their labels in that order.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = UsableCores();
     const long long kAhead = 16LL * cores;
     std::atomic<long long> next = recovered.next;
     long long labelled = recovered.next; // places below this are labelled (or failed)

@@ -1,4 +1,5 @@
 #include "SealRenderCli.h"
+#include "UsableCores.h"
 
 #include "AtomicFile.h"
 #include "DatasetFiles.h"
@@ -823,7 +824,7 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
             ++done;
         }
     };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = UsableCores();
     const auto phase = [&](std::size_t begin, std::size_t end) {
         next = begin;
         std::vector<std::thread> threads;
