@@ -385,6 +385,11 @@ std::optional<SceneSeal> RandomSceneSeal(SceneRandom& random, int size, bool aug
         job.diameterMm = 40;
     }
     job.dpi = 600;
+    if (job.millimetres) {
+        // Seals a few hundred pixels wide: a name fitted a hair more cautiously looks the
+        // same, and the fit takes a fraction of the time.
+        job.millimetres->quickRingTrials = true;
+    }
     if (job.millimetres && ResolveMillimetres(job)) {
         return std::nullopt;
     }

@@ -315,6 +315,7 @@ std::optional<TextTooLong> FitNameToRing(const MillimetreDesign& d, const CStrin
         room.others = std::move(others);
         room.line = line;
         room.ownWidth = ownWidth;
+        room.quickTrials = d.quickRingTrials;
         const RingFit fit = FitRingName(room, inks);
         if (!fit.fits) {
             // The most of this name's characters the ring takes, each count in its own span.
@@ -338,8 +339,9 @@ std::optional<TextTooLong> FitNameToRing(const MillimetreDesign& d, const CStrin
             inks = InksOf(text, FontOf(face, out.font.em, out.font.width));
         }
     }
-    out.placement = PlaceAlongEdge(frame.InnerA(), frame.InnerB(), d.main.gap * U, span,
-                                   ArcSide::Top, inks, ownWidth);
+    out.placement =
+        PlaceAlongEdge(frame.InnerA(), frame.InnerB(), d.main.gap * U, span, ArcSide::Top, inks,
+                       ownWidth, d.quickRingTrials ? CellSpacing::ByExtents : CellSpacing::ByInk);
     return tooLong;
 }
 

@@ -87,6 +87,9 @@ struct MillimetreDesign {
     LineMeasures subText2{2.6, std::nullopt, std::nullopt, 0, 6.2, std::nullopt};
     ArcTextMeasures bottom{2.5, std::nullopt, 1.0, 0}; // span 0: 7 degrees a character
     std::optional<double> bottomTop;                   // a line across instead of the arc
+    // Not a key of any design: the training scenes fit and place their names along the ring
+    // with quick trials (RingRoom::quickTrials); every output of a design, exactly.
+    bool quickRingTrials = false;
 };
 
 // Sets every length of the settings and extras from the design, in 1/100 mm about the canvas

@@ -140,9 +140,37 @@ double LeastGap(const std::vector<Polygon>& a, const std::vector<Polygon>& b,
 namespace {
 
 // A placement whose anchors stand anchorInset inside the edge, the cells spaced along it.
+// Offsets along the track for cells spaced by their extents: the first cell's left and the
+// last one's right equally far beyond the span's ends, the same paper along the curve between
+// every two neighbours.
+std::vector<double> OffsetsByExtents(const CurveTrack& track, double spanDegrees,
+                                     const std::vector<Polygon>& cells) {
+    const std::size_t n = cells.size();
+    std::vector<double> left(n, 0), right(n, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        for (const QPointF& p : cells[k]) {
+            left[k] = std::min(left[k], p.x());
+            right[k] = std::max(right[k], p.x());
+        }
+    }
+    const double half = track.HalfSpan(spanDegrees);
+    double reaches = 0; // from one anchor to the next, less the paper between their cells
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        reaches += right[k] - left[k + 1];
+    }
+    const double paper = (2 * half - reaches) / static_cast<double>(n - 1);
+    std::vector<double> offsets(n);
+    offsets[0] = -half - (left.front() + right.back()) / 2;
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        offsets[k + 1] = offsets[k] + right[k] + paper - left[k + 1];
+    }
+    return offsets;
+}
+
 CurvePlacement Spaced(double edgeA, double edgeB, double anchorInset, double spanDegrees,
                       ArcSide side, const std::vector<Polygon>& inks, const Box& cell,
-                      const std::vector<bool>& ownWidth = {}) {
+                      const std::vector<bool>& ownWidth = {},
+                      CellSpacing spacing = CellSpacing::ByInk) {
     CurvePlacement p;
     p.edgeA = edgeA;
     p.edgeB = edgeB;
@@ -167,8 +195,10 @@ CurvePlacement Spaced(double edgeA, double edgeB, double anchorInset, double spa
             cells.push_back(ConvexHull(ink));
         }
         const CurveTrack track(edgeA, edgeB, p.middleInset, side);
-        p.offsets = EvenCellSpacing(track, p, cells).offsets;
-    } else if (std::abs(edgeA) != std::abs(edgeB)) {
+        p.offsets = spacing == CellSpacing::ByExtents ? OffsetsByExtents(track, spanDegrees, cells)
+                                                      : EvenCellSpacing(track, p, cells).offsets;
+    } else if (std::abs(edgeA) != std::abs(edgeB) && spacing == CellSpacing::ByInk) {
+        // (By extents, equal cells stand at equal steps along the curve: no offsets.)
         // The cell every character stands in: all of their inks laid over each other.
         Polygon all;
         for (const Polygon& ink : inks) {
@@ -220,7 +250,7 @@ std::vector<bool> CharactersOfTheirOwnWidth(std::string_view text) {
 
 CurvePlacement PlaceAlongEdge(double edgeA, double edgeB, double gap, double spanDegrees,
                               ArcSide side, const std::vector<Polygon>& inks,
-                              const std::vector<bool>& ownWidth) {
+                              const std::vector<bool>& ownWidth, CellSpacing spacing) {
     const Box cell = BoxOf(inks);
     if (cell.Empty() || !(std::abs(edgeA) > 0) || !(std::abs(edgeB) > 0)) {
         CurvePlacement p;
@@ -234,7 +264,7 @@ CurvePlacement PlaceAlongEdge(double edgeA, double edgeB, double gap, double spa
     // gap; at the bottom their tops face the centre: the lowest ink bottom meets it.
     CurvePlacement p =
         Spaced(edgeA, edgeB, side == ArcSide::Top ? gap - cell.top : gap + cell.bottom, spanDegrees,
-               side, inks, cell, ownWidth);
+               side, inks, cell, ownWidth, spacing);
     const int n = static_cast<int>(inks.size());
     const double spacedAt = p.middleInset;
     // The corners of a wide character reach nearer a curved edge than its middle does: move
@@ -254,7 +284,7 @@ CurvePlacement PlaceAlongEdge(double edgeA, double edgeB, double gap, double spa
     }
     // Moved in or out by more than a hundredth of a millimetre: space the cells again there.
     if (std::abs(p.middleInset - spacedAt) > 1) {
-        p = Spaced(edgeA, edgeB, p.anchorInset, spanDegrees, side, inks, cell, ownWidth);
+        p = Spaced(edgeA, edgeB, p.anchorInset, spanDegrees, side, inks, cell, ownWidth, spacing);
     }
     return p;
 }
@@ -366,9 +396,9 @@ class RingTrial {
         for (const Polygon& o : m_octagons) {
             inks.push_back(Scaled(o, sx, sy));
         }
-        const CurvePlacement p =
-            PlaceAlongEdge(m_room.edgeA, m_room.edgeB, m_room.gap, span, ArcSide::Top, inks,
-                           m_room.ownWidth);
+        const CurvePlacement p = PlaceAlongEdge(
+            m_room.edgeA, m_room.edgeB, m_room.gap, span, ArcSide::Top, inks, m_room.ownWidth,
+            m_room.quickTrials ? CellSpacing::ByExtents : CellSpacing::ByInk);
         const CurveTrack track(p.edgeA, p.edgeB, p.middleInset, ArcSide::Top);
         const std::vector<Polygon> placed =
             Placed(inks, track.Poses(p, static_cast<int>(inks.size())));

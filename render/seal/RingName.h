@@ -31,9 +31,18 @@
 // their own ink's width, with the paper between neighbours the Chinese characters have, and
 // the line's ink stands in the middle of the span; with none marked (or ownWidth empty) every
 // character stands in the one cell all the inks fill, as engravers set Chinese names.
+//
+// ByExtents spaces the cells by their extents along the curve instead of by the paper between
+// their inks: each cell reaches from its anchor by its own left and right, and the paper
+// between neighbours is alike measured along the curve (on a circle, cells of one size stand
+// at equal angles either way). It takes time linear in the characters, where spacing by ink
+// takes root searches over many trial placements; the two differ by about the curve's
+// bending across a character. See RingRoom::quickTrials.
+enum class CellSpacing { ByInk, ByExtents };
 CurvePlacement PlaceAlongEdge(double edgeA, double edgeB, double gap, double spanDegrees,
                               ArcSide side, const std::vector<Polygon>& inks,
-                              const std::vector<bool>& ownWidth = {});
+                              const std::vector<bool>& ownWidth = {},
+                              CellSpacing spacing = CellSpacing::ByInk);
 
 // Which characters of a text are set by their own width along a ring: all but the
 // ideographs (and kana and hangul), which share one cell.
@@ -73,6 +82,14 @@ struct RingRoom {
     std::vector<Polygon> others; // the seal's other parts, placed
     std::optional<LineUnderStar> line;
     std::vector<bool> ownWidth; // per character: set by its own width (PlaceAlongEdge)
+    // Try each size with the name spaced ByExtents (PlaceAlongEdge) rather than by its ink:
+    // the fit takes a fraction of the time and settles on a size within a few per cent of the
+    // exact one. The paper is still measured on the ink at every size tried, and the name is
+    // placed as it was tried (a name with letters, digits or brackets by its ink, so that the
+    // paper beside them stays even). For seals that must look right, not match a published
+    // layout to the bit: the training scenes'. Names of Chinese characters alone on a circle
+    // are fitted exactly as without it.
+    bool quickTrials = false;
 };
 
 struct RingFit {
