@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -22,7 +23,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -460,11 +460,15 @@ int RunDataset(const DatasetOptions& o, std::ostream& err, bool progress) {
         --working;
         changed.notify_all();
     };
-    std::vector<std::thread> threads;
     const long long left = total - recovered.next;
+    // The workers run in Qt's global pool: Qt splits a large fill or image conversion across
+    // that pool's threads unless it is asked from one of them, and with a worker on every core
+    // already the split only costs (a tenth of the time went to waking and waiting).
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    pool.setMaxThreadCount(std::max(pool.maxThreadCount(), static_cast<int>(cores)));
     for (unsigned t = 0; t < std::min<long long>(cores, std::max(0LL, left)); ++t) {
         ++working;
-        threads.emplace_back(work);
+        pool.start(work);
     }
     const auto start = std::chrono::steady_clock::now();
     auto shown = start;
@@ -523,9 +527,7 @@ int RunDataset(const DatasetOptions& o, std::ostream& err, bool progress) {
         changed.notify_all();
         show(false);
     }
-    for (std::thread& t : threads) {
-        t.join();
-    }
+    pool.waitForDone();
     show(true);
     if (!labelProblem) {
         if (auto problem = WriteCocoJson(o.outputDir, names, CocoInfo(o))) {

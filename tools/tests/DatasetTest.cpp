@@ -222,7 +222,9 @@ TEST_F(DatasetTest, TheSameSeedMakesTheSameFilesAndMergedShardsMakeTheWhole) {
 // name exactly the images that are complete; --resume then makes what an uninterrupted run
 // makes, byte for byte, leaving no temporary file behind.
 TEST_F(DatasetTest, AStoppedRunKeepsWhatIsCompleteAndResumesToTheSameFiles) {
-    const QStringList common{"--dataset", "80", "--seed", "9", "--image-size", "256"};
+    // Enough images that a run stopped after its first few is nowhere near its end, on
+    // however many cores.
+    const QStringList common{"--dataset", "400", "--seed", "9", "--image-size", "256"};
     ASSERT_EQ(Start(common + QStringList{"--output-dir", Path("whole")}).status, 0);
     const auto whole = Files("whole");
     for (const int signal : {SIGKILL, SIGTERM}) {
@@ -231,7 +233,7 @@ TEST_F(DatasetTest, AStoppedRunKeepsWhatIsCompleteAndResumesToTheSameFiles) {
         QProcess run;
         run.start(QStringLiteral(SEALRENDER), common + QStringList{"--output-dir", Path(out)});
         ASSERT_TRUE(run.waitForStarted());
-        // Stopped once a tenth of the images are labelled: waits for that, not for a time.
+        // Stopped once a few images are labelled: waits for that, not for a time.
         QElapsedTimer waited;
         waited.start();
         while (Lines(out + "/det.txt").size() < 8 && run.state() == QProcess::Running &&
@@ -243,7 +245,7 @@ TEST_F(DatasetTest, AStoppedRunKeepsWhatIsCompleteAndResumesToTheSameFiles) {
         ASSERT_TRUE(run.waitForFinished(30000));
         const QStringList det = Lines(out + "/det.txt");
         ASSERT_GE(det.size(), 8);
-        ASSERT_LT(det.size(), 80);
+        ASSERT_LT(det.size(), 400);
         // Every label names a file that is there, whole (as the uninterrupted run's), and the
         // four label files name the same images.
         QSet<QString> images;
@@ -272,7 +274,7 @@ TEST_F(DatasetTest, AStoppedRunKeepsWhatIsCompleteAndResumesToTheSameFiles) {
         EXPECT_EQ(Files(out), whole);
     }
     // Resuming with other options is refused.
-    const Outcome other = Start({"--dataset", "80", "--seed", "10", "--image-size", "256",
+    const Outcome other = Start({"--dataset", "400", "--seed", "10", "--image-size", "256",
                                  "--output-dir", Path("whole"), "--resume"});
     EXPECT_EQ(other.status, 2);
     EXPECT_TRUE(other.err.contains("--resume needs the options of the run"))
