@@ -659,11 +659,14 @@ TEST(ServerRunning, SigtermAnswersTheRequestsInFlightThenStops) {
             }
         });
     }
-    // The requests are being drawn once the log says nothing of them yet but the gauge does.
-    for (int i = 0; i < 200; ++i) {
+    // All three requests are in: being drawn or waiting to be (on a loaded machine a client
+    // may connect late, and a request that comes after SIGTERM is rightly refused).
+    for (int i = 0; i < 2000; ++i) {
         httplib::Client probe("127.0.0.1", server.Port());
         const auto metrics = probe.Get("/metrics");
-        if (metrics && MetricValue(metrics->body, "sealserver_renders_in_flight") > 0) {
+        if (metrics && MetricValue(metrics->body, "sealserver_renders_in_flight") +
+                               MetricValue(metrics->body, "sealserver_renders_waiting") >=
+                           3) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
