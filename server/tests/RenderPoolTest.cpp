@@ -287,9 +287,12 @@ TEST(RenderPool, IdleThreadsEndAndWorkStartsThemAgain) {
         runs.push_back(RunAsync(
             pool, [&] { latch.released.wait(); }, 10s, 1));
     }
-    WaitUntil([&] { return pool.Drawing() == 3; });
-    EXPECT_EQ(pool.Running(), 3);
+    // (The runs are handed in from threads of their own: on a loaded machine the last may
+    // come in well after the first are drawing.)
+    WaitUntil([&] { return pool.Drawing() == 3 && pool.Waiting() == 2; });
+    EXPECT_EQ(pool.Drawing(), 3);
     EXPECT_EQ(pool.Waiting(), 2);
+    EXPECT_EQ(pool.Running(), 3);
     latch.Release();
     for (auto& run : runs) {
         EXPECT_TRUE(run.get());
