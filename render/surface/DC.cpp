@@ -876,6 +876,46 @@ TextPlacement PlaceText(const ResolvedFont& rf, const QString& string, UINT alig
     return p;
 }
 
+// A text's outline and placement in its font's own frame, as TextOut fills it. Neither
+// depends on the font's turn (that is the frame's), so a ring's characters drawn pass after
+// pass, and a seal's texts drawn again one by one, are shaped and outlined once: the same path
+// Qt gives, kept per thread for the last few hundred, until a font file changes what a face
+// draws.
+struct OutlinedText {
+    TextPlacement place;
+    QPainterPath path;
+};
+
+OutlinedText Outlined(const LOGFONT& lf, const ResolvedFont& rf, const QString& string,
+                      std::string_view bytes, UINT align) {
+    constexpr std::size_t kRemembered = 512;
+    thread_local std::unordered_map<std::string, OutlinedText> remembered;
+    thread_local unsigned generation = 0;
+    if (generation != FontFilesGeneration()) {
+        remembered.clear();
+        generation = FontFilesGeneration();
+    }
+    LOGFONT unturned = lf;
+    unturned.lfEscapement = 0;
+    // Every field but the name's bytes after its terminator, which are never read, the
+    // alignment, then the text.
+    std::string key(reinterpret_cast<const char*>(&unturned), offsetof(LOGFONT, lfFaceName));
+    key.append(unturned.lfFaceName, strnlen(unturned.lfFaceName, LF_FACESIZE - 1));
+    key.push_back('\0');
+    key.append(reinterpret_cast<const char*>(&align), sizeof align);
+    key.append(bytes);
+    if (const auto it = remembered.find(key); it != remembered.end()) {
+        return it->second;
+    }
+    if (remembered.size() >= kRemembered) {
+        remembered.clear();
+    }
+    OutlinedText text{PlaceText(rf, string, align), QPainterPath()};
+    text.path.setFillRule(Qt::WindingFill); // as glyphs are filled (overlapping strokes stay ink)
+    text.path.addText(QPointF(text.place.dx, text.place.baseline), rf.font, string);
+    return remembered.emplace(std::move(key), std::move(text)).first->second;
+}
+
 // The font's turn and stretch about the anchor (x, y).
 QTransform TextFrame(const ResolvedFont& rf, double x, double y) {
     QTransform transform;
@@ -1030,8 +1070,10 @@ BOOL CDC::TextOut(int x, int y, const char* bytes, int count) {
     if (PainterMode()) {
         // Outlines scale cleanly and stay vector in an SVG.
         const ResolvedFont& rf = Resolved(font);
-        const QString string = text.ToQString();
-        const TextPlacement place = PlaceText(rf, string, m_sel->textAlign);
+        const OutlinedText outlined = Outlined(font->logFont, rf, text.ToQString(),
+                                               std::string_view(bytes, count), m_sel->textAlign);
+        const TextPlacement& place = outlined.place;
+        const QPainterPath& path = outlined.path;
         const QTransform transform = TextFrame(rf, x, y) * TextTransform();
         QPainter* p = m_target.painter;
         p->setTransform(transform);
@@ -1039,9 +1081,6 @@ BOOL CDC::TextOut(int x, int y, const char* bytes, int count) {
         if (m_sel->bkMode == OPAQUE) {
             p->fillRect(place.cell, Qt::white);
         }
-        QPainterPath path;
-        path.setFillRule(Qt::WindingFill); // as glyphs are filled (overlapping strokes stay ink)
-        path.addText(QPointF(place.dx, place.baseline), rf.font, string);
         if (Masking()) {
             FillMasked(transform.map(path), color);
             return TRUE;
