@@ -72,7 +72,8 @@ std::optional<Stamped> Stamp(SceneRandom& random, int width, int height, bool au
             g = GeometryFor(job, &error).value_or(g);
         }
     }
-    Stamped stamped{*seal, RenderRaster(job, g), TextLinesOf(job, g), QTransform(), QTransform()};
+    Stamped stamped{*seal, RenderRaster(job, g, RasterPass::Draft), TextLinesOf(job, g),
+                    QTransform(), QTransform()};
     QTransform& place = stamped.place;
     if (augment) {
         const QRectF turned = QTransform().rotate(angle).mapRect(
@@ -554,7 +555,7 @@ Scene ComposeScene(const std::vector<PlacedSeal>& seals, int width, int height) 
     std::vector<Stamped> stamps;
     for (const PlacedSeal& seal : seals) {
         Stamped s{{seal.job, seal.geometry},
-                  RenderRaster(seal.job, seal.geometry)
+                  RenderRaster(seal.job, seal.geometry, RasterPass::Draft)
                       .convertToFormat(QImage::Format_ARGB32_Premultiplied),
                   TextLinesOf(seal.job, seal.geometry),
                   seal.place,

@@ -49,12 +49,14 @@ std::optional<int> RecordedDpi(const RenderJob& job) {
     return job.diameterMm || job.heightMm ? std::optional<int>(600) : std::nullopt;
 }
 
-void DrawThroughPainter(const RenderJob& job, const OutputGeometry& g, QPainter& painter) {
+void DrawThroughPainter(const RenderJob& job, const OutputGeometry& g, QPainter& painter,
+                        RasterPass pass = RasterPass::Exact) {
     CSealRenderer renderer;
     static_cast<SealSettings&>(renderer) = job.settings;
     renderer.m_extras = job.extras;
     CDC dc;
     dc.CreatePainterDC(PainterTargetFor(g, painter, job.transparent));
+    dc.SetDraft(pass == RasterPass::Draft);
     renderer.DrawSealOn(dc);
     dc.DeleteDC();
 }
@@ -281,7 +283,7 @@ std::size_t ImageBytesFor(const RenderJob& job, const OutputGeometry& geometry) 
     return pixels * (format == OutputFormat::Bmp ? 7 : 5);
 }
 
-QImage RenderRaster(const RenderJob& job, const OutputGeometry& g) {
+QImage RenderRaster(const RenderJob& job, const OutputGeometry& g, RasterPass pass) {
     QImage image;
     if (g.pixelRules) {
         CSealRenderer renderer;
@@ -297,7 +299,7 @@ QImage RenderRaster(const RenderJob& job, const OutputGeometry& g) {
                    job.transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         image.fill(job.transparent ? Qt::transparent : Qt::white);
         QPainter painter(&image);
-        DrawThroughPainter(job, g, painter);
+        DrawThroughPainter(job, g, painter, pass);
     }
     if (const auto dpi = RecordedDpi(job)) {
         image.setDotsPerMeterX(DotsPerMeter(*dpi));

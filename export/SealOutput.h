@@ -99,8 +99,12 @@ QString MakingProgram();
 // in the stock white leave the device as it is.
 PainterTarget PainterTargetFor(const OutputGeometry& geometry, QPainter& painter, bool transparent);
 
-// With the default geometry: the pixel-exact 198 x 198 image.
-QImage RenderRaster(const RenderJob& job, const OutputGeometry& geometry = {});
+// With the default geometry: the pixel-exact 198 x 198 image. A Draft pass (painted
+// geometries only; the pixel-exact image is always exact) is for rasters made in bulk, a few
+// hundred pixels wide: see CDC::SetDraft. Every output is drawn Exact.
+enum class RasterPass { Exact, Draft };
+QImage RenderRaster(const RenderJob& job, const OutputGeometry& geometry = {},
+                    RasterPass pass = RasterPass::Exact);
 QByteArray RenderSvg(const RenderJob& job, const OutputGeometry& geometry);
 QByteArray RenderPdf(const RenderJob& job);
 // Draws a job on a page as a PDF shows it: its frame as wide as the job's millimetres (its

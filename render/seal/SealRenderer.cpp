@@ -653,6 +653,6 @@ void CSealRenderer::WearAway(CDC* pDC, bool before) {
     pDC->SetInkWear(nullptr);
     if (pixels && !RenderDeadline::Passed()) {
         // A pixel context drew its ink without the fade: it comes with the texture.
-        WearInk(*pixels, canvasToPixels, wear, onPaper, !pDC->IsPainterDC());
+        WearInk(*pixels, canvasToPixels, wear, onPaper, !pDC->IsPainterDC(), pDC->Draft() ? 2 : 1);
     }
 }

@@ -73,7 +73,7 @@ bool InkNear(const std::vector<float>& ink, int w, int h, int x, int y) {
 } // namespace
 
 void WearInk(QImage& image, const QTransform& canvasToPixels, const StampWear& wear, bool onPaper,
-             bool withPressure) {
+             bool withPressure, int leastCell) {
     if (wear.Wear() == 0 || image.isNull() ||
         (image.format() != QImage::Format_RGB32 &&
          image.format() != QImage::Format_ARGB32_Premultiplied)) {
@@ -83,7 +83,7 @@ void WearInk(QImage& image, const QTransform& canvasToPixels, const StampWear& w
     const int height = image.height();
     const double scale = std::hypot(canvasToPixels.m11(), canvasToPixels.m12());
     // A grid cell is k x k pixels: no finer than the texture's detail.
-    const int k = std::max(1, static_cast<int>(std::floor(wear.Detail() * scale)));
+    const int k = std::max({1, leastCell, static_cast<int>(std::floor(wear.Detail() * scale))});
     const int gw = (width + k - 1) / k;
     const int gh = (height + k - 1) / k;
     std::vector<float> ink(static_cast<std::size_t>(gw) * gh, 0.f);

@@ -817,21 +817,34 @@ void CDC::FillMasked(const QPainterPath& device, const QColor& color) {
     p->setTransform(QTransform());
     p->setRenderHint(QPainter::Antialiasing, true);
     const QRectF bounds = device.boundingRect();
-    QPainterPath cut = HolesMeeting(bounds);
+    const QPainterPath cut = m_draft ? QPainterPath() : HolesMeeting(bounds);
+    const QPainterPath& shape = cut.isEmpty() ? device : device.subtracted(cut);
     if (!m_wear) {
-        p->fillPath(cut.isEmpty() ? device : device.subtracted(cut), color);
-        return;
+        p->fillPath(shape, color);
+    } else {
+        // Worn: the colour fading across the seal.
+        const QTransform toDevice = ShapeTransform();
+        QLinearGradient fade(toDevice.map(m_wear->from), toDevice.map(m_wear->to));
+        QColor full = color;
+        full.setAlphaF(static_cast<float>(color.alphaF() * m_wear->full));
+        QColor light = color;
+        light.setAlphaF(static_cast<float>(color.alphaF() * m_wear->full * m_wear->least));
+        fade.setColorAt(0, full);
+        fade.setColorAt(1, light);
+        p->fillPath(shape, QBrush(fade));
     }
-    // Worn: the colour fading across the seal.
-    const QTransform toDevice = ShapeTransform();
-    QLinearGradient fade(toDevice.map(m_wear->from), toDevice.map(m_wear->to));
-    QColor full = color;
-    full.setAlphaF(static_cast<float>(color.alphaF() * m_wear->full));
-    QColor light = color;
-    light.setAlphaF(static_cast<float>(color.alphaF() * m_wear->full * m_wear->least));
-    fade.setColorAt(0, full);
-    fade.setColorAt(1, light);
-    p->fillPath(cut.isEmpty() ? device : device.subtracted(cut), QBrush(fade));
+    if (m_draft && !m_holes.empty()) {
+        // Cleared from the image where they meet the shape, they are cut out of it (and of
+        // nothing else there but earlier shapes, which they were cut out of too).
+        p->save();
+        p->setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        for (const Hole& hole : m_holes) {
+            if (hole.bounds.intersects(bounds)) {
+                p->fillPath(hole.path, Qt::black);
+            }
+        }
+        p->restore();
+    }
 }
 
 namespace {

@@ -156,6 +156,14 @@ class CDC {
     // white-on-red seal, cut out of its face). A pixel context paints as always.
     void BeginCut();
     void EndCut();
+    // A draft pass, for rasters a few hundred pixels wide made in bulk (the training scenes'
+    // seals), takes quicker ways whose difference is a level or two of antialiasing at edges:
+    // what is cut is painted out of each shape filled after it (holes that meet the shape's box
+    // cleared from the image) instead of being taken out of its outline, which costs a white-on-
+    // red seal's characters several milliseconds of path arithmetic; and wear is worked out on
+    // cells of at least two pixels. No output is drawn as a draft.
+    void SetDraft(bool draft) { m_draft = draft; }
+    bool Draft() const { return m_draft; }
     BOOL TextOut(int x, int y, const char* bytes, int count);
     BOOL TextOut(int x, int y, const CString& text);
 
@@ -194,6 +202,7 @@ class CDC {
     HolesUnited m_holesUnited;
     QPainterPath HolesMeeting(const QRectF& bounds);
     bool m_cutting = false;
+    bool m_draft = false;
     std::shared_ptr<const InkWear> m_wear;
     std::vector<DrawOp>* m_record = nullptr;
     int m_glyphIndex = -1;
