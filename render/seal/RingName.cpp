@@ -359,6 +359,14 @@ double BalancedRise(const LineUnderStar& line, const std::vector<Polygon>& name)
 
 namespace {
 
+// Whether the trials are quick ones: a name of Chinese characters alone on a circle is spaced
+// the same way either way, and fitted exactly, for its trials cost little.
+bool Quick(const RingRoom& room) {
+    return room.quickTrials &&
+           (std::abs(room.edgeA) != std::abs(room.edgeB) ||
+            std::find(room.ownWidth.begin(), room.ownWidth.end(), true) != room.ownWidth.end());
+}
+
 // The name's ink at one size and span, against its neighbours and the seal's other parts.
 class RingTrial {
   public:
@@ -421,7 +429,8 @@ class RingTrial {
     }
 
   private:
-    static constexpr double kTolerance = 0.02; // degrees
+    // Degrees: a hundredth of a millimetre along a 40 mm seal's ring; quick trials, a tenth.
+    double Tolerance() const { return Quick(m_room) ? 0.2 : 0.02; }
     using Root = IncreasingRoot<std::function<double(double)>>;
 
     // A span known within a bracket that narrows one evaluation at a time: a fit mostly
@@ -455,7 +464,7 @@ class RingTrial {
             return Estimate(widest + 1);
         }
         return Estimate(Root([this, sx, sy](double span) { return At(sx, sy, span).neighbour; },
-                             0.0, widest, m_room.neighbourPaper, kTolerance));
+                             0.0, widest, m_room.neighbourPaper, Tolerance()));
     }
     // The widest span clear of the rest of the seal, no wider than the widest span.
     Estimate Room(double sx, double sy) const {
@@ -465,7 +474,7 @@ class RingTrial {
         }
         // The gap to the rest shrinks as the span grows.
         return Estimate(Root([this, sx, sy](double span) { return -At(sx, sy, span).other; }, 0.0,
-                             widest, -m_room.otherPaper, kTolerance));
+                             widest, -m_room.otherPaper, Tolerance()));
     }
 
     // Whether a < b, narrowing the wider bracket until the two part. Where they are equal
@@ -516,9 +525,10 @@ class RingTrial {
     mutable std::vector<std::pair<std::array<double, 3>, Gaps>> m_recent;
 };
 
-// The largest share in [lo, hi] at which fits holds, fits being true at lo and false at hi.
-template <typename F> double LargestThatFits(F fits, double lo, double hi) {
-    for (int i = 0; i < 14 && hi - lo > 1e-3 && !RenderDeadline::Passed(); ++i) {
+// The largest share in [lo, hi] at which fits holds, fits being true at lo and false at hi;
+// found to within that much.
+template <typename F> double LargestThatFits(F fits, double lo, double hi, double within) {
+    for (int i = 0; i < 14 && hi - lo > within && !RenderDeadline::Passed(); ++i) {
         const double mid = (lo + hi) / 2;
         (fits(mid) ? lo : hi) = mid;
     }
@@ -583,19 +593,21 @@ RingFit FitRingName(const RingRoom& room, const std::vector<Polygon>& inks) {
         return fit;
     };
     const auto fitsAt = [&](double sx, double sy) { return trial.FitsAt(sx, sy); };
+    // A thousandth of the size asked; quick trials, a hundredth (a 6 mm character to 0.06 mm).
+    const double within = Quick(room) ? 1e-2 : 1e-3;
     if (fitsAt(1, 1)) {
         return settle(1, 1);
     }
     // Narrower, at full height.
     if (fitsAt(narrowest(1), 1)) {
         const double sx =
-            LargestThatFits([&](double s) { return fitsAt(s, 1); }, narrowest(1), 1.0);
+            LargestThatFits([&](double s) { return fitsAt(s, 1); }, narrowest(1), 1.0, within);
         return settle(sx, 1);
     }
     // At the narrowest, lower.
     if (lowest < 1 && fitsAt(narrowest(lowest), lowest)) {
         const double sy =
-            LargestThatFits([&](double s) { return fitsAt(narrowest(s), s); }, lowest, 1.0);
+            LargestThatFits([&](double s) { return fitsAt(narrowest(s), s); }, lowest, 1.0, within);
         return settle(narrowest(sy), sy);
     }
     fit.fits = false;

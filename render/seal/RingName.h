@@ -82,13 +82,14 @@ struct RingRoom {
     std::vector<Polygon> others; // the seal's other parts, placed
     std::optional<LineUnderStar> line;
     std::vector<bool> ownWidth; // per character: set by its own width (PlaceAlongEdge)
-    // Try each size with the name spaced ByExtents (PlaceAlongEdge) rather than by its ink:
-    // the fit takes a fraction of the time and settles on a size within a few per cent of the
-    // exact one. The paper is still measured on the ink at every size tried, and the name is
-    // placed as it was tried (a name with letters, digits or brackets by its ink, so that the
-    // paper beside them stays even). For seals that must look right, not match a published
-    // layout to the bit: the training scenes'. Names of Chinese characters alone on a circle
-    // are fitted exactly as without it.
+    // Try each size with the name spaced ByExtents (PlaceAlongEdge) rather than by its ink,
+    // and search to a tenth of a millimetre along the ring and a hundredth of the size rather
+    // than a tenth and a thousandth of that: the fit takes a fraction of the time and settles
+    // on a size within a few per cent of the exact one. The paper is still measured on the ink at
+    // every size tried, and the name is placed as it was tried (a name with letters, digits or
+    // brackets by its ink, so that the paper beside them stays even). For seals that must look
+    // right, not match a published layout to the bit: the training scenes'. Names of Chinese
+    // characters alone on a circle are fitted exactly as without it.
     bool quickTrials = false;
 };
 
