@@ -417,17 +417,20 @@ std::vector<TextLine> TextLinesOf(const RenderJob& job, const OutputGeometry& g)
 
 namespace {
 
+// Bilinear; beyond the image, white. The image is 32-bit RGB.
 QRgb Sample(const QImage& image, QPointF p) {
     const double x = p.x() - 0.5, y = p.y() - 0.5;
     const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
     const double tx = x - x0, ty = y - y0;
     double c[3] = {0, 0, 0};
     for (int j = 0; j < 2; ++j) {
+        const int py = y0 + j;
+        const QRgb* row = py >= 0 && py < image.height()
+                              ? reinterpret_cast<const QRgb*>(image.constScanLine(py))
+                              : nullptr;
         for (int i = 0; i < 2; ++i) {
-            const int px = x0 + i, py = y0 + j;
-            const QRgb v = px >= 0 && py >= 0 && px < image.width() && py < image.height()
-                               ? image.pixel(px, py)
-                               : qRgb(255, 255, 255);
+            const int px = x0 + i;
+            const QRgb v = row && px >= 0 && px < image.width() ? row[px] : qRgb(255, 255, 255);
             const double w = (i ? tx : 1 - tx) * (j ? ty : 1 - ty);
             c[0] += w * qRed(v), c[1] += w * qGreen(v), c[2] += w * qBlue(v);
         }
@@ -440,10 +443,31 @@ QRgb Sample(const QImage& image, QPointF p) {
 
 QImage Rectified(const QImage& image, const TextLine& line, const QTransform& toImage,
                  QRgb outside) {
-    // What lies beyond the line's polygon (the border, another line) is not the line's.
+    // What lies beyond the line's polygon (the border, another line) is not the line's: the
+    // polygon is filled once into a mask of the seal's pixels, whose centres it holds.
     const QPolygonF polygon(QList<QPointF>(line.polygon.begin(), line.polygon.end()));
+    const QRect box = polygon.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    QImage inside(box.size(), QImage::Format_Grayscale8);
+    inside.fill(0);
+    {
+        QPainter painter(&inside);
+        painter.translate(-box.topLeft());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawPolygon(polygon, Qt::OddEvenFill);
+    }
+    const auto within = [&](QPointF p) {
+        const int x = static_cast<int>(std::floor(p.x())) - box.left();
+        const int y = static_cast<int>(std::floor(p.y())) - box.top();
+        return x >= 0 && y >= 0 && x < inside.width() && y < inside.height() &&
+               inside.constScanLine(y)[x] != 0;
+    };
+    const QImage rgb =
+        image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+            ? image
+            : image.convertToFormat(QImage::Format_RGB32);
     const auto sample = [&](QPointF p) {
-        return polygon.containsPoint(p, Qt::OddEvenFill) ? Sample(image, toImage.map(p)) : outside;
+        return within(p) ? Sample(rgb, toImage.map(p)) : outside;
     };
     if (line.curved && line.tops.size() >= 2 && line.tops.size() == line.feet.size()) {
         // As long as the band's middle and as high as its widest place, at one scale
