@@ -1,8 +1,9 @@
-// The training scenes fit their names to the ring with quick trials. Chinese names on a round
-// ring come out exactly as every output lays them; names with letters, digits or brackets, and
-// names on an oval, within a few per cent of the exact fit's size and with the paper between
-// neighbours the exact fit keeps (0.35 mm, measured on the placed characters' ink), and the
-// layout check finding what it finds in the exact seal, nothing more.
+// The training scenes fit their names to the ring with quick trials, on measures scaled from a
+// reference size. Chinese names on a round ring come out as every output lays them but for the
+// measures' rounding; names with letters, digits or brackets, and names on an oval, within a
+// few per cent of the exact fit's size and with the paper between neighbours the exact fit
+// keeps (0.35 mm, measured on the placed characters' ink), and the layout check finding what
+// it finds in the exact seal, nothing more.
 
 #include "LayoutCheck.h"
 #include "RenderJob.h"
@@ -84,21 +85,23 @@ TEST(QuickRingTrialsTest, FitNamesAsTheExactFitDoesOrALittleSmaller) {
             CharactersOfTheirOwnWidth(exact.settings.m_strMainText.Bytes());
         const bool mixed = std::find(own.begin(), own.end(), true) != own.end();
         const bool round = exact.extras.shape == SealShape::Circle;
+        // Font units: a character's height and width, as the fit settles them.
+        const double exactArea =
+            std::abs(exact.settings.m_nCharHeight) * double(exact.settings.m_strMainWidth);
+        const double quickArea =
+            std::abs(quick.settings.m_nCharHeight) * double(quick.settings.m_strMainWidth);
+        ASSERT_TRUE(quick.extras.mainTextCurve && exact.extras.mainTextCurve);
+        const CurvePlacement& q = *quick.extras.mainTextCurve;
+        const CurvePlacement& e = *exact.extras.mainTextCurve;
         if (round && !mixed) {
-            EXPECT_EQ(quick.settings.m_nCharHeight, exact.settings.m_nCharHeight);
-            EXPECT_EQ(quick.settings.m_strMainWidth, exact.settings.m_strMainWidth);
-            EXPECT_EQ(quick.extras.mainTextCurve, exact.extras.mainTextCurve);
+            // Spaced alike and searched as finely: only the measures' rounding differs.
+            EXPECT_NEAR(quickArea, exactArea, exactArea * 0.01);
+            EXPECT_NEAR(q.spanDegrees, e.spanDegrees, 0.5);
+            EXPECT_NEAR(q.anchorInset, e.anchorInset, 3); // 0.03 mm
         } else {
-            // Font units: a character's height and width, as the fit settles them.
-            const double exactArea =
-                std::abs(exact.settings.m_nCharHeight) * double(exact.settings.m_strMainWidth);
-            const double quickArea =
-                std::abs(quick.settings.m_nCharHeight) * double(quick.settings.m_strMainWidth);
             EXPECT_LE(quickArea, exactArea * 1.05);
             EXPECT_GE(quickArea, exactArea * 0.85);
-            ASSERT_TRUE(quick.extras.mainTextCurve && exact.extras.mainTextCurve);
-            EXPECT_NEAR(quick.extras.mainTextCurve->spanDegrees,
-                        exact.extras.mainTextCurve->spanDegrees, 12);
+            EXPECT_NEAR(q.spanDegrees, e.spanDegrees, 12);
         }
         // 0.35 mm asked; a hundredth of a millimetre given for the ink's octagons.
         EXPECT_GE(LeastPaper(quick), std::min(LeastPaper(exact), 34.0))

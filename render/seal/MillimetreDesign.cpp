@@ -29,6 +29,9 @@ int Round(double v) {
 struct Face {
     const CString* name;
     int weight;
+    // Measured at the reference size and scaled (MillimetreDesign::quickRingTrials): an
+    // unhinted face's outlines scale with the size, but for its rounding to 1/64 of a pixel.
+    bool scaled = false;
 };
 
 LOGFONT FontOf(const Face& face, int em, int width) {
@@ -87,6 +90,32 @@ struct FitRequest {
     std::optional<double> boxHeight;
 };
 
+// How much wider than at the reference size a face's outlines are at em and lfWidth width, and
+// how much higher.
+QPointF ScaleFrom(const Face& face, int em, int width) {
+    const double high = static_cast<double>(em) / kReferenceEm;
+    return {width == 0 ? high : high * ResolveFontOnce(FontOf(face, em, width)).horizontalScale,
+            high};
+}
+
+// The ink at em and width: measured there, or the reference size's scaled.
+InkMeasures MeasureAt(const std::vector<std::string>& characters, const Face& face, int em,
+                      int width) {
+    if (!face.scaled || em == kReferenceEm) {
+        return Measure(characters, FontOf(face, em, width));
+    }
+    InkMeasures m = Measure(characters, FontOf(face, kReferenceEm, 0));
+    const QPointF k = ScaleFrom(face, em, width);
+    for (TextMeasure& t : m.characters) {
+        t.ink = QRectF(t.ink.x() * k.x(), t.ink.y() * k.y(), t.ink.width() * k.x(),
+                       t.ink.height() * k.y());
+        t.advance *= k.x();
+    }
+    m.top *= k.y(), m.bottom *= k.y(), m.tallest *= k.y();
+    m.widest *= k.x();
+    return m;
+}
+
 FittedFont Fit(const CString& text, const Face& face, const FitRequest& r) {
     const std::vector<std::string> characters = SplitCharacters(text.Bytes());
     FittedFont f;
@@ -106,7 +135,7 @@ FittedFont Fit(const CString& text, const Face& face, const FitRequest& r) {
     }
     f.em = std::clamp(Round(em), 1, kLargestEm);
     if (r.width) {
-        const InkMeasures atSize = Measure(characters, FontOf(face, f.em, 0));
+        const InkMeasures atSize = MeasureAt(characters, face, f.em, 0);
         // lfWidth scales glyphs by lfWidth / the face's average width at this em.
         constexpr int kProbe = 500;
         const double scale = ResolveFontOnce(FontOf(face, f.em, kProbe)).horizontalScale;
@@ -115,7 +144,7 @@ FittedFont Fit(const CString& text, const Face& face, const FitRequest& r) {
             f.width = std::max(1, Round(*r.width / atSize.widest * average));
         }
     }
-    f.ink = Measure(characters, FontOf(face, f.em, f.width));
+    f.ink = MeasureAt(characters, face, f.em, f.width);
     return f;
 }
 
@@ -136,6 +165,21 @@ int HalfAxisFor(double outerLength, int pen) {
 // Each character's ink, upright about its anchor, as convex polygons.
 std::vector<Polygon> InksOf(const CString& text, const LOGFONT& lf) {
     return CharacterInks(text.Bytes(), lf);
+}
+
+// The same at em and width: taken there, or the reference size's scaled (a scaled face's).
+std::vector<Polygon> InksAt(const CString& text, const Face& face, int em, int width) {
+    if (!face.scaled || em == kReferenceEm) {
+        return InksOf(text, FontOf(face, em, width));
+    }
+    std::vector<Polygon> inks = InksOf(text, FontOf(face, kReferenceEm, 0));
+    const QPointF k = ScaleFrom(face, em, width);
+    for (Polygon& ink : inks) {
+        for (QPointF& p : ink) {
+            p = QPointF(p.x() * k.x(), p.y() * k.y());
+        }
+    }
+    return inks;
 }
 
 struct Line {
@@ -296,7 +340,7 @@ std::optional<TextTooLong> FitNameToRing(const MillimetreDesign& d, const CStrin
                      d.main.width ? *d.main.width * U : std::optional<double>(), std::nullopt,
                      std::nullopt};
     out.font = Fit(text, face, asked);
-    std::vector<Polygon> inks = InksOf(text, FontOf(face, out.font.em, out.font.width));
+    std::vector<Polygon> inks = InksAt(text, face, out.font.em, out.font.width);
     const std::vector<bool> ownWidth = CharactersOfTheirOwnWidth(text.Bytes());
     double span = d.main.span;
     std::optional<TextTooLong> tooLong;
@@ -336,7 +380,7 @@ std::optional<TextTooLong> FitNameToRing(const MillimetreDesign& d, const CStrin
             asked.height = out.font.ink.tallest * fit.heightScale;
             asked.width = out.font.ink.widest * fit.widthScale;
             out.font = Fit(text, face, asked);
-            inks = InksOf(text, FontOf(face, out.font.em, out.font.width));
+            inks = InksAt(text, face, out.font.em, out.font.width);
         }
     }
     out.placement =
@@ -379,7 +423,7 @@ std::optional<TextTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSetti
 
     const auto faceOf = [&](const TextStyle& style, int weight) {
         return Face{style.face.IsEmpty() ? &s.m_strStyle : &style.face,
-                    style.weight.value_or(weight)};
+                    style.weight.value_or(weight), d.quickRingTrials};
     };
     const Face mainFace = faceOf(x.mainTextStyle, FW_BOLD);
     const bool grid = d.grid || x.shape == SealShape::Rectangle;
@@ -517,7 +561,7 @@ std::optional<TextTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSetti
                                   std::nullopt, std::nullopt});
         x.bottomTextSize = -f.em;
         x.bottomTextWidth = f.width;
-        const std::vector<Polygon> inks = InksOf(x.bottomText, FontOf(bottomFace, f.em, f.width));
+        const std::vector<Polygon> inks = InksAt(x.bottomText, bottomFace, f.em, f.width);
         x.bottomTextCurve = PlaceAlongEdge(frame.InnerA(), frame.InnerB(), d.bottom.gap * U,
                                            d.bottom.span, ArcSide::Bottom, inks);
         x.bottomTextLineTop.reset();
@@ -554,7 +598,7 @@ std::optional<TextTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSetti
         x.mainTextGrid.reset();
         if (under) {
             const std::vector<Polygon> inks =
-                InksOf(s.m_strMainText, FontOf(mainFace, name.font.em, name.font.width));
+                InksAt(s.m_strMainText, mainFace, name.font.em, name.font.width);
             const CurveTrack track(name.placement.edgeA, name.placement.edgeB,
                                    name.placement.middleInset, ArcSide::Top);
             const auto poses = track.Poses(name.placement, static_cast<int>(inks.size()));
