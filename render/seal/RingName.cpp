@@ -2,6 +2,7 @@
 
 #include "CString.h"
 #include "DC.h"
+#include "FontMapper.h"
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -291,6 +293,16 @@ CurvePlacement PlaceAlongEdge(double edgeA, double edgeB, double gap, double spa
 
 const std::vector<Polygon>& CharacterInks(std::string_view text, const LOGFONT& font) {
     thread_local std::map<std::string, std::vector<Polygon>> remembered;
+    // Each character's hull, kept for many more characters than texts: the names a run of
+    // random names measures at a face's reference size share most of their characters. Both
+    // are forgotten when a font file changes what a face draws.
+    thread_local std::unordered_map<std::string, Polygon> hulls;
+    thread_local unsigned generation = 0;
+    if (generation != FontFilesGeneration()) {
+        remembered.clear();
+        hulls.clear();
+        generation = FontFilesGeneration();
+    }
     std::string key(reinterpret_cast<const char*>(&font), sizeof font);
     key.append(text);
     if (const auto it = remembered.find(key); it != remembered.end()) {
@@ -302,8 +314,17 @@ const std::vector<Polygon>& CharacterInks(std::string_view text, const LOGFONT& 
     LOGFONT upright = font;
     upright.lfEscapement = 0;
     upright.lfOrientation = 0;
+    if (hulls.size() >= 16384) {
+        hulls.clear();
+    }
     std::vector<Polygon> inks;
+    std::string fontKey(reinterpret_cast<const char*>(&upright), sizeof upright);
     for (const std::string& c : SplitCharacters(text)) {
+        const std::string characterKey = fontKey + c;
+        if (const auto it = hulls.find(characterKey); it != hulls.end()) {
+            inks.push_back(it->second);
+            continue;
+        }
         Polygon points;
         for (const QPolygonF& polygon :
              TextOutline(upright, CString(c.data(), static_cast<int>(c.size())))
@@ -311,6 +332,7 @@ const std::vector<Polygon>& CharacterInks(std::string_view text, const LOGFONT& 
             points.insert(points.end(), polygon.begin(), polygon.end());
         }
         inks.push_back(ConvexHull(std::move(points)));
+        hulls.emplace(characterKey, inks.back());
     }
     return remembered.emplace(std::move(key), std::move(inks)).first->second;
 }

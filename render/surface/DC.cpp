@@ -1155,6 +1155,18 @@ UprightText WorkOutUpright(const LOGFONT& font, const CString& text) {
 // Text is measured over and over at the same few sizes (a layout weighs each character at a
 // reference size before it settles on one): the outlines of the last few thousand questions on
 // this thread are kept, until a font file changes what a face draws.
+// Every field of an unturned font but the name's bytes after its terminator, which are never
+// read, then the text.
+std::string UprightKey(const LOGFONT& font, const CString& text) {
+    LOGFONT upright = font;
+    upright.lfEscapement = 0;
+    std::string key(reinterpret_cast<const char*>(&upright), offsetof(LOGFONT, lfFaceName));
+    key.append(upright.lfFaceName, strnlen(upright.lfFaceName, LF_FACESIZE - 1));
+    key.push_back('\0');
+    key.append(text.Bytes());
+    return key;
+}
+
 UprightText Upright(const LOGFONT& font, const CString& text) {
     constexpr std::size_t kRemembered = 2048;
     thread_local std::unordered_map<std::string, UprightText> remembered;
@@ -1163,13 +1175,7 @@ UprightText Upright(const LOGFONT& font, const CString& text) {
         remembered.clear();
         generation = FontFilesGeneration();
     }
-    LOGFONT upright = font;
-    upright.lfEscapement = 0;
-    // Every field but the name's bytes after its terminator, which are never read, then the text.
-    std::string key(reinterpret_cast<const char*>(&upright), offsetof(LOGFONT, lfFaceName));
-    key.append(upright.lfFaceName, strnlen(upright.lfFaceName, LF_FACESIZE - 1));
-    key.push_back('\0');
-    key.append(text.Bytes());
+    std::string key = UprightKey(font, text);
     if (const auto it = remembered.find(key); it != remembered.end()) {
         return it->second;
     }
@@ -1182,8 +1188,25 @@ UprightText Upright(const LOGFONT& font, const CString& text) {
 } // namespace
 
 TextMeasure MeasureText(const LOGFONT& font, const CString& text) {
+    // A measure is small beside its outline: many more are kept, enough for the characters of
+    // every name a run of random names measures at the faces' reference size.
+    constexpr std::size_t kRemembered = 32768;
+    thread_local std::unordered_map<std::string, TextMeasure> remembered;
+    thread_local unsigned generation = 0;
+    if (generation != FontFilesGeneration()) {
+        remembered.clear();
+        generation = FontFilesGeneration();
+    }
+    std::string key = UprightKey(font, text);
+    if (const auto it = remembered.find(key); it != remembered.end()) {
+        return it->second;
+    }
+    if (remembered.size() >= kRemembered) {
+        remembered.clear();
+    }
     const UprightText t = Upright(font, text);
-    return {t.outline.boundingRect(), t.advance};
+    return remembered.emplace(std::move(key), TextMeasure{t.outline.boundingRect(), t.advance})
+        .first->second;
 }
 
 QPainterPath TextOutline(const LOGFONT& font, const CString& text) {
