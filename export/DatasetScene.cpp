@@ -400,7 +400,12 @@ std::optional<SceneSeal> RandomSceneSeal(SceneRandom& random, int size, bool aug
         return std::nullopt;
     }
     const int widest = std::max(g->side, g->Height());
-    job.dpi = std::max(10, static_cast<int>(std::lround(600.0 * size * share / widest)));
+    // On a ladder of resolutions 3 % apart: a scene's share is random anyway, and seals drawn
+    // at the same resolution draw their texts at the same sizes, whose fonts are then loaded
+    // once (each new size costs fontconfig a match).
+    const double dpi = 600.0 * size * share / widest;
+    const double rung = std::round(std::log(std::max(dpi, 10.0)) / std::log(1.03));
+    job.dpi = std::max(10, static_cast<int>(std::lround(std::pow(1.03, rung))));
     g = GeometryFor(job, &error);
     if (!g) {
         return std::nullopt;
