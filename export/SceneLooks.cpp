@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -54,24 +55,38 @@ void Blur(QImage& image, bool edges) {
         return;
     }
     // The nine pixels' sums, taken as three rows' sums of three across: the same integers, so
-    // the same means, at a third of the work. The sums across of the rows above, at and below
-    // the row being written are kept, each taken before its row is overwritten.
-    std::vector<int> across[3];
-    for (std::vector<int>& row : across) {
-        row.resize(static_cast<std::size_t>(w) * 4);
+    // the same means, at a third of the work. Each row's channels are laid apart, then summed
+    // across, so that the loops run straight; the sums of the rows above, at and below the row
+    // being written are kept, each taken before its row is overwritten.
+    const std::size_t n = static_cast<std::size_t>(w);
+    std::vector<int> channel(n);
+    std::vector<int> across[3][4];
+    for (auto& row : across) {
+        for (std::vector<int>& sums : row) {
+            sums.resize(n);
+        }
     }
-    const auto sumAcross = [&](int y, std::vector<int>& sums) {
+    const auto sumAcross = [&](int y, std::vector<int>(&sums)[4]) {
         const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            int c[4] = {0, 0, 0, 0};
-            for (int i = std::max(0, x - 1); i <= std::min(w - 1, x + 1); ++i) {
-                c[0] += qRed(in[i]), c[1] += qGreen(in[i]), c[2] += qBlue(in[i]);
-                c[3] += qAlpha(in[i]);
+        for (int k = 0; k < 4; ++k) {
+            const int shift = k == 0 ? 16 : k == 1 ? 8 : k == 2 ? 0 : 24;
+            for (std::size_t x = 0; x < n; ++x) {
+                channel[x] = static_cast<int>((in[x] >> shift) & 0xff);
             }
-            std::copy(c, c + 4, sums.begin() + 4 * x);
+            int* out = sums[k].data();
+            const int* c = channel.data();
+            if (n == 1) {
+                out[0] = c[0];
+                continue;
+            }
+            out[0] = c[0] + c[1];
+            for (std::size_t x = 1; x + 1 < n; ++x) {
+                out[x] = c[x - 1] + c[x] + c[x + 1];
+            }
+            out[n - 1] = c[n - 2] + c[n - 1];
         }
     };
-    const auto rowOf = [&](int y) -> std::vector<int>& { return across[(y % 3 + 3) % 3]; };
+    const auto rowOf = [&](int y) -> std::vector<int>(&)[4] { return across[(y % 3 + 3) % 3]; };
     sumAcross(0, rowOf(0));
     const int margin = edges ? 0 : 1;
     for (int y = 0; y < h; ++y) {
@@ -84,16 +99,44 @@ void Blur(QImage& image, bool edges) {
         const int top = std::max(0, y - 1), bottom = std::min(h - 1, y + 1);
         const int rows = bottom - top + 1;
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = margin; x < w - margin; ++x) {
-            const int n = rows * (std::min(w - 1, x + 1) - std::max(0, x - 1) + 1);
-            int c[4] = {0, 0, 0, 0};
-            for (int j = top; j <= bottom; ++j) {
-                const int* sums = rowOf(j).data() + 4 * x;
-                for (int k = 0; k < 4; ++k) {
-                    c[k] += sums[k];
-                }
+        // Each channel's sums across, of the rows the mean takes, added down.
+        std::array<const int*, 3> band[4];
+        for (int k = 0; k < 4; ++k) {
+            for (int j = 0; j < rows; ++j) {
+                band[k][static_cast<std::size_t>(j)] = rowOf(top + j)[k].data();
             }
-            out[x] = qRgba(c[0] / n, c[1] / n, c[2] / n, c[3] / n);
+        }
+        const auto sum = [&](int k, int x) {
+            int c = 0;
+            for (int j = 0; j < rows; ++j) {
+                c += band[k][static_cast<std::size_t>(j)][x];
+            }
+            return c;
+        };
+        const auto anywhere = [&](int x) {
+            const int count = rows * (std::min(w - 1, x + 1) - std::max(0, x - 1) + 1);
+            out[x] =
+                qRgba(sum(0, x) / count, sum(1, x) / count, sum(2, x) / count, sum(3, x) / count);
+        };
+        const int first = std::max(margin, 1), last = std::min(w - margin, w - 1);
+        for (int x = margin; x < first; ++x) {
+            anywhere(x);
+        }
+        if (rows == 3) {
+            // Inside, always nine: a division the compiler makes a multiplication.
+            const auto nine = [&](int k, int x) {
+                return (band[k][0][x] + band[k][1][x] + band[k][2][x]) / 9;
+            };
+            for (int x = first; x < last; ++x) {
+                out[x] = qRgba(nine(0, x), nine(1, x), nine(2, x), nine(3, x));
+            }
+        } else {
+            for (int x = first; x < last; ++x) {
+                anywhere(x);
+            }
+        }
+        for (int x = std::max(first, last); x < w - margin; ++x) {
+            anywhere(x);
         }
     }
 }
