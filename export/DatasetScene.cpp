@@ -400,12 +400,14 @@ std::optional<SceneSeal> RandomSceneSeal(SceneRandom& random, int size, bool aug
         return std::nullopt;
     }
     const int widest = std::max(g->side, g->Height());
-    // On a ladder of resolutions 3 % apart: a scene's share is random anyway, and seals drawn
-    // at the same resolution draw their texts at the same sizes, whose fonts are then loaded
-    // once (each new size costs fontconfig a match).
-    const double dpi = 600.0 * size * share / widest;
-    const double rung = std::round(std::log(std::max(dpi, 10.0)) / std::log(1.03));
-    job.dpi = std::max(10, static_cast<int>(std::lround(std::pow(1.03, rung))));
+    // Varied, on a ladder of resolutions 3 % apart: a scene's share is random anyway, and seals
+    // drawn at the same resolution draw their texts at the same sizes, whose fonts are then
+    // loaded once (each new size costs fontconfig a match). Upright for checking, as asked.
+    double dpi = 600.0 * size * share / widest;
+    if (augment) {
+        dpi = std::pow(1.03, std::round(std::log(std::max(dpi, 10.0)) / std::log(1.03)));
+    }
+    job.dpi = std::max(10, static_cast<int>(std::lround(dpi)));
     g = GeometryFor(job, &error);
     if (!g) {
         return std::nullopt;
