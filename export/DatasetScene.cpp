@@ -387,9 +387,10 @@ std::optional<SceneSeal> RandomSceneSeal(SceneRandom& random, int size, bool aug
     }
     job.dpi = 600;
     if (job.millimetres) {
-        // Seals a few hundred pixels wide: a name fitted a hair more cautiously looks the
-        // same, and the fit takes a fraction of the time.
-        job.millimetres->quickRingTrials = true;
+        // Varied seals a few hundred pixels wide: a name fitted a little less finely looks the
+        // same, and the fit takes a fraction of the time. Upright seals for checking are laid
+        // out as every output lays them.
+        job.millimetres->quickRingTrials = augment;
     }
     if (job.millimetres && ResolveMillimetres(job)) {
         return std::nullopt;

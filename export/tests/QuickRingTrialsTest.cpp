@@ -1,9 +1,9 @@
 // The training scenes fit their names to the ring with quick trials, on measures scaled from a
-// reference size. Chinese names on a round ring come out as every output lays them but for the
-// measures' rounding; names with letters, digits or brackets, and names on an oval, within a
-// few per cent of the exact fit's size and with the paper between neighbours the exact fit
-// keeps (0.35 mm, measured on the placed characters' ink), and the layout check finding what
-// it finds in the exact seal, nothing more.
+// reference size and searched less finely. Chinese names on a round ring come out within a
+// few per cent and degrees of how every output lays them; names with letters, digits or
+// brackets, and names on an oval, within a few per cent of the exact fit's size. All keep the
+// paper between neighbours the exact fit keeps (0.35 mm, measured on the placed characters'
+// ink), and the layout check finds what it finds in the exact seal, nothing more.
 
 #include "LayoutCheck.h"
 #include "RenderJob.h"
@@ -94,10 +94,10 @@ TEST(QuickRingTrialsTest, FitNamesAsTheExactFitDoesOrALittleSmaller) {
         const CurvePlacement& q = *quick.extras.mainTextCurve;
         const CurvePlacement& e = *exact.extras.mainTextCurve;
         if (round && !mixed) {
-            // Spaced alike and searched as finely: only the measures' rounding differs.
-            EXPECT_NEAR(quickArea, exactArea, exactArea * 0.01);
-            EXPECT_NEAR(q.spanDegrees, e.spanDegrees, 0.5);
-            EXPECT_NEAR(q.anchorInset, e.anchorInset, 3); // 0.03 mm
+            // Spaced alike: only the measures' rounding and the searches' coarser ends differ.
+            EXPECT_NEAR(quickArea, exactArea, exactArea * 0.03);
+            EXPECT_NEAR(q.spanDegrees, e.spanDegrees, 2.5);
+            EXPECT_NEAR(q.anchorInset, e.anchorInset, 5); // 0.05 mm
         } else {
             EXPECT_LE(quickArea, exactArea * 1.05);
             EXPECT_GE(quickArea, exactArea * 0.85);

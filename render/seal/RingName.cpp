@@ -117,15 +117,44 @@ double BoxGap(const Box& a, const Box& b) {
 }
 
 // The least paper between any of one set of inks and any of another, below `limit`: pairs
-// whose boxes lie further apart than the least found so far are not measured.
-double LeastGap(const std::vector<Polygon>& a, const std::vector<Polygon>& b,
-                double limit = kHuge) {
+// whose boxes lie further apart than the least found so far are not measured. Nearest first,
+// the pairs are measured in the order of their boxes' gaps, so that the least is found early
+// and few others measured: the same least but where two pairs' gaps are alike to the last
+// bit, as quick trials may have it.
+double LeastGap(const std::vector<Polygon>& a, const std::vector<Polygon>& b, double limit = kHuge,
+                bool nearestFirst = false) {
     std::vector<Box> boxes;
     boxes.reserve(b.size());
     for (const Polygon& p : b) {
         boxes.push_back(BoxOf(p));
     }
     double least = limit;
+    if (nearestFirst) {
+        struct Pair {
+            double boxGap;
+            std::size_t i, j;
+        };
+        std::vector<Pair> pairs;
+        pairs.reserve(a.size() * b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const Box box = BoxOf(a[i]);
+            for (std::size_t j = 0; j < b.size(); ++j) {
+                const double gap = BoxGap(box, boxes[j]);
+                if (gap < least) {
+                    pairs.push_back({gap, i, j});
+                }
+            }
+        }
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const Pair& x, const Pair& y) { return x.boxGap < y.boxGap; });
+        for (const Pair& pair : pairs) {
+            if (pair.boxGap >= least) {
+                break;
+            }
+            least = std::min(least, ConvexGap(a[pair.i], b[pair.j]));
+        }
+        return least;
+    }
     for (const Polygon& p : a) {
         const Box box = BoxOf(p);
         for (std::size_t j = 0; j < b.size(); ++j) {
@@ -365,9 +394,13 @@ std::vector<Polygon> StarPieces(double radius) {
     return pieces;
 }
 
-double BalancedRise(const LineUnderStar& line, const std::vector<Polygon>& name) {
-    const auto toName = [&](double rise) { return LeastGap(Raised(line.inks, rise), name); };
-    const auto toStar = [&](double rise) { return LeastGap(Raised(line.inks, rise), line.star); };
+double BalancedRise(const LineUnderStar& line, const std::vector<Polygon>& name, bool quick) {
+    const auto toName = [&](double rise) {
+        return LeastGap(Raised(line.inks, rise), name, kHuge, quick);
+    };
+    const auto toStar = [&](double rise) {
+        return LeastGap(Raised(line.inks, rise), line.star, kHuge, quick);
+    };
     const double fromStar = toStar(0);
     if (toName(0) >= fromStar || !(fromStar > 0)) {
         return 0;
@@ -375,18 +408,15 @@ double BalancedRise(const LineUnderStar& line, const std::vector<Polygon>& name)
     // Rising, the line comes nearer the star and leaves the name: where the two gaps are even.
     const auto uneven = [&](double rise) { return toName(rise) - toStar(rise); };
     return SolveIncreasing([&](double up) { return uneven(-up); }, 0.0, fromStar, 0.0,
-                           std::max(fromStar, 1.0) * 1e-4) *
+                           std::max(fromStar, 1.0) * (quick ? 1e-2 : 1e-4)) *
            -1;
 }
 
 namespace {
 
-// Whether the trials are quick ones: a name of Chinese characters alone on a circle is spaced
-// the same way either way, and fitted exactly, for its trials cost little.
+// Whether the trials are quick ones (RingRoom::quickTrials).
 bool Quick(const RingRoom& room) {
-    return room.quickTrials &&
-           (std::abs(room.edgeA) != std::abs(room.edgeB) ||
-            std::find(room.ownWidth.begin(), room.ownWidth.end(), true) != room.ownWidth.end());
+    return room.quickTrials;
 }
 
 // The name's ink at one size and span, against its neighbours and the seal's other parts.
@@ -440,12 +470,13 @@ class RingTrial {
             // The ends face each other across the bottom.
             g.neighbour = std::min(g.neighbour, ConvexGap(placed.front(), placed.back()));
         }
-        g.other = LeastGap(placed, m_others);
+        const bool quick = Quick(m_room);
+        g.other = LeastGap(placed, m_others, kHuge, quick);
         if (m_room.line) {
             const std::vector<Polygon> line =
-                Raised(m_room.line->inks, BalancedRise(*m_room.line, placed));
-            g.other =
-                std::min({g.other, LeastGap(line, placed), LeastGap(line, m_room.line->star)});
+                Raised(m_room.line->inks, BalancedRise(*m_room.line, placed, quick));
+            g.other = std::min({g.other, LeastGap(line, placed, kHuge, quick),
+                                LeastGap(line, m_room.line->star, kHuge, quick)});
         }
         return g;
     }

@@ -65,7 +65,9 @@ struct LineUnderStar {
     std::vector<Polygon> star; // the star's ink: its five points and its middle
 };
 // How far the line rises beside this name (placed inks about the centre): 0 or less.
-double BalancedRise(const LineUnderStar& line, const std::vector<Polygon>& name);
+// Quick: to a hundredth of the gap rather than a ten-thousandth (RingRoom::quickTrials).
+double BalancedRise(const LineUnderStar& line, const std::vector<Polygon>& name,
+                    bool quick = false);
 // The star's ink, radius its points' distance from the centre, in convex pieces.
 std::vector<Polygon> StarPieces(double radius);
 std::vector<Polygon> Raised(const std::vector<Polygon>& inks, double rise);
@@ -82,14 +84,14 @@ struct RingRoom {
     std::vector<Polygon> others; // the seal's other parts, placed
     std::optional<LineUnderStar> line;
     std::vector<bool> ownWidth; // per character: set by its own width (PlaceAlongEdge)
-    // Try each size with the name spaced ByExtents (PlaceAlongEdge) rather than by its ink,
-    // and search to a tenth of a millimetre along the ring and a hundredth of the size rather
-    // than a tenth and a thousandth of that: the fit takes a fraction of the time and settles
-    // on a size within a few per cent of the exact one. The paper is still measured on the ink at
-    // every size tried, and the name is placed as it was tried (a name with letters, digits or
-    // brackets by its ink, so that the paper beside them stays even). For seals that must look
-    // right, not match a published layout to the bit: the training scenes'. Names of Chinese
-    // characters alone on a circle are fitted exactly as without it.
+    // Quick trials, for seals that must look right rather than match a published layout to the
+    // bit (the training scenes'): each size is tried with the name spaced ByExtents
+    // (PlaceAlongEdge) rather than by its ink, spans are searched to a tenth of a millimetre
+    // along the ring rather than a hundredth, and sizes to a hundredth rather than a
+    // thousandth. The fit takes a fraction of the time and settles within a few per cent of
+    // the exact one. The paper is still measured on the ink at every size tried, and the name
+    // is placed as it was tried (a name with letters, digits or brackets by its ink, so that
+    // the paper beside them stays even).
     bool quickTrials = false;
 };
 
