@@ -343,7 +343,7 @@ const std::vector<Polygon>& CharacterInks(std::string_view text, const LOGFONT& 
     LOGFONT upright = font;
     upright.lfEscapement = 0;
     upright.lfOrientation = 0;
-    if (hulls.size() >= 16384) {
+    if (hulls.size() >= 4096) {
         hulls.clear();
     }
     std::vector<Polygon> inks;

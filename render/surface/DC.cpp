@@ -1188,9 +1188,10 @@ UprightText Upright(const LOGFONT& font, const CString& text) {
 } // namespace
 
 TextMeasure MeasureText(const LOGFONT& font, const CString& text) {
-    // A measure is small beside its outline: many more are kept, enough for the characters of
-    // every name a run of random names measures at the faces' reference size.
-    constexpr std::size_t kRemembered = 32768;
+    // A measure is small beside its outline: four times as many are kept (a few hundred
+    // bytes each), the common characters of the names a run of random names measures at the
+    // faces' reference size.
+    constexpr std::size_t kRemembered = 8192;
     thread_local std::unordered_map<std::string, TextMeasure> remembered;
     thread_local unsigned generation = 0;
     if (generation != FontFilesGeneration()) {
