@@ -32,6 +32,17 @@ bool SceneRandom::Chance(double p) {
     return Uniform(0, 1) < p;
 }
 
+std::array<int, 4> SceneRandom::Grain(int amplitude) {
+    const std::uint64_t bits = Next();
+    const auto span = static_cast<std::uint64_t>(2 * amplitude + 1);
+    std::array<int, 4> grain;
+    for (int k = 0; k < 4; ++k) {
+        const std::uint64_t sixteen = (bits >> (16 * k)) & 0xffff;
+        grain[static_cast<std::size_t>(k)] = static_cast<int>((sixteen * span) >> 16) - amplitude;
+    }
+    return grain;
+}
+
 CharacterSet::CharacterSet(const std::u32string& characters) : m_sorted(characters) {
     std::sort(m_sorted.begin(), m_sorted.end());
     m_sorted.erase(std::unique(m_sorted.begin(), m_sorted.end()), m_sorted.end());

@@ -16,6 +16,7 @@
 #include "RenderJob.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ class SceneRandom {
     double Uniform(double lo, double hi); // [lo, hi)
     int Int(int lo, int hi);              // [lo, hi]
     bool Chance(double p);
+    // Four numbers in [-amplitude, amplitude] from one draw, for pixel noise: a multiplication
+    // where Int takes a division, and a quarter of the draws. amplitude from 0 to 255.
+    std::array<int, 4> Grain(int amplitude);
     template <class T, std::size_t N> const T& Pick(const T (&items)[N]) {
         return items[static_cast<std::size_t>(Int(0, static_cast<int>(N) - 1))];
     }

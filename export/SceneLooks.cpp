@@ -13,9 +13,12 @@ QRgb LayPaper(QImage& page, SceneRandom& random) {
     const int grain = random.Int(2, 9);
     for (int y = 0; y < page.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(page.scanLine(y));
+        std::array<int, 4> noise{};
         for (int x = 0; x < page.width(); ++x) {
-            const int n =
-                static_cast<int>(random.Next() % static_cast<unsigned>(2 * grain + 1)) - grain;
+            if (x % 4 == 0) {
+                noise = random.Grain(grain);
+            }
+            const int n = noise[static_cast<std::size_t>(x % 4)];
             line[x] = qRgb(std::clamp(r + n, 0, 255), std::clamp(g + n, 0, 255),
                            std::clamp(b + n, 0, 255));
         }
@@ -270,23 +273,26 @@ void Photograph(QImage& page, SceneRandom& random) {
     const double exposure = random.Uniform(0.85, 1.05);
     const int noise = random.Int(2, 8);
     const QPointF middle(w / 2.0, h / 2.0);
-    const double corner = std::hypot(w / 2.0, h / 2.0);
+    const double corner2 = (w / 2.0) * (w / 2.0) + (h / 2.0) * (h / 2.0);
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(page.scanLine(y));
+        std::array<int, 4> grain{};
         for (int x = 0; x < w; ++x) {
             const QPointF p(x + 0.5, y + 0.5);
-            double light =
-                exposure * (1 - fall * std::hypot(p.x() - bright.x(), p.y() - bright.y()));
-            const double r = std::hypot(p.x() - middle.x(), p.y() - middle.y()) / corner;
-            light *= 1 - vignette * r * r;
+            const double bx = p.x() - bright.x(), by = p.y() - bright.y();
+            double light = exposure * (1 - fall * std::sqrt(bx * bx + by * by));
+            const double mx = p.x() - middle.x(), my = p.y() - middle.y();
+            light *= 1 - vignette * (mx * mx + my * my) / corner2;
             if (shadow) {
                 const double d =
                     (p.x() - middle.x()) * sn.x() + (p.y() - middle.y()) * sn.y() - sOffset;
                 light *= 1 - sDepth * std::clamp(0.5 + d / (2 * sSoft), 0.0, 1.0);
             }
             const QRgb c = line[x];
-            const int n =
-                static_cast<int>(random.Next() % static_cast<unsigned>(2 * noise + 1)) - noise;
+            if (x % 4 == 0) {
+                grain = random.Grain(noise);
+            }
+            const int n = grain[static_cast<std::size_t>(x % 4)];
             const double v[3] = {static_cast<double>(qRed(c)), static_cast<double>(qGreen(c)),
                                  static_cast<double>(qBlue(c))};
             int out[3];
