@@ -11,10 +11,11 @@
 QRgb LayPaper(QImage& page, SceneRandom& random) {
     const int r = random.Int(238, 255), g = r - random.Int(0, 8), b = g - random.Int(0, 14);
     const int grain = random.Int(2, 9);
-    for (int y = 0; y < page.height(); ++y) {
+    const int w = page.width(), h = page.height();
+    for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(page.scanLine(y));
         std::array<int, 4> noise{};
-        for (int x = 0; x < page.width(); ++x) {
+        for (int x = 0; x < w; ++x) {
             if (x % 4 == 0) {
                 noise = random.Grain(grain);
             }

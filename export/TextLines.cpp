@@ -117,14 +117,17 @@ ElementInk InkOf(const RenderJob& job, const OutputGeometry& g, Element element)
             }
         }
     };
-    // Where a text's ink can lie: about its anchor, as far as its size and length reach.
+    // Where a text's ink can lie: about its anchor, as far as its size and length reach (a
+    // character's ink lies within its height and twice its average width of the anchor, at any
+    // turn; the text's bytes are at least its characters). Ink found beyond is looked for again
+    // everywhere, below.
     const auto reach = [&](const DrawOp& op) {
         if (op.kind != DrawOp::Kind::TextOut) {
             return image.rect();
         }
         const double size = std::abs(op.font.lfHeight) +
                             2.0 * std::abs(op.font.lfWidth) * static_cast<double>(op.text.size());
-        const double r = (size + 4) * 1.5 * g.scale + 4;
+        const double r = (size + 4) * 0.75 * g.scale + 4;
         const double x = g.scale * op.numbers[0] + g.offset,
                      y = g.scale * op.numbers[1] + g.OffsetY();
         return QRectF(x - r, y - r, 2 * r, 2 * r).toAlignedRect();
@@ -417,26 +420,26 @@ std::vector<TextLine> TextLinesOf(const RenderJob& job, const OutputGeometry& g)
 
 namespace {
 
-// Bilinear; beyond the image, white. The image is 32-bit RGB.
+// Bilinear, in 1/256ths of a pixel; beyond the image, white. The image is 32-bit RGB.
 QRgb Sample(const QImage& image, QPointF p) {
     const double x = p.x() - 0.5, y = p.y() - 0.5;
-    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-    const double tx = x - x0, ty = y - y0;
-    double c[3] = {0, 0, 0};
-    for (int j = 0; j < 2; ++j) {
-        const int py = y0 + j;
-        const QRgb* row = py >= 0 && py < image.height()
-                              ? reinterpret_cast<const QRgb*>(image.constScanLine(py))
-                              : nullptr;
-        for (int i = 0; i < 2; ++i) {
-            const int px = x0 + i;
-            const QRgb v = row && px >= 0 && px < image.width() ? row[px] : qRgb(255, 255, 255);
-            const double w = (i ? tx : 1 - tx) * (j ? ty : 1 - ty);
-            c[0] += w * qRed(v), c[1] += w * qGreen(v), c[2] += w * qBlue(v);
-        }
-    }
-    return qRgb(static_cast<int>(std::lround(c[0])), static_cast<int>(std::lround(c[1])),
-                static_cast<int>(std::lround(c[2])));
+    const double fx = std::floor(x), fy = std::floor(y);
+    const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+    const int tx = static_cast<int>((x - fx) * 256), ty = static_cast<int>((y - fy) * 256);
+    const int w = image.width(), h = image.height();
+    const auto at = [&](int px, int py) -> QRgb {
+        return px >= 0 && py >= 0 && px < w && py < h
+                   ? reinterpret_cast<const QRgb*>(image.constScanLine(py))[px]
+                   : qRgb(255, 255, 255);
+    };
+    const QRgb a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
+    const auto mix = [&](int shift) {
+        const auto v = [&](QRgb q) { return static_cast<int>((q >> shift) & 0xff); };
+        const int top = v(a) * (256 - tx) + v(b) * tx;
+        const int bottom = v(c) * (256 - tx) + v(d) * tx;
+        return (top * (256 - ty) + bottom * ty + 32768) >> 16;
+    };
+    return qRgb(mix(16), mix(8), mix(0));
 }
 
 } // namespace
