@@ -166,7 +166,7 @@ QString TradeName(SceneRandom& random) {
     if (roll < 0.08) {
         return QString::fromUtf16(random.Pick(kTradeWords));
     }
-    if (roll < 0.66) {
+    if (roll < 0.46) {
         return QString(RandomCommon(random)) + RandomCommon(random);
     }
     if (roll < 0.97) {
