@@ -94,8 +94,13 @@ void WearInk(QImage& image, const QTransform& canvasToPixels, const StampWear& w
             return;
         }
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            ink[static_cast<std::size_t>(y / k) * gw + x / k] += InkOf(line[x], onPaper);
+        float* cells = ink.data() + static_cast<std::size_t>(y / k) * gw;
+        for (int x = 0, cell = 0, within = 0; x < width; ++x) {
+            cells[cell] += InkOf(line[x], onPaper);
+            if (++within == k) { // x / k, without a division for every pixel
+                within = 0;
+                ++cell;
+            }
         }
     }
     for (int gy = 0; gy < gh; ++gy) {
@@ -128,6 +133,15 @@ void WearInk(QImage& image, const QTransform& canvasToPixels, const StampWear& w
             share[i] = static_cast<float>(s);
         }
     }
+    // Each column's cells and share between them, worked out once for every row.
+    std::vector<int> column0(static_cast<std::size_t>(width)), column1(column0.size());
+    std::vector<float> towards(column0.size());
+    for (int x = 0; k > 1 && x < width; ++x) {
+        const double fx = std::clamp((x + 0.5) / k - 0.5, 0.0, gw - 1.0);
+        column0[static_cast<std::size_t>(x)] = static_cast<int>(fx);
+        column1[static_cast<std::size_t>(x)] = std::min(static_cast<int>(fx) + 1, gw - 1);
+        towards[static_cast<std::size_t>(x)] = static_cast<float>(fx - static_cast<int>(fx));
+    }
     for (int y = 0; y < height; ++y) {
         if (late(y)) {
             return;
@@ -147,10 +161,9 @@ void WearInk(QImage& image, const QTransform& canvasToPixels, const StampWear& w
             if (k == 1) {
                 s = share[static_cast<std::size_t>(y) * gw + x];
             } else {
-                const double fx = std::clamp((x + 0.5) / k - 0.5, 0.0, gw - 1.0);
-                const int x0 = static_cast<int>(fx);
-                const int x1 = std::min(x0 + 1, gw - 1);
-                const float tx = static_cast<float>(fx - x0);
+                const int x0 = column0[static_cast<std::size_t>(x)];
+                const int x1 = column1[static_cast<std::size_t>(x)];
+                const float tx = towards[static_cast<std::size_t>(x)];
                 const auto g = [&](int gx, int gy) {
                     return share[static_cast<std::size_t>(gy) * gw + gx];
                 };
