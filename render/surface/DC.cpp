@@ -862,6 +862,44 @@ const ResolvedFont& Resolved(HFONT font) {
     return *font->resolved;
 }
 
+// What text measures and outlines are kept by: every field of the font but its turn and the
+// name's bytes after its terminator (never read), then `more` (the text, and whatever else
+// decides the answer).
+std::string FontKey(const LOGFONT& font, std::string_view more) {
+    LOGFONT unturned = font;
+    unturned.lfEscapement = 0;
+    std::string key(reinterpret_cast<const char*>(&unturned), offsetof(LOGFONT, lfFaceName));
+    key.append(unturned.lfFaceName, strnlen(unturned.lfFaceName, LF_FACESIZE - 1));
+    key.push_back('\0');
+    key.append(more);
+    return key;
+}
+
+// A thread's memo of answers about text: the last `most` by key, all forgotten at once when
+// it is full or when a font file changes what a face draws.
+template <typename Answer> class TextMemo {
+  public:
+    explicit TextMemo(std::size_t most) : m_most(most) {}
+    template <typename WorkOut> const Answer& Get(std::string key, WorkOut workOut) {
+        if (m_generation != FontFilesGeneration()) {
+            m_answers.clear();
+            m_generation = FontFilesGeneration();
+        }
+        if (const auto it = m_answers.find(key); it != m_answers.end()) {
+            return it->second;
+        }
+        if (m_answers.size() >= m_most) {
+            m_answers.clear();
+        }
+        return m_answers.emplace(std::move(key), workOut()).first->second;
+    }
+
+  private:
+    std::size_t m_most;
+    std::unordered_map<std::string, Answer> m_answers;
+    unsigned m_generation = 0;
+};
+
 // Where text goes relative to its anchor, in the font's own (unturned, unstretched) frame.
 struct TextPlacement {
     double dx = 0;       // left end of the text
@@ -901,32 +939,16 @@ struct OutlinedText {
 
 OutlinedText Outlined(const LOGFONT& lf, const ResolvedFont& rf, const QString& string,
                       std::string_view bytes, UINT align) {
-    constexpr std::size_t kRemembered = 512;
-    thread_local std::unordered_map<std::string, OutlinedText> remembered;
-    thread_local unsigned generation = 0;
-    if (generation != FontFilesGeneration()) {
-        remembered.clear();
-        generation = FontFilesGeneration();
-    }
-    LOGFONT unturned = lf;
-    unturned.lfEscapement = 0;
-    // Every field but the name's bytes after its terminator, which are never read, the
-    // alignment, then the text.
-    std::string key(reinterpret_cast<const char*>(&unturned), offsetof(LOGFONT, lfFaceName));
-    key.append(unturned.lfFaceName, strnlen(unturned.lfFaceName, LF_FACESIZE - 1));
-    key.push_back('\0');
-    key.append(reinterpret_cast<const char*>(&align), sizeof align);
-    key.append(bytes);
-    if (const auto it = remembered.find(key); it != remembered.end()) {
-        return it->second;
-    }
-    if (remembered.size() >= kRemembered) {
-        remembered.clear();
-    }
-    OutlinedText text{PlaceText(rf, string, align), QPainterPath()};
-    text.path.setFillRule(Qt::WindingFill); // as glyphs are filled (overlapping strokes stay ink)
-    text.path.addText(QPointF(text.place.dx, text.place.baseline), rf.font, string);
-    return remembered.emplace(std::move(key), std::move(text)).first->second;
+    thread_local TextMemo<OutlinedText> remembered(512);
+    std::string more(reinterpret_cast<const char*>(&align), sizeof align);
+    more.append(bytes);
+    return remembered.Get(FontKey(lf, more), [&] {
+        OutlinedText text{PlaceText(rf, string, align), QPainterPath()};
+        text.path.setFillRule(
+            Qt::WindingFill); // as glyphs are filled (overlapping strokes stay ink)
+        text.path.addText(QPointF(text.place.dx, text.place.baseline), rf.font, string);
+        return text;
+    });
 }
 
 // The font's turn and stretch about the anchor (x, y).
@@ -1155,34 +1177,9 @@ UprightText WorkOutUpright(const LOGFONT& font, const CString& text) {
 // Text is measured over and over at the same few sizes (a layout weighs each character at a
 // reference size before it settles on one): the outlines of the last few thousand questions on
 // this thread are kept, until a font file changes what a face draws.
-// Every field of an unturned font but the name's bytes after its terminator, which are never
-// read, then the text.
-std::string UprightKey(const LOGFONT& font, const CString& text) {
-    LOGFONT upright = font;
-    upright.lfEscapement = 0;
-    std::string key(reinterpret_cast<const char*>(&upright), offsetof(LOGFONT, lfFaceName));
-    key.append(upright.lfFaceName, strnlen(upright.lfFaceName, LF_FACESIZE - 1));
-    key.push_back('\0');
-    key.append(text.Bytes());
-    return key;
-}
-
 UprightText Upright(const LOGFONT& font, const CString& text) {
-    constexpr std::size_t kRemembered = 2048;
-    thread_local std::unordered_map<std::string, UprightText> remembered;
-    thread_local unsigned generation = 0;
-    if (generation != FontFilesGeneration()) {
-        remembered.clear();
-        generation = FontFilesGeneration();
-    }
-    std::string key = UprightKey(font, text);
-    if (const auto it = remembered.find(key); it != remembered.end()) {
-        return it->second;
-    }
-    if (remembered.size() >= kRemembered) {
-        remembered.clear();
-    }
-    return remembered.emplace(std::move(key), WorkOutUpright(font, text)).first->second;
+    thread_local TextMemo<UprightText> remembered(2048);
+    return remembered.Get(FontKey(font, text.Bytes()), [&] { return WorkOutUpright(font, text); });
 }
 
 } // namespace
@@ -1191,23 +1188,11 @@ TextMeasure MeasureText(const LOGFONT& font, const CString& text) {
     // A measure is small beside its outline: four times as many are kept (a few hundred
     // bytes each), the common characters of the names a run of random names measures at the
     // faces' reference size.
-    constexpr std::size_t kRemembered = 8192;
-    thread_local std::unordered_map<std::string, TextMeasure> remembered;
-    thread_local unsigned generation = 0;
-    if (generation != FontFilesGeneration()) {
-        remembered.clear();
-        generation = FontFilesGeneration();
-    }
-    std::string key = UprightKey(font, text);
-    if (const auto it = remembered.find(key); it != remembered.end()) {
-        return it->second;
-    }
-    if (remembered.size() >= kRemembered) {
-        remembered.clear();
-    }
-    const UprightText t = Upright(font, text);
-    return remembered.emplace(std::move(key), TextMeasure{t.outline.boundingRect(), t.advance})
-        .first->second;
+    thread_local TextMemo<TextMeasure> remembered(8192);
+    return remembered.Get(FontKey(font, text.Bytes()), [&] {
+        const UprightText t = Upright(font, text);
+        return TextMeasure{t.outline.boundingRect(), t.advance};
+    });
 }
 
 QPainterPath TextOutline(const LOGFONT& font, const CString& text) {
