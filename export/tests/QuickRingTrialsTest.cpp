@@ -5,6 +5,7 @@
 // paper between neighbours the exact fit keeps (0.35 mm, measured on the placed characters'
 // ink), and the layout check finds what it finds in the exact seal, nothing more.
 
+#include "FontMapper.h"
 #include "LayoutCheck.h"
 #include "RenderJob.h"
 #include "RingName.h"
@@ -52,9 +53,8 @@ RenderJob Resolved(const Case& c, bool quick) {
     return job;
 }
 
-// The least paper between neighbouring characters of the name as the job places them, in
-// 1/100 mm.
-double LeastPaper(const RenderJob& job) {
+// The name's font as the job draws it.
+LOGFONT MainFont(const RenderJob& job) {
     LOGFONT lf{};
     lf.lfHeight = job.settings.m_nCharHeight;
     lf.lfWidth = job.settings.m_strMainWidth;
@@ -64,6 +64,19 @@ double LeastPaper(const RenderJob& job) {
                                                                   : job.extras.mainTextStyle.face;
     std::memcpy(lf.lfFaceName, face.Bytes().data(),
                 std::min<std::size_t>(face.Bytes().size(), LF_FACESIZE - 1));
+    return lf;
+}
+
+// A character's height times its average width (the face's own where the fit left the width
+// natural), in font units.
+double CharacterArea(const RenderJob& job) {
+    return std::abs(job.settings.m_nCharHeight) * AverageCharWidth(MainFont(job));
+}
+
+// The least paper between neighbouring characters of the name as the job places them, in
+// 1/100 mm.
+double LeastPaper(const RenderJob& job) {
+    const LOGFONT lf = MainFont(job);
     const std::vector<Polygon>& inks = CharacterInks(job.settings.m_strMainText.Bytes(), lf);
     const CurvePlacement& p = *job.extras.mainTextCurve;
     const CurveTrack track(p.edgeA, p.edgeB, p.middleInset, ArcSide::Top);
@@ -85,11 +98,8 @@ TEST(QuickRingTrialsTest, FitNamesAsTheExactFitDoesOrALittleSmaller) {
             CharactersOfTheirOwnWidth(exact.settings.m_strMainText.Bytes());
         const bool mixed = std::find(own.begin(), own.end(), true) != own.end();
         const bool round = exact.extras.shape == SealShape::Circle;
-        // Font units: a character's height and width, as the fit settles them.
-        const double exactArea =
-            std::abs(exact.settings.m_nCharHeight) * double(exact.settings.m_strMainWidth);
-        const double quickArea =
-            std::abs(quick.settings.m_nCharHeight) * double(quick.settings.m_strMainWidth);
+        const double exactArea = CharacterArea(exact), quickArea = CharacterArea(quick);
+        ASSERT_GT(exactArea, 0);
         ASSERT_TRUE(quick.extras.mainTextCurve && exact.extras.mainTextCurve);
         const CurvePlacement& q = *quick.extras.mainTextCurve;
         const CurvePlacement& e = *exact.extras.mainTextCurve;

@@ -170,7 +170,6 @@ double LeastGap(const std::vector<Polygon>& a, const std::vector<Polygon>& b, do
 
 namespace {
 
-// A placement whose anchors stand anchorInset inside the edge, the cells spaced along it.
 // Offsets along the track for cells spaced by their extents: the first cell's left and the
 // last one's right equally far beyond the span's ends, the same paper along the curve between
 // every two neighbours.
@@ -198,6 +197,7 @@ std::vector<double> OffsetsByExtents(const CurveTrack& track, double spanDegrees
     return offsets;
 }
 
+// A placement whose anchors stand anchorInset inside the edge, the cells spaced along it.
 CurvePlacement Spaced(double edgeA, double edgeB, double anchorInset, double spanDegrees,
                       ArcSide side, const std::vector<Polygon>& inks, const Box& cell,
                       const std::vector<bool>& ownWidth = {},
@@ -229,7 +229,7 @@ CurvePlacement Spaced(double edgeA, double edgeB, double anchorInset, double spa
         p.offsets = spacing == CellSpacing::ByExtents ? OffsetsByExtents(track, spanDegrees, cells)
                                                       : EvenCellSpacing(track, p, cells).offsets;
     } else if (std::abs(edgeA) != std::abs(edgeB) && spacing == CellSpacing::ByInk) {
-        // (By extents, equal cells stand at equal steps along the curve: no offsets.)
+        // (By extents, cells of one size stand at equal steps along the curve: no offsets.)
         // The cell every character stands in: all of their inks laid over each other.
         Polygon all;
         for (const Polygon& ink : inks) {

@@ -90,8 +90,8 @@ struct RingRoom {
     // along the ring rather than a hundredth, and sizes to a hundredth rather than a
     // thousandth. The fit takes a fraction of the time and settles within a few per cent of
     // the exact one. The paper is still measured on the ink at every size tried, and the name
-    // is placed as it was tried (a name with letters, digits or brackets by its ink, so that
-    // the paper beside them stays even).
+    // is placed as it was tried: the paper beside a letter, digit or bracket is then at least
+    // what the seal asks, though not as even as the ink spacing leaves it.
     bool quickTrials = false;
 };
 
