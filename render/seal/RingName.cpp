@@ -2,7 +2,7 @@
 
 #include "CString.h"
 #include "DC.h"
-#include "FontMapper.h"
+#include "TextMemo.h"
 
 #include <algorithm>
 #include <array>
@@ -10,11 +10,9 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <map>
 #include <numbers>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 namespace {
 
@@ -321,49 +319,28 @@ CurvePlacement PlaceAlongEdge(double edgeA, double edgeB, double gap, double spa
 }
 
 const std::vector<Polygon>& CharacterInks(std::string_view text, const LOGFONT& font) {
-    thread_local std::map<std::string, std::vector<Polygon>> remembered;
-    // Each character's hull, kept for many more characters than texts: the names a run of
-    // random names measures at a face's reference size share most of their characters. Both
-    // are forgotten when a font file changes what a face draws.
-    thread_local std::unordered_map<std::string, Polygon> hulls;
-    thread_local unsigned generation = 0;
-    if (generation != FontFilesGeneration()) {
-        remembered.clear();
-        hulls.clear();
-        generation = FontFilesGeneration();
-    }
-    std::string key(reinterpret_cast<const char*>(&font), sizeof font);
-    key.append(text);
-    if (const auto it = remembered.find(key); it != remembered.end()) {
-        return it->second;
-    }
-    if (remembered.size() >= 64) {
-        remembered.clear();
-    }
+    // Each character's hull is kept too, for many more characters than texts: the names a run
+    // of random names measures at a face's reference size share most of their characters.
+    thread_local TextMemo<std::vector<Polygon>> texts(64);
+    thread_local TextMemo<Polygon> hulls(4096);
     LOGFONT upright = font;
     upright.lfEscapement = 0;
     upright.lfOrientation = 0;
-    if (hulls.size() >= 4096) {
-        hulls.clear();
-    }
-    std::vector<Polygon> inks;
-    std::string fontKey(reinterpret_cast<const char*>(&upright), sizeof upright);
-    for (const std::string& c : SplitCharacters(text)) {
-        const std::string characterKey = fontKey + c;
-        if (const auto it = hulls.find(characterKey); it != hulls.end()) {
-            inks.push_back(it->second);
-            continue;
+    return texts.Get(FontKey(upright, text), [&] {
+        std::vector<Polygon> inks;
+        for (const std::string& c : SplitCharacters(text)) {
+            inks.push_back(hulls.Get(FontKey(upright, c), [&] {
+                Polygon points;
+                for (const QPolygonF& polygon :
+                     TextOutline(upright, CString(c.data(), static_cast<int>(c.size())))
+                         .toSubpathPolygons()) {
+                    points.insert(points.end(), polygon.begin(), polygon.end());
+                }
+                return ConvexHull(std::move(points));
+            }));
         }
-        Polygon points;
-        for (const QPolygonF& polygon :
-             TextOutline(upright, CString(c.data(), static_cast<int>(c.size())))
-                 .toSubpathPolygons()) {
-            points.insert(points.end(), polygon.begin(), polygon.end());
-        }
-        inks.push_back(ConvexHull(std::move(points)));
-        hulls.emplace(characterKey, inks.back());
-    }
-    return remembered.emplace(std::move(key), std::move(inks)).first->second;
+        return inks;
+    });
 }
 
 std::vector<Polygon> Raised(const std::vector<Polygon>& inks, double rise) {
@@ -413,11 +390,6 @@ double BalancedRise(const LineUnderStar& line, const std::vector<Polygon>& name,
 }
 
 namespace {
-
-// Whether the trials are quick ones (RingRoom::quickTrials).
-bool Quick(const RingRoom& room) {
-    return room.quickTrials;
-}
 
 // The name's ink at one size and span, against its neighbours and the seal's other parts.
 class RingTrial {
@@ -470,7 +442,7 @@ class RingTrial {
             // The ends face each other across the bottom.
             g.neighbour = std::min(g.neighbour, ConvexGap(placed.front(), placed.back()));
         }
-        const bool quick = Quick(m_room);
+        const bool quick = m_room.quickTrials;
         g.other = LeastGap(placed, m_others, kHuge, quick);
         if (m_room.line) {
             const std::vector<Polygon> line =
@@ -483,7 +455,7 @@ class RingTrial {
 
   private:
     // Degrees: a hundredth of a millimetre along a 40 mm seal's ring; quick trials, a tenth.
-    double Tolerance() const { return Quick(m_room) ? 0.2 : 0.02; }
+    double Tolerance() const { return m_room.quickTrials ? 0.2 : 0.02; }
     using Root = IncreasingRoot<std::function<double(double)>>;
 
     // A span known within a bracket that narrows one evaluation at a time: a fit mostly
@@ -647,7 +619,7 @@ RingFit FitRingName(const RingRoom& room, const std::vector<Polygon>& inks) {
     };
     const auto fitsAt = [&](double sx, double sy) { return trial.FitsAt(sx, sy); };
     // A thousandth of the size asked; quick trials, a hundredth (a 6 mm character to 0.06 mm).
-    const double within = Quick(room) ? 1e-2 : 1e-3;
+    const double within = room.quickTrials ? 1e-2 : 1e-3;
     if (fitsAt(1, 1)) {
         return settle(1, 1);
     }

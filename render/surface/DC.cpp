@@ -7,6 +7,7 @@
 #include "GdiTrace.h"
 #include "Raster.h"
 #include "RenderDeadline.h"
+#include "TextMemo.h"
 #include "TextStampCache.h"
 
 #include <QFontMetricsF>
@@ -861,44 +862,6 @@ const ResolvedFont& Resolved(HFONT font) {
     }
     return *font->resolved;
 }
-
-// What text measures and outlines are kept by: every field of the font but its turn and the
-// name's bytes after its terminator (never read), then `more` (the text, and whatever else
-// decides the answer).
-std::string FontKey(const LOGFONT& font, std::string_view more) {
-    LOGFONT unturned = font;
-    unturned.lfEscapement = 0;
-    std::string key(reinterpret_cast<const char*>(&unturned), offsetof(LOGFONT, lfFaceName));
-    key.append(unturned.lfFaceName, strnlen(unturned.lfFaceName, LF_FACESIZE - 1));
-    key.push_back('\0');
-    key.append(more);
-    return key;
-}
-
-// A thread's memo of answers about text: the last `most` by key, all forgotten at once when
-// it is full or when a font file changes what a face draws.
-template <typename Answer> class TextMemo {
-  public:
-    explicit TextMemo(std::size_t most) : m_most(most) {}
-    template <typename WorkOut> const Answer& Get(std::string key, WorkOut workOut) {
-        if (m_generation != FontFilesGeneration()) {
-            m_answers.clear();
-            m_generation = FontFilesGeneration();
-        }
-        if (const auto it = m_answers.find(key); it != m_answers.end()) {
-            return it->second;
-        }
-        if (m_answers.size() >= m_most) {
-            m_answers.clear();
-        }
-        return m_answers.emplace(std::move(key), workOut()).first->second;
-    }
-
-  private:
-    std::size_t m_most;
-    std::unordered_map<std::string, Answer> m_answers;
-    unsigned m_generation = 0;
-};
 
 // Where text goes relative to its anchor, in the font's own (unturned, unstretched) frame.
 struct TextPlacement {
