@@ -3,6 +3,7 @@
 #include "FontMapper.h"
 
 #include "CString.h"
+#include "DesignKeys.h"
 #include "SealGeometry.h"
 #include "SealRenderer.h"
 #include "SettingsRules.h"
@@ -24,188 +25,23 @@ namespace {
 
 constexpr const char* kColorValues = "takes red, blue, purple, 0, 1, 2 or #RRGGBB";
 
-enum class Kind {
-    Int,
-    Text,
-    Star,
-    CompleteName, // a name seal's customary ending added, when the name has none
-    Color,
-    Output,
-    Format,
-    Scale,
-    Diameter,
-    Height,
-    Dpi,
-    Transparent,
-    Bits,
-    ExtraInt,  // a number of SealExtras, always held to its range
-    ExtraText, // the lower arc's text
-    Shape,
-    Direction,
-    SealHeight,
-    StyleFace,   // an element's own face
-    StyleWeight, // an element's own weight
-    FontFile,    // a font file whose family becomes an element's face
-    Unit,
-    Form,
-    Cut,
-    Millimetres, // a length only a millimetre design has
-};
-
-struct Key {
-    const char* name;
-    Kind kind;
-    int SealSettings::*number = nullptr;
-    CString SealSettings::*text = nullptr;
-    std::optional<rules::Range> range = std::nullopt;
-    int SealExtras::*extra = nullptr;
-    TextStyle SealExtras::*style = nullptr;
-};
-
-Key Extra(const char* name, int SealExtras::*member, int min, int max) {
-    return {name, Kind::ExtraInt, nullptr, nullptr, rules::Range{min, max}, member};
-}
-
-Key Style(const char* name, Kind kind, TextStyle SealExtras::*member) {
-    return {name, kind, nullptr, nullptr, std::nullopt, nullptr, member};
-}
-
-const Key kKeys[] = {
-    {"style", Kind::Text, nullptr, &SealSettings::m_strStyle},
-    {"main-width", Kind::Int, &SealSettings::m_strMainWidth},
-    {"main-text", Kind::Text, nullptr, &SealSettings::m_strMainText},
-    {"seal-size", Kind::Int, &SealSettings::m_nSealSize, nullptr, rules::kSealSize},
-    {"star-size", Kind::Int, &SealSettings::m_nStarSize, nullptr, rules::kStarSize},
-    {"char-spacing", Kind::Int, &SealSettings::m_nCharSpacing, nullptr, rules::kCharSpacing},
-    {"char-height", Kind::Int, &SealSettings::m_nCharHeight, nullptr, rules::kCharHeight},
-    {"text-inset", Kind::Int, &SealSettings::m_nTextInset, nullptr, rules::kTextInset},
-    {"star", Kind::Star},
-    {"color", Kind::Color},
-    {"sub-text1", Kind::Text, nullptr, &SealSettings::m_strSubText1},
-    {"sub-text1-size", Kind::Int, &SealSettings::m_nSubText1Size},
-    {"sub-text1-width", Kind::Int, &SealSettings::m_nSubText1Width},
-    {"sub-text1-offset", Kind::Int, &SealSettings::m_nSubText1Offset},
-    {"sub-text2", Kind::Text, nullptr, &SealSettings::m_strSubText2},
-    {"sub-text2-size", Kind::Int, &SealSettings::m_nSubText2Size},
-    {"sub-text2-width", Kind::Int, &SealSettings::m_nSubText2Width},
-    {"sub-text2-offset", Kind::Int, &SealSettings::m_nSubText2Offset},
-    {"bottom-text", Kind::ExtraText},
-    Extra("bottom-text-size", &SealExtras::bottomTextSize, 1, 100),
-    Extra("bottom-text-width", &SealExtras::bottomTextWidth, 0, 100),
-    Extra("bottom-text-spacing", &SealExtras::bottomTextSpacing, 0, 60),
-    Extra("bottom-text-inset", &SealExtras::bottomTextInset, 0, 60),
-    Extra("bottom-text-span", &SealExtras::bottomTextSpan, 0, 360),
-    Extra("border-width", &SealExtras::borderWidth, 1, 30),
-    Extra("inner-ring", &SealExtras::innerRing, 0, 80),
-    Extra("inner-ring-width", &SealExtras::innerRingWidth, 1, 30),
-    {"shape", Kind::Shape},
-    {"seal-height", Kind::SealHeight, nullptr, nullptr, rules::Range{1, 90}},
-    Extra("corner-radius", &SealExtras::cornerRadius, 0, 90),
-    {"text-direction", Kind::Direction},
-    {"complete-name", Kind::CompleteName},
-    {"cut", Kind::Cut},
-    Extra("main-text-span", &SealExtras::mainTextSpan, 0, 360),
-    Extra("wear", &SealExtras::wear, 0, 100),
-    Extra("wear-seed", &SealExtras::wearSeed, 0, 2147483647),
-    Style("main-text-style", Kind::StyleFace, &SealExtras::mainTextStyle),
-    Style("main-text-weight", Kind::StyleWeight, &SealExtras::mainTextStyle),
-    Style("main-text-font-file", Kind::FontFile, &SealExtras::mainTextStyle),
-    Style("sub-text1-style", Kind::StyleFace, &SealExtras::subText1Style),
-    Style("sub-text1-weight", Kind::StyleWeight, &SealExtras::subText1Style),
-    Style("sub-text1-font-file", Kind::FontFile, &SealExtras::subText1Style),
-    Style("sub-text2-style", Kind::StyleFace, &SealExtras::subText2Style),
-    Style("sub-text2-weight", Kind::StyleWeight, &SealExtras::subText2Style),
-    Style("sub-text2-font-file", Kind::FontFile, &SealExtras::subText2Style),
-    Style("bottom-text-style", Kind::StyleFace, &SealExtras::bottomTextStyle),
-    Style("bottom-text-weight", Kind::StyleWeight, &SealExtras::bottomTextStyle),
-    Style("bottom-text-font-file", Kind::FontFile, &SealExtras::bottomTextStyle),
-    {"unit", Kind::Unit},
-    {"form", Kind::Form},
-    {"width", Kind::Millimetres},
-    {"height", Kind::Millimetres},
-    {"sub-text1-top", Kind::Millimetres},
-    {"sub-text1-middle", Kind::Millimetres},
-    {"sub-text1-length", Kind::Millimetres},
-    {"sub-text1-spacing", Kind::Millimetres},
-    {"sub-text2-top", Kind::Millimetres},
-    {"sub-text2-middle", Kind::Millimetres},
-    {"sub-text2-length", Kind::Millimetres},
-    {"sub-text2-spacing", Kind::Millimetres},
-    {"bottom-text-top", Kind::Millimetres},
-    {"output", Kind::Output},
-    {"format", Kind::Format},
-    {"scale", Kind::Scale},
-    {"diameter-mm", Kind::Diameter},
-    {"height-mm", Kind::Height},
-    {"dpi", Kind::Dpi},
-    {"transparent", Kind::Transparent},
-    {"bits", Kind::Bits},
-};
+using design::DesignKey;
+using design::KeyKind;
+using Kind = design::KeyKind;
+using Key = design::DesignKey;
 
 const Key* Find(const std::string& name) {
-    for (const Key& key : kKeys) {
-        if (name == key.name) {
-            return &key;
-        }
-    }
-    return nullptr;
+    return design::FindDesignKey(name);
 }
 
-// The lengths of a millimetre design: the key, its range in millimetres (degrees for spans),
-// where it goes and how it reads back.
-struct MillimetreKey {
-    const char* name;
-    double min;
-    double max;
-    void (*set)(MillimetreDesign&, double);
-    std::optional<double> (*get)(const MillimetreDesign&);
-};
+QString NameOf(const Key& key) {
+    return QString::fromLatin1(key.name.data(), static_cast<qsizetype>(key.name.size()));
+}
 
-#define SEAL_MM(name, min, max, field)                                                             \
-    MillimetreKey {                                                                                \
-        name, min, max, [](MillimetreDesign& d, double v) { d.field = v; },                        \
-            [](const MillimetreDesign& d) -> std::optional<double> { return d.field; }             \
-    }
-
-const MillimetreKey kMillimetreKeys[] = {
-    SEAL_MM("width", 5, 100, width),
-    SEAL_MM("height", 5, 100, height),
-    SEAL_MM("border-width", 0.05, 10, border),
-    SEAL_MM("inner-ring", 0, 20, innerRingGap),
-    SEAL_MM("inner-ring-width", 0.05, 10, innerRingWidth),
-    SEAL_MM("corner-radius", 0, 50, cornerRadius),
-    SEAL_MM("char-height", 0.5, 40, main.height),
-    SEAL_MM("main-width", 0.2, 40, main.width),
-    SEAL_MM("text-inset", 0, 20, main.gap),
-    SEAL_MM("main-text-span", 0, 359, main.span),
-    SEAL_MM("star-size", 0, 60, starDiameter),
-    SEAL_MM("sub-text1-size", 0.5, 40, subText1.height),
-    SEAL_MM("sub-text1-width", 0.2, 40, subText1.width),
-    SEAL_MM("sub-text1-top", -50, 50, subText1.top),
-    SEAL_MM("sub-text1-middle", -50, 50, subText1.middle),
-    SEAL_MM("sub-text1-length", 0.5, 100, subText1.length),
-    SEAL_MM("sub-text1-spacing", -10, 20, subText1.spacing),
-    SEAL_MM("sub-text2-size", 0.5, 40, subText2.height),
-    SEAL_MM("sub-text2-width", 0.2, 40, subText2.width),
-    SEAL_MM("sub-text2-top", -50, 50, subText2.top),
-    SEAL_MM("sub-text2-middle", -50, 50, subText2.middle),
-    SEAL_MM("sub-text2-length", 0.5, 100, subText2.length),
-    SEAL_MM("sub-text2-spacing", -10, 20, subText2.spacing),
-    SEAL_MM("bottom-text-size", 0.5, 40, bottom.height),
-    SEAL_MM("bottom-text-width", 0.2, 40, bottom.width),
-    SEAL_MM("bottom-text-inset", 0, 20, bottom.gap),
-    SEAL_MM("bottom-text-span", 0, 359, bottom.span),
-    SEAL_MM("bottom-text-top", -50, 50, bottomTop),
-};
-#undef SEAL_MM
-
-const MillimetreKey* FindMillimetreKey(const std::string& name) {
-    for (const MillimetreKey& key : kMillimetreKeys) {
-        if (name == key.name) {
-            return &key;
-        }
-    }
-    return nullptr;
+// A key a millimetre design reads in millimetres (or degrees): its own range and place.
+const Key* FindMillimetreKey(const std::string& name) {
+    const Key* key = design::FindDesignKey(name);
+    return key && key->setMm ? key : nullptr;
 }
 
 // What a key in pixels of the canvas says in a millimetre design.
@@ -323,23 +159,23 @@ std::string Millimetres(double v) {
     return text.toStdString();
 }
 
-std::optional<std::string> ApplyMillimetres(RenderJob& job, const MillimetreKey& key,
-                                            const Value& v) {
+std::optional<std::string> ApplyMillimetres(RenderJob& job, const Key& key, const Value& v) {
     const auto d = v.Number();
-    const bool degrees = std::string_view(key.name).ends_with("-span");
-    if (!d || *d < key.min || *d > key.max) {
+    const bool degrees = key.name.ends_with("-span");
+    const design::MillimetreRange range = *key.millimetres;
+    if (!d || *d < range.min || *d > range.max) {
         return "takes " + std::string(degrees ? "degrees" : "millimetres") + " from " +
-               Millimetres(key.min) + " to " + Millimetres(key.max);
+               Millimetres(range.min) + " to " + Millimetres(range.max);
     }
     MillimetreDesign& design = *job.millimetres;
-    const std::string name = key.name;
+    const std::string name(key.name);
     if (name == "char-height" && !job.origin.count("main-width") && design.main.width &&
         design.main.height) {
         // A width the design did not give follows the height: a form's characters keep the
         // form's proportions (any other design's, the face's own).
         design.main.width = *design.main.width * *d / *design.main.height;
     }
-    key.set(design, *d);
+    key.setMm(design, *d);
     if (name.starts_with("sub-text1-top") || name.starts_with("sub-text1-middle")) {
         design.subText1.placed = true;
     } else if (name.starts_with("sub-text2-top") || name.starts_with("sub-text2-middle")) {
@@ -367,10 +203,10 @@ std::optional<std::string> CheckComesFirst(const RenderJob& job, const char* wha
 std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v) {
     SealSettings& s = job.settings;
     if (job.millimetres) {
-        if (const MillimetreKey* mm = FindMillimetreKey(key.name)) {
+        if (const Key* mm = FindMillimetreKey(std::string(key.name))) {
             return ApplyMillimetres(job, *mm, v);
         }
-        if (auto why = PixelsOnly(key.name)) {
+        if (auto why = PixelsOnly(std::string(key.name))) {
             return why;
         }
     }
@@ -557,7 +393,7 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
         if (t->find('\0') != std::string::npos || t->size() > kMaxOutputNameBytes) {
             return "not a usable file name";
         }
-        job.fontFiles[key.name] = *t;
+        job.fontFiles[std::string(key.name)] = *t;
         return std::nullopt;
     }
     case Kind::Shape:
@@ -663,8 +499,8 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
 
 std::vector<std::string> KnownKeys() {
     std::vector<std::string> keys;
-    for (const Key& key : kKeys) {
-        keys.emplace_back(key.name);
+    for (const Key& key : design::DesignKeys()) {
+        keys.emplace_back(std::string(key.name));
     }
     return keys;
 }
@@ -675,8 +511,7 @@ bool IsKnownKey(const std::string& key) {
 
 bool TakesValue(const std::string& key) {
     const Key* k = Find(key);
-    return k && k->kind != Kind::Star && k->kind != Kind::Transparent &&
-           k->kind != Kind::CompleteName;
+    return k && k->TakesValue();
 }
 
 std::optional<std::string> ApplyOption(RenderJob& job, const std::string& key,
@@ -834,12 +669,13 @@ std::optional<std::string> Validate(const RenderJob& job) {
     if (!job.extras.color && (job.settings.m_nColor < 0 || job.settings.m_nColor > 2)) {
         return where("color") + ": " + kColorValues;
     }
-    for (const Key& key : kKeys) {
+    for (const Key& key : design::DesignKeys()) {
         // A millimetre design's lengths were checked in millimetres.
         if (key.kind == Kind::Int && key.range && !job.millimetres) {
             const int v = job.settings.*key.number;
             if (v < key.range->min || v > key.range->max) {
-                return where(key.name) + ": " + rules::RangePrompt(key.range->min, key.range->max);
+                return where(std::string(key.name).c_str()) + ": " +
+                       rules::RangePrompt(key.range->min, key.range->max);
             }
         }
     }
@@ -850,9 +686,9 @@ QJsonObject DesignOf(const SealSettings& s, const SealExtras& x) {
     QJsonObject o;
     const SealExtras defaults;
     // The newer keys only where they differ: a classic design stays a classic design file.
-    for (const Key& key : kKeys) {
+    for (const Key& key : design::DesignKeys()) {
         if (key.kind == Kind::ExtraInt && x.*key.extra != defaults.*key.extra) {
-            o.insert(key.name, x.*key.extra);
+            o.insert(NameOf(key), x.*key.extra);
         }
     }
     if (!x.bottomText.IsEmpty()) {
@@ -873,37 +709,37 @@ QJsonObject DesignOf(const SealSettings& s, const SealExtras& x) {
     if (x.completeName != NameCompletion::CompoundSurname) {
         o.insert("complete-name", x.completeName == NameCompletion::Customary);
     }
-    for (const Key& key : kKeys) {
+    for (const Key& key : design::DesignKeys()) {
         if (key.kind == Kind::StyleFace && !(x.*key.style).face.IsEmpty()) {
             // A face from a font file is written as its family: the file is the design's own
             // key, and the name it draws under lives only as long as the process.
             const QString face = (x.*key.style).face.ToQString();
             const QString family = FamilyOfFileFace(face);
-            o.insert(key.name, family.isEmpty() ? face : family);
+            o.insert(NameOf(key), family.isEmpty() ? face : family);
         } else if (key.kind == Kind::StyleWeight && (x.*key.style).weight) {
-            o.insert(key.name, *(x.*key.style).weight);
+            o.insert(NameOf(key), *(x.*key.style).weight);
         }
     }
-    for (const Key& key : kKeys) {
+    for (const Key& key : design::DesignKeys()) {
         switch (key.kind) {
         case Kind::Int:
-            o.insert(key.name, s.*key.number);
+            o.insert(NameOf(key), s.*key.number);
             break;
         case Kind::Text:
-            o.insert(key.name, (s.*key.text).ToQString());
+            o.insert(NameOf(key), (s.*key.text).ToQString());
             break;
         case Kind::Star:
-            o.insert(key.name, s.m_bShowStar != 0);
+            o.insert(NameOf(key), s.m_bShowStar != 0);
             break;
         case Kind::Color:
             if (x.color) {
-                o.insert(key.name, QString::asprintf("#%02x%02x%02x", GetRValue(*x.color),
-                                                     GetGValue(*x.color), GetBValue(*x.color)));
+                o.insert(NameOf(key), QString::asprintf("#%02x%02x%02x", GetRValue(*x.color),
+                                                        GetGValue(*x.color), GetBValue(*x.color)));
             } else if (s.m_nColor >= 0 && s.m_nColor <= 2) {
                 static const char* const names[] = {"red", "blue", "purple"};
-                o.insert(key.name, names[s.m_nColor]);
+                o.insert(NameOf(key), names[s.m_nColor]);
             } else {
-                o.insert(key.name, s.m_nColor); // kept as given, drawn purple
+                o.insert(NameOf(key), s.m_nColor); // kept as given, drawn purple
             }
             break;
         default:
@@ -920,9 +756,9 @@ QJsonObject DesignOfJob(const RenderJob& job) {
     QJsonObject o = DesignOf(job.settings, job.extras);
     // The pixel lengths are the resolved ones (or the pixel defaults): a millimetre design
     // holds its own.
-    for (const Key& key : kKeys) {
+    for (const Key& key : design::DesignKeys()) {
         if (key.kind == Kind::Int || key.kind == Kind::ExtraInt || key.kind == Kind::SealHeight) {
-            o.remove(key.name);
+            o.remove(NameOf(key));
         }
     }
     o.insert("unit", "mm");
@@ -930,7 +766,10 @@ QJsonObject DesignOfJob(const RenderJob& job) {
         o.insert("form", job.form->name);
     }
     const MillimetreDesign& d = *job.millimetres;
-    for (const MillimetreKey& key : kMillimetreKeys) {
+    for (const Key& key : design::DesignKeys()) {
+        if (!key.getMm) {
+            continue;
+        }
         // A line's place is the design's only when the design gave it: else the form or the
         // layout decides it again when the file is opened.
         const std::string_view name = key.name;
@@ -940,8 +779,8 @@ QJsonObject DesignOfJob(const RenderJob& job) {
         if ((name == "sub-text2-top" || name == "sub-text2-middle") && !d.subText2.placed) {
             continue;
         }
-        if (const auto v = key.get(d)) {
-            o.insert(key.name, std::round(*v * 1000) / 1000);
+        if (const auto v = key.getMm(d)) {
+            o.insert(NameOf(key), std::round(*v * 1000) / 1000);
         }
     }
     if (job.extras.wear != 0) {
