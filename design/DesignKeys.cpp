@@ -406,7 +406,7 @@ const DesignKey kKeys[] = {
      .group = KeyGroup::Elements,
      .argument = "DIR",
      .labelZh = "文字方向",
-     .helpEn = "a rectangle's text in columns (right to left, as on name seals) or rows",
+     .helpEn = "how a rectangle's text runs (columns: right to left, as on name seals)",
      .helpZh = "矩形印章的文字竖排（从右到左，如名章）或横排",
      .defaultValue = "columns",
      .choices = kDirections,
@@ -429,8 +429,8 @@ const DesignKey kKeys[] = {
      .group = KeyGroup::Elements,
      .argument = "CUT",
      .labelZh = "刻法",
-     .helpEn = "relief (red on white) or intaglio (white on red: the text and star cut out of a "
-               "filled face)",
+     .helpEn = "how the seal is cut (relief: red on white; intaglio: white on red, the text and "
+               "star cut out of a filled face)",
      .helpZh = "阳文（白底红字）或阴文（红底白字）",
      .defaultValue = "relief",
      .choices = kCuts,
@@ -480,8 +480,8 @@ const DesignKey kKeys[] = {
      .group = KeyGroup::Millimetres,
      .argument = "UNIT",
      .labelZh = "单位",
-     .helpEn = "mm: every length in millimetres, as measured on the ink (a form implies it); px: "
-               "pixels of the canvas",
+     .helpEn = "what the lengths measure (mm: millimetres, as measured on the ink, which a form "
+               "implies; px: pixels of the canvas)",
      .helpZh = "毫米：所有长度按印迹实测的毫米计（式样即为毫米）；像素：画布像素",
      .defaultValue = "px",
      .choices = kUnits},
@@ -626,8 +626,7 @@ const DesignKey kKeys[] = {
      .group = KeyGroup::Output,
      .argument = "",
      .labelZh = "透明背景",
-     .helpEn = "nothing but the seal is painted (a PDF page is always transparent around the "
-               "seal)",
+     .helpEn = "nothing but the seal is painted; a PDF page is always transparent around the seal",
      .helpZh = "只画印章，背景透明",
      .defaultValue = "false",
      .formats = "png svg"},
@@ -636,7 +635,7 @@ const DesignKey kKeys[] = {
      .group = KeyGroup::Output,
      .argument = "1|4|8|24",
      .labelZh = "位深",
-     .helpEn = "bit depth (left out: the display's, 24 here)",
+     .helpEn = "bit depth; left out, the display's (24 here)",
      .helpZh = "位深（不填：显示器的位深，此处为 24）",
      .choices = kBits,
      .formats = "bmp"},

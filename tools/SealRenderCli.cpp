@@ -10,6 +10,7 @@
 #include "SealDataset.h"
 #include "SealOutput.h"
 #include "TextFaces.h"
+#include "UsageText.h"
 
 #include <QCommandLineParser>
 #include <QJsonDocument>
@@ -31,184 +32,6 @@
 #include <thread>
 
 namespace {
-
-constexpr const char* kUsage = R"(Usage: sealrender [OPTION]... -o FILE
-  or:  sealrender [OPTION]... [--] FILE
-  or:  sealrender --design DESIGNS.json [OPTION]...
-Draws a seal with the same routines as the seal maker and writes it as BMP,
-PNG, SVG or PDF, chosen by the file name's extension or by --format.
-
-Seal settings (those not given keep the seal maker's defaults):
-  --style FACE            face of all seal text (default 幼圆; also 宋体,
-                          隶书, 楷体, 仿宋, 黑体, Arial or any installed face;
-                          隶书, 楷体 and 仿宋 are drawn with a 楷 face here)
-  --main-text TEXT        text along the top of the ring (a form fits it)
-  --main-width N          main-text character width (default 9)
-  --seal-size N           ring radius, 0 to 90 (default 90)
-  --star-size N           star radius, 0 to 80 (default 17)
-  --char-spacing N        degrees between main-text characters, 0 to 50
-                          (default 20)
-  --char-height N         main-text character height, 0 to 50 (default 25)
-  --text-inset N          ring to main text, 0 to 20 (default 10)
-  --star, --no-star       draw the star or not (default: drawn)
-  --color COLOUR          red, blue, purple, 0, 1, 2 or #RRGGBB (default red)
-  --sub-text1 TEXT        first inscription (default 水费专用章)
-  --sub-text1-size N      its character height (default 24)
-  --sub-text1-width N     its character width (default 8)
-  --sub-text1-offset N    its top at y = 120 + N (default 20)
-  --sub-text2 TEXT        second inscription (default 购买云帆账务注册公章)
-  --sub-text2-size N      its character height (default 15)
-  --sub-text2-width N     its character width (default 6)
-  --sub-text2-offset N    its top at y = 120 + N (default 0)
-  --no-validate           draw values as given, without the dialog's checks
-  --strict                a layout warning (ink of one element on another, or
-                          beyond the image's edge) is an error: nothing written
-  --time-limit SECONDS    the time one seal may take to fit, check and draw,
-                          0 for none (default 60); a seal that takes longer is
-                          not written, and is named
-
-More seal elements (left out, the seal is drawn as the seal maker draws it):
-  --bottom-text TEXT      a line along the bottom of the ring, read left to
-                          right with its tops toward the centre (a code)
-  --bottom-text-size N    its character height, 1 to 100 (default 14)
-  --bottom-text-width N   its character width, 0 to 100 (default 0: natural)
-  --bottom-text-spacing N degrees between its characters, 0 to 60 (default 7)
-  --bottom-text-inset N   ring to its outer edge, 0 to 60 (default 6)
-  --bottom-text-span N    degrees the whole line covers, 0 to 360 (0: spacing)
-  --border-width N        the ring's pen, 1 to 30 (default 5)
-  --inner-ring N          a thin second ring N inside the first, 0 to 80
-  --inner-ring-width N    its pen, 1 to 30 (default 1)
-  --shape SHAPE           circle, ellipse or rectangle (default circle)
-  --seal-height N         an ellipse's or rectangle's vertical half-axis, 1 to
-                          90 (--seal-size is the horizontal one)
-  --corner-radius N       a rectangle's rounded corners, 0 to 90
-  --text-direction DIR    a rectangle's text in columns (right to left, as on
-                          name seals) or rows (default columns)
-  --complete-name [HOW]   a name seal's customary ending: alone or customary,
-                          张三 cut as 张三之印, 王小明 as 王小明印; none, every
-                          name as typed; auto (default), only a compound
-                          surname with a one-character given name: 欧阳修
-                          as 欧阳修印
-  --main-text-span N      degrees the main text covers, 0 to 360 (0: spacing)
-  --cut CUT               relief (red on white, default) or intaglio (white on
-                          red: the text and star cut out of a filled face)
-  --wear N                0 to 100: a worn stamp's impression: one side lighter,
-                          mottled ink on the paper's grain, darker at the
-                          strokes' edges, soft starved patches, a worn rim
-  --wear-seed N           the same seed gives the same wear (default 0)
-
-A face and a weight for each text (left out: --style, the main text and the
-first inscription bold, the second inscription and the lower arc normal);
-TEXT is main-text, sub-text1, sub-text2 or bottom-text:
-  --TEXT-style FACE       that text's own face
-  --TEXT-weight W         normal, bold or 1 to 1000
-  --TEXT-font-file FILE   a TTF, OTF or TTC whose family that text takes
-                          (named in a design file: taken from its folder)
-A face that is not installed, or lacks characters of its text, is named on
-standard error with the face drawn instead.
-
-Seals in millimetres, to a form (drawn at their true size, 600 dpi unless
---dpi says otherwise; --scale, --diameter-mm and --height-mm do not apply):
-  --form NAME             发票专用章 (invoice), 公章 (official), 公章40, 公章38,
-                          合同专用章 (contract), 合同专用章方22, 合同专用章方25,
-                          财务专用章 (finance), 财务专用章方22, 财务专用章方25,
-                          法定代表人名章方20 (name-square-20),
-                          法定代表人名章方25, 法定代表人名章圆25;
-                          the texts keep their keys: --main-text the name,
-                          --sub-text2 the line across the centre, --sub-text1
-                          the line below it; a long name takes more of the
-                          ring, then narrows, then lowers: one longer than a
-                          form can cut is refused, saying how many of its
-                          characters the form takes (公章 40-42, 公章40 38-40,
-                          the 38 mm forms 36-37, the invoice seal 33-36; the
-                          square forms as many as stand 2.5 mm high: 37 on
-                          22 mm, 51 on 25 mm)
-  --unit mm               every length below in millimetres, as measured on the
-                          ink (a form implies it); then:
-  --width W, --height H   the frame's outer width and height
-  --border-width W        the border; --inner-ring G, --inner-ring-width W: the
-                          gap from the border's inner edge and the ring's width
-  --char-height H, --main-width W
-                          the main text's tallest and widest character
-  --text-inset G          the main text's gap from the border's inner edge
-  --main-text-span A      degrees between its first and last characters' middles
-                          (left out: fitted to the name and the room left)
-  --star-size D           the circle through the star's points
-  --TEXT-size H, --TEXT-width W   a line's (or the lower arc's) characters
-  --TEXT-top Y, --TEXT-middle Y   a line's ink top or middle below the centre
-  --TEXT-length L, --TEXT-spacing S
-                          the line's whole length, or room between characters
-  --bottom-text-top Y     the lower text as a line across, not along the arc
-
-Output:
-  -o, --output FILE       where to write the image; - for standard output
-  --format FORMAT         bmp, png, svg or pdf, whatever the name ends in
-                          (default for standard output: png)
-  --bits 1|4|8|24         BMP bit depth (default: the display's, 24 here)
-  --scale N               1 to 16: every length N times larger, antialiased
-  --diameter-mm D         scale so the frame's outer edge (the border's ink)
-                          measures D mm across at --dpi, whatever the border
-                          and shape; the image is centred on the seal and
-                          holds it whole (instead of --scale; a BMP or PNG
-                          at most 8000 pixels wide)
-  --height-mm H           the same by the frame's outer height (an ellipse's
-                          or rectangle's), instead of --diameter-mm
-  --dpi R                 resolution recorded in the file (default 600 with
-                          --diameter-mm or --height-mm)
-  --transparent           PNG or SVG: nothing but the seal is painted
-                          (a PDF page is always transparent around the seal)
-  --trace                 print every drawing operation of a pixel-exact
-                          pass to standard output
-
-Design files:
-  --design FILE.json      settings from a JSON object whose keys are the
-                          option names without dashes ("main-text",
-                          "seal-size", "star", "color", "output", ...);
-                          options given here override it. An array of such
-                          objects, each with an "output", is rendered on
-                          every core. Outputs named in a file are taken from
-                          its folder and must stay inside it.
-  --output-dir DIR        outputs named in a design file go to DIR and must
-                          stay inside it
-  --save-design FILE.json write the settings in effect as a design file
-
-Training data for seal OCR (no other seal option goes with it):
-  --dataset COUNT         COUNT labelled images of random seals into
-                          --output-dir DIR: images/NNNNNNN.jpg, det.txt
-                          (PaddleOCR detection labels: each text line's
-                          polygon, curved along the ring; ### where it
-                          cannot be read), rec/ and rec.txt (each readable
-                          line laid straight, with its text), chars.jsonl,
-                          coco.jsonl and coco.json, dict.txt; the labels
-                          grow as images complete
-  --seed N                the same seed makes the same files (default 0)
-  --shard I/K             only the images whose index is I modulo K, labels
-                          in det.shard-I-of-K.txt, rec.shard-I-of-K.txt, ...
-  --resume                go on with an interrupted run in --output-dir
-                          (the same options), keeping what is complete;
-                          begins the run where there is none
-  --augment MODE          default (inks, wear, turns, paper, print,
-                          signatures, photographs, several seals) or none
-                          (upright red seals on white)
-  --image-size PX         every image PX square, 256 to 4096 (default: each
-                          256 to 1024 a side, not always square)
-  --image-format FORMAT   jpg (default) or png
-  --rotation DEGREES      seals turned by up to DEGREES either way, 0 to 180
-                          (default 30)
-  --charset FILE          labels only in these characters (one a line, as
-                          PaddleOCR's ppocr_keys_v1.txt); others are ###
-  --dataset-merge DIR     join the shards' labels in DIR into det.txt,
-                          rec.txt, chars.jsonl, coco.jsonl, coco.json and
-                          dict.txt, as one run writes them
-
-  -h, --help              this text
-  -V, --version           the version
-
-Text arguments are UTF-8, each at most 256 characters. Numbers are written
-out whole: digits with an optional sign, nothing around them. Exit status:
-0 all written; 1 something not written; 2 bad options or values (nothing
-written).
-)";
 
 struct CommandLine {
     std::vector<std::pair<std::string, std::string>> options; // key without dashes, value
@@ -913,7 +736,7 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
         return 2;
     }
     if (cl.help) {
-        return WroteAll(out, "the help", err, [&] { out << kUsage; }) ? 0 : 1;
+        return WroteAll(out, "the help", err, [&] { out << UsageText(); }) ? 0 : 1;
     }
     if (cl.version) {
         return WroteAll(out, "the version", err, [&] { out << "sealrender " SEAL_VERSION "\n"; })
