@@ -215,10 +215,6 @@ bool IsDatasetOption(const std::string& name) {
     return false;
 }
 
-bool DatasetOptionTakesValue(const std::string& name) {
-    return name != "resume";
-}
-
 std::optional<std::string> ApplyDatasetOption(DatasetOptions& o, const std::string& name,
                                               const std::string& value) {
     long long n = 0;

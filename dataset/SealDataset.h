@@ -42,9 +42,8 @@ struct DatasetOptions {
 // value is not one it takes. "resume" takes no value.
 std::optional<std::string> ApplyDatasetOption(DatasetOptions& options, const std::string& name,
                                               const std::string& value);
-// Whether name is one of them; whether it takes a value.
+// Whether name is one of them.
 bool IsDatasetOption(const std::string& name);
-bool DatasetOptionTakesValue(const std::string& name);
 
 // Writes the dataset; 0 when every file was written, 1 otherwise (the failures said on err),
 // 2 for options it cannot work with (nothing written). progress: a line on err as it goes.

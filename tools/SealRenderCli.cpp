@@ -10,6 +10,7 @@
 #include "SealDataset.h"
 #include "SealOutput.h"
 #include "TextFaces.h"
+#include "ToolOptions.h"
 #include "UsageText.h"
 
 #include <QCommandLineParser>
@@ -92,18 +93,14 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Comm
         }
     }
     add({"o", "output"}, true);
-    for (const char* name : {"design", "save-design", "output-dir", "time-limit"}) {
-        add({name}, true);
+    for (const ToolOption& option : ToolOptions()) {
+        QStringList names;
+        if (!option.alias.empty()) {
+            names << QString::fromLatin1(option.alias.data(), option.alias.size());
+        }
+        names << QString::fromLatin1(option.name.data(), option.name.size());
+        add(names, option.takesValue);
     }
-    for (const char* name : {"dataset", "seed", "shard", "augment", "image-size", "image-format",
-                             "rotation", "charset", "resume", "dataset-merge"}) {
-        add({name}, DatasetOptionTakesValue(name));
-    }
-    for (const char* name : {"no-star", "no-validate", "trace", "strict"}) {
-        add({name}, false);
-    }
-    add({"h", "help"}, false);
-    add({"V", "version"}, false);
     if (!parser.parse(args)) {
         if (!parser.unknownOptionNames().isEmpty()) {
             return "unknown option \"" + ArgumentFor(args, parser.unknownOptionNames().front()) +
