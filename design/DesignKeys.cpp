@@ -8,6 +8,12 @@ bool DesignKey::TakesValue() const {
     return kind != KeyKind::Star && kind != KeyKind::Transparent && kind != KeyKind::CompleteName;
 }
 
+bool DesignKey::FormDecides() const {
+    return ((unit == KeyUnit::CanvasPixels || unit == KeyUnit::Degrees) &&
+            group != KeyGroup::Output) ||
+           kind == KeyKind::Shape || kind == KeyKind::Direction;
+}
+
 namespace {
 
 constexpr KeyChoice kColours[] = {{"red", "红色"}, {"blue", "蓝色"}, {"purple", "紫色"}};

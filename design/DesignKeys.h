@@ -107,6 +107,9 @@ struct DesignKey {
     TextStyle SealExtras::*style = nullptr;
 
     bool TakesValue() const; // on the command line: all but the star and transparent flags
+    // Whether a form decides it, so a design to a form has no use for it: a length of the
+    // canvas (pixels or degrees), the shape, and the direction of a rectangle's text.
+    bool FormDecides() const;
 };
 
 // Every key, in the order --help lists them.

@@ -2,6 +2,7 @@
 #include "UsableCores.h"
 
 #include "DesignMessages.h"
+#include "KeysJson.h"
 #include "LayoutCheck.h"
 #include "NameNotes.h"
 #include "SealForms.h"
@@ -44,6 +45,7 @@ std::string RouteOf(const std::string& path) {
                                           "/api/v1/seal",
                                           "/api/v1/forms",
                                           "/api/v1/defaults",
+                                          "/api/v1/keys",
                                           "/healthz",
                                           "/metrics",
                                           "/api/v1/openapi.json"};
@@ -102,6 +104,28 @@ QJsonArray TextPairs(const std::vector<std::pair<const char*, const char*>>& pai
         out.append(QJsonObject{{"key", key}, {"holds", QString::fromUtf8(what)}});
     }
     return out;
+}
+
+// page/openapi.json with the schema of every design key the service takes.
+QJsonObject OpenApiDocument() {
+    QJsonObject document =
+        QJsonDocument::fromJson(QByteArray::fromStdString(Resource(":/page/openapi.json")))
+            .object();
+    QJsonObject components = document["components"].toObject();
+    QJsonObject schemas = components["schemas"].toObject();
+    QJsonObject schema = schemas["Design"].toObject();
+    QJsonObject properties = schema["properties"].toObject();
+    for (const design::DesignKey& key : design::DesignKeys()) {
+        if (key.kind != design::KeyKind::Output) { // the image is the response
+            properties.insert(QString::fromLatin1(key.name.data(), key.name.size()),
+                              design::KeySchema(key));
+        }
+    }
+    schema["properties"] = properties;
+    schemas["Design"] = schema;
+    components["schemas"] = schemas;
+    document["components"] = components;
+    return document;
 }
 
 QJsonObject FormsDocument() {
@@ -267,7 +291,7 @@ const char* AllowedMethods(const std::string& path) {
         return "GET, HEAD, POST, OPTIONS";
     }
     for (const char* known : {"/", "/page.js", "/page.css", "/api/v1/openapi.json", "/api/v1/forms",
-                              "/api/v1/defaults", "/healthz", "/metrics"}) {
+                              "/api/v1/defaults", "/api/v1/keys", "/healthz", "/metrics"}) {
         if (path == known) {
             return "GET, HEAD, OPTIONS";
         }
@@ -550,7 +574,11 @@ void SealService::Answer(const HttpRequest& request, HttpResponse& response) {
     } else if (path == "/page.css" && get) {
         page(":/page/page.css", "text/css; charset=utf-8");
     } else if (path == "/api/v1/openapi.json" && get) {
-        page(":/page/openapi.json", kJson);
+        static const std::string openapi = JsonText(OpenApiDocument());
+        response.SetContent(openapi, kJson);
+    } else if (path == "/api/v1/keys" && get) {
+        static const std::string keys = JsonText(QJsonObject{{"keys", design::KeysDocument()}});
+        response.SetContent(keys, kJson);
     } else if (path == "/api/v1/forms" && get) {
         static const std::string forms = JsonText(FormsDocument());
         response.SetContent(forms, kJson);

@@ -5,76 +5,46 @@
 
 const FACES = ['宋体', '隶书', '幼圆', '楷体', '仿宋', '黑体'];
 
-// The fields, grouped as the desktop program groups them. kind: text, number, check, select,
-// colour (the dialog's three and a chosen one), face (a face name with suggestions).
-// pixels: the key measures the 200-pixel canvas, so a design to a form (in millimetres) has
-// no use for it. extra: one of the newer elements, sent only when it differs from its default,
-// so a design that uses none of them draws as the desktop program draws it.
-const GROUPS = [
-  {
-    legend: '印章', fields: [
-      {key: 'main-text', label: '印章正文', kind: 'text', max: 256},
-      {key: 'complete-name', label: '补全印文（二字加“之印”，三字加“印”）', kind: 'check', extra: false},
-      {key: 'style', label: '印章字体', kind: 'face'},
-      {key: 'main-width', label: '字符宽度', kind: 'number', min: 0, max: 100, pixels: true},
-      {key: 'seal-size', label: '印章大小', kind: 'number', min: 0, max: 90, pixels: true},
-      {key: 'char-spacing', label: '字间距', kind: 'number', min: 0, max: 50, pixels: true},
-      {key: 'star-size', label: '中心图', kind: 'number', min: 0, max: 80, pixels: true},
-      {key: 'text-inset', label: '环绕', kind: 'number', min: 0, max: 20, pixels: true},
-      {key: 'char-height', label: '字高', kind: 'number', min: 0, max: 50, pixels: true},
-      {key: 'star', label: '显示五星', kind: 'check'},
-      {key: 'color', label: '印章颜色', kind: 'colour'},
-    ],
-  },
-  {
-    legend: '附文', fields: [
-      {key: 'sub-text1', label: '附文1', kind: 'text', max: 256},
-      {key: 'sub-text1-size', label: '附文1 尺寸', kind: 'number', min: 0, max: 100, pixels: true},
-      {key: 'sub-text1-width', label: '附文1 宽度', kind: 'number', min: 0, max: 100, pixels: true},
-      {key: 'sub-text1-offset', label: '附文1 上下移', kind: 'number', min: -100, max: 100, pixels: true},
-      {key: 'sub-text2', label: '附文2', kind: 'text', max: 256},
-      {key: 'sub-text2-size', label: '附文2 尺寸', kind: 'number', min: 0, max: 100, pixels: true},
-      {key: 'sub-text2-width', label: '附文2 宽度', kind: 'number', min: 0, max: 100, pixels: true},
-      {key: 'sub-text2-offset', label: '附文2 上下移', kind: 'number', min: -100, max: 100, pixels: true},
-    ],
-  },
-  {
-    legend: '更多样式', fields: [
-      {key: 'bottom-text', label: '下弧文字', kind: 'text', max: 256, extra: ''},
-      {key: 'bottom-text-size', label: '下弧字高', kind: 'number', min: 1, max: 100, extra: 14, pixels: true},
-      {key: 'bottom-text-width', label: '下弧字宽', kind: 'number', min: 0, max: 100, extra: 0, pixels: true},
-      {key: 'bottom-text-spacing', label: '下弧字间距（度）', kind: 'number', min: 0, max: 60, extra: 7, pixels: true},
-      {key: 'bottom-text-inset', label: '下弧内缩', kind: 'number', min: 0, max: 60, extra: 6, pixels: true},
-      {key: 'bottom-text-span', label: '下弧跨度（度）', kind: 'number', min: 0, max: 360, extra: 0, pixels: true},
-      {key: 'border-width', label: '边框宽度', kind: 'number', min: 1, max: 30, extra: 5, pixels: true},
-      {key: 'inner-ring', label: '内圈间距', kind: 'number', min: 0, max: 80, extra: 0, pixels: true},
-      {key: 'inner-ring-width', label: '内圈宽度', kind: 'number', min: 1, max: 30, extra: 1, pixels: true},
-      {key: 'shape', label: '形状', kind: 'select', extra: 'circle', pixels: true,
-       options: [['circle', '圆形'], ['ellipse', '椭圆'], ['rectangle', '矩形']]},
-      {key: 'seal-height', label: '纵向半轴', kind: 'number', min: 1, max: 90, extra: '', pixels: true},
-      {key: 'corner-radius', label: '圆角半径', kind: 'number', min: 0, max: 90, extra: 0, pixels: true},
-      {key: 'text-direction', label: '文字方向', kind: 'select', extra: 'columns', pixels: true,
-       options: [['columns', '竖排，从右到左'], ['rows', '横排']]},
-      {key: 'main-text-span', label: '正文跨度（度）', kind: 'number', min: 0, max: 360, extra: 0, pixels: true},
-      {key: 'cut', label: '刻法', kind: 'select', extra: 'relief',
-       options: [['relief', '阳文（红字）'], ['intaglio', '阴文（白字）']]},
-      {key: 'wear', label: '磨损', kind: 'number', min: 0, max: 100, extra: 0},
-      {key: 'wear-seed', label: '磨损种子', kind: 'number', min: 0, max: 2147483647, extra: 0},
-    ],
-  },
-  {
-    legend: '各行字体', collapsed: true, fields: [
-      ['main-text', '正文'], ['sub-text1', '附文1'], ['sub-text2', '附文2'], ['bottom-text', '下弧文字'],
-    ].flatMap(([key, name]) => [
-      {key: key + '-style', label: name + '字体', kind: 'face', extra: ''},
-      {key: key + '-weight', label: name + '粗细', kind: 'select', extra: '',
-       options: [['', '默认'], ['normal', '常规'], ['bold', '粗体']]},
-    ]),
-  },
-];
+// The fields, grouped as the desktop program groups them, built from the server's keys
+// (/api/v1/keys). kind: text, number, check, select, colour (the dialog's three and a chosen
+// one), face (a face name with suggestions). pixels: a form decides the key (a length of the
+// 200-pixel canvas, the shape), so a design to a form (in millimetres) has no use for it.
+// extra: one of the newer elements, sent only when it differs from its default, so a design
+// that uses none of them draws as the desktop program draws it.
+let GROUPS = [];
+let FIELDS = [];
 
-const FIELDS = GROUPS.flatMap(group => group.fields);
-const COLOURS = [['red', '红色'], ['blue', '蓝色'], ['purple', '紫色']];
+function fieldOf(key) {
+  const field = {key: key.key, label: key.label, kind: key.field, help: key['help-zh']};
+  if (key.field === 'number') {
+    if ('min' in key) field.min = key.min;
+    if ('max' in key) field.max = key.max;
+  }
+  if (key.field === 'text') field.max = key['max-length'];
+  if (key.field === 'select') {
+    const choices = (key.choices || []).map(choice => [choice.value, choice.label]);
+    field.options = 'default' in key ? choices : [['', '默认'], ...choices];
+  }
+  if (key['form-decides']) field.pixels = true;
+  if (key.newer) field.extra = key.field === 'check' ? false : ('default' in key ? key.default : '');
+  return field;
+}
+
+function groupsOf(keys) {
+  const groups = [];
+  for (const key of keys) {
+    if (!key.field) continue;
+    let group = groups.find(g => g.name === key.group);
+    if (!group) {
+      group = {name: key.group, legend: key.legend, collapsed: key.group === 'faces', fields: []};
+      groups.push(group);
+    }
+    group.fields.push(fieldOf(key));
+  }
+  return groups;
+}
+
+let COLOURS = []; // the colour key's names: [value, label]
 
 const page = {
   defaults: {},      // the classic keys' defaults, from the server
@@ -96,6 +66,7 @@ const $ = id => document.getElementById(id);
 function element(tag, attributes = {}, children = []) {
   const node = document.createElement(tag);
   for (const [name, value] of Object.entries(attributes)) {
+    if (value === undefined) continue;
     if (name === 'text') node.textContent = value;
     else node.setAttribute(name, value);
   }
@@ -151,7 +122,7 @@ function buildForm() {
         control = element('input', {id, type: 'text', maxlength: field.max});
       }
       control.dataset.key = field.key;
-      fields.append(element('label', {for: id, text: field.label}), control);
+      fields.append(element('label', {for: id, text: field.label, title: field.help}), control);
     }
     const set = element('fieldset', {class: 'group' + (group.fields.some(f => f.pixels) ? ' has-pixels' : '')}, [
       element('legend', {text: group.legend}), fields]);
@@ -559,11 +530,15 @@ function openDesign(text, name) {
 }
 
 async function load() {
-  buildForm();
-  const [defaults, forms] = await Promise.all([
+  const [keys, defaults, forms] = await Promise.all([
+    fetch('/api/v1/keys').then(r => r.json()),
     fetch('/api/v1/defaults').then(r => r.json()),
     fetch('/api/v1/forms').then(r => r.json()),
   ]);
+  GROUPS = groupsOf(keys.keys);
+  FIELDS = GROUPS.flatMap(group => group.fields);
+  COLOURS = keys.keys.find(key => key.key === 'color').choices.map(choice => [choice.value, choice.label]);
+  buildForm();
   page.defaults = defaults;
   page.forms = forms.forms;
   const select = $('f-form');
