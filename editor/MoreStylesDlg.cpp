@@ -2,6 +2,8 @@
 
 #include "platform/Services.h"
 
+#include "DesignKeys.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -15,9 +17,34 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-QSpinBox* CMoreStylesDlg::Number(int SealExtras::*member, int min, int max) {
+namespace {
+
+const design::DesignKey& Key(std::string_view name) {
+    return *design::FindDesignKey(name);
+}
+
+QString Label(std::string_view name) {
+    const std::string_view label = Key(name).labelZh;
+    return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+}
+
+// The key's choices as a combo box shows them.
+QStringList ChoiceLabels(std::string_view name) {
+    QStringList labels;
+    for (const design::KeyChoice& choice : Key(name).choices) {
+        labels << QString::fromUtf8(choice.labelZh.data(),
+                                    static_cast<qsizetype>(choice.labelZh.size()));
+    }
+    return labels;
+}
+
+} // namespace
+
+QSpinBox* CMoreStylesDlg::Number(std::string_view name) {
+    const design::DesignKey& key = Key(name);
+    int SealExtras::*member = key.extra;
     auto* box = new QSpinBox(this);
-    box->setRange(min, max);
+    box->setRange(key.range->min, key.range->max);
     box->setValue(m_extras.*member);
     connect(box, &QSpinBox::valueChanged, this, [this, member](int value) {
         m_extras.*member = value;
@@ -35,21 +62,23 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
         m_extras.bottomText = CString::FromQString(text);
         m_changed();
     });
-    bottomTextSize = Number(&SealExtras::bottomTextSize, 1, 100);
-    bottomTextWidth = Number(&SealExtras::bottomTextWidth, 0, 100);
-    bottomTextSpacing = Number(&SealExtras::bottomTextSpacing, 0, 60);
-    bottomTextInset = Number(&SealExtras::bottomTextInset, 0, 60);
-    bottomTextSpan = Number(&SealExtras::bottomTextSpan, 0, 360);
-    borderWidth = Number(&SealExtras::borderWidth, 1, 30);
-    innerRing = Number(&SealExtras::innerRing, 0, 80);
-    innerRingWidth = Number(&SealExtras::innerRingWidth, 1, 30);
+    bottomTextSize = Number("bottom-text-size");
+    bottomTextWidth = Number("bottom-text-width");
+    bottomTextSpacing = Number("bottom-text-spacing");
+    bottomTextInset = Number("bottom-text-inset");
+    bottomTextSpan = Number("bottom-text-span");
+    borderWidth = Number("border-width");
+    innerRing = Number("inner-ring");
+    innerRingWidth = Number("inner-ring-width");
 
     shape = new QComboBox(this);
-    shape->addItems({QStringLiteral("圆形"), QStringLiteral("椭圆"), QStringLiteral("矩形")});
+    shape->addItems(ChoiceLabels("shape"));
     shape->setCurrentIndex(static_cast<int>(m_extras.shape));
     sealHeight = new QSpinBox(this);
-    sealHeight->setRange(1, 90);
-    sealHeight->setValue(m_extras.sealHeight.value_or(std::clamp(height, 1, 90)));
+    const rules::Range heights = *Key("seal-height").range;
+    sealHeight->setRange(heights.min, heights.max);
+    sealHeight->setValue(
+        m_extras.sealHeight.value_or(std::clamp(height, heights.min, heights.max)));
     connect(shape, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_extras.shape = static_cast<SealShape>(index);
         FollowShape();
@@ -59,9 +88,9 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
         m_extras.sealHeight = value;
         m_changed();
     });
-    cornerRadius = Number(&SealExtras::cornerRadius, 0, 90);
+    cornerRadius = Number("corner-radius");
     textDirection = new QComboBox(this);
-    textDirection->addItems({QStringLiteral("竖排，从右到左"), QStringLiteral("横排")});
+    textDirection->addItems(ChoiceLabels("text-direction"));
     textDirection->setCurrentIndex(static_cast<int>(m_extras.textDirection));
     connect(textDirection, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_extras.textDirection = static_cast<TextDirection>(index);
@@ -96,16 +125,16 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
     colors->addWidget(chooseColor);
     colors->addWidget(indexColor);
 
-    mainTextSpan = Number(&SealExtras::mainTextSpan, 0, 360);
+    mainTextSpan = Number("main-text-span");
     cut = new QComboBox(this);
-    cut->addItems({QStringLiteral("阳文（红字）"), QStringLiteral("阴文（白字）")});
+    cut->addItems(ChoiceLabels("cut"));
     cut->setCurrentIndex(m_extras.cut == SealCut::Intaglio ? 1 : 0);
     connect(cut, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_extras.cut = index == 1 ? SealCut::Intaglio : SealCut::Relief;
         m_changed();
     });
-    wear = Number(&SealExtras::wear, 0, 100);
-    wearSeed = Number(&SealExtras::wearSeed, 0, 2147483647);
+    wear = Number("wear");
+    wearSeed = Number("wear-seed");
 
     ShowColor();
     FollowShape();
@@ -121,25 +150,25 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
     // Two columns, the lower arc and the rings beside the shape, colour and wear: in one, the
     // dialog was taller than a laptop screen at scale 2 and its 关闭 button fell off it.
     auto* arcAndRings = new QFormLayout;
-    arcAndRings->addRow(QStringLiteral("下弧文字"), bottomText);
-    arcAndRings->addRow(QStringLiteral("下弧字高"), bottomTextSize);
-    arcAndRings->addRow(QStringLiteral("下弧字宽"), bottomTextWidth);
-    arcAndRings->addRow(QStringLiteral("下弧字间距（度）"), bottomTextSpacing);
-    arcAndRings->addRow(QStringLiteral("下弧内缩"), bottomTextInset);
-    arcAndRings->addRow(QStringLiteral("下弧跨度（度）"), bottomTextSpan);
-    arcAndRings->addRow(QStringLiteral("边框宽度"), borderWidth);
-    arcAndRings->addRow(QStringLiteral("内圈间距"), innerRing);
-    arcAndRings->addRow(QStringLiteral("内圈宽度"), innerRingWidth);
+    arcAndRings->addRow(Label("bottom-text"), bottomText);
+    arcAndRings->addRow(Label("bottom-text-size"), bottomTextSize);
+    arcAndRings->addRow(Label("bottom-text-width"), bottomTextWidth);
+    arcAndRings->addRow(Label("bottom-text-spacing"), bottomTextSpacing);
+    arcAndRings->addRow(Label("bottom-text-inset"), bottomTextInset);
+    arcAndRings->addRow(Label("bottom-text-span"), bottomTextSpan);
+    arcAndRings->addRow(Label("border-width"), borderWidth);
+    arcAndRings->addRow(Label("inner-ring"), innerRing);
+    arcAndRings->addRow(Label("inner-ring-width"), innerRingWidth);
     auto* shapeAndInk = new QFormLayout;
-    shapeAndInk->addRow(QStringLiteral("形状"), shape);
-    shapeAndInk->addRow(QStringLiteral("纵向半轴"), sealHeight);
-    shapeAndInk->addRow(QStringLiteral("圆角半径"), cornerRadius);
-    shapeAndInk->addRow(QStringLiteral("文字方向"), textDirection);
+    shapeAndInk->addRow(Label("shape"), shape);
+    shapeAndInk->addRow(Label("seal-height"), sealHeight);
+    shapeAndInk->addRow(Label("corner-radius"), cornerRadius);
+    shapeAndInk->addRow(Label("text-direction"), textDirection);
     shapeAndInk->addRow(QStringLiteral("颜色"), colors);
-    shapeAndInk->addRow(QStringLiteral("正文跨度（度）"), mainTextSpan);
-    shapeAndInk->addRow(QStringLiteral("刻法"), cut);
-    shapeAndInk->addRow(QStringLiteral("磨损"), wear);
-    shapeAndInk->addRow(QStringLiteral("磨损种子"), wearSeed);
+    shapeAndInk->addRow(Label("main-text-span"), mainTextSpan);
+    shapeAndInk->addRow(Label("cut"), cut);
+    shapeAndInk->addRow(Label("wear"), wear);
+    shapeAndInk->addRow(Label("wear-seed"), wearSeed);
     // A combo box is otherwise read out by the value it shows ("圆形"), a spin box by nothing.
     for (QFormLayout* rows : {arcAndRings, shapeAndInk}) {
         for (int row = 0; row < rows->rowCount(); ++row) {

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <string_view>
 
 class QComboBox;
 class QLabel;
@@ -55,7 +56,8 @@ class CMoreStylesDlg : public QDialog {
     void ShowFaceNotices(const QStringList& notices);
 
   private:
-    QSpinBox* Number(int SealExtras::*member, int min, int max);
+    // A spin box for the newer element's number key: its range from the key table.
+    QSpinBox* Number(std::string_view key);
     void ShowColor();
     void FollowShape(); // what is offered, for the shape and the form
     SealExtras& m_extras;
