@@ -141,6 +141,41 @@ try {
   assert.ok(fits[0] <= fits[1], `no sideways scrolling at 1366 wide (${fits})`);
   assert.ok(fits[2] <= 768, 'the preview is on screen');
 
+  // Each key the server declares for the page is a field with the key's label, range and
+  // choices, and starts at the key's default.
+  const keys = (await (await fetch(url + 'api/v1/keys')).json()).keys.filter(key => key.field);
+  assert.ok(keys.length >= 40, `the page's keys (${keys.length})`);
+  const shownFields = await page.evaluate(keys => keys.map(key => {
+    const node = document.getElementById('f-' + key.key);
+    const label = key.field === 'colour' ? node.previousElementSibling
+                                         : document.querySelector(`label[for="f-${key.key}"]`);
+    return {
+      key: key.key, exists: Boolean(node), label: label && label.textContent,
+      min: node && node.getAttribute('min'), max: node && node.getAttribute('max'),
+      options: node && node.tagName === 'SELECT' ? [...node.options].map(o => o.value) : null,
+      radios: key.field === 'colour' ? [...node.querySelectorAll('input[type=radio]')].map(r => r.value) : null,
+      value: node && (node.type === 'checkbox' ? node.checked : node.value),
+    };
+  }), keys);
+  for (const [i, key] of keys.entries()) {
+    const field = shownFields[i];
+    assert.ok(field.exists, `a field for ${key.key}`);
+    assert.equal(field.label, key.label, `${key.key}'s label`);
+    if (key.field === 'number') {
+      assert.equal(field.min, 'min' in key ? String(key.min) : null, `${key.key}'s least`);
+      assert.equal(field.max, 'max' in key ? String(key.max) : null, `${key.key}'s most`);
+    }
+    if (key.field === 'select') {
+      assert.deepEqual(field.options.filter(Boolean), key.choices.map(c => c.value), `${key.key}'s choices`);
+    }
+    if (key.field === 'colour') {
+      assert.deepEqual(field.radios.filter(v => v !== 'custom'), key.choices.map(c => c.value), 'the colours');
+    }
+    if ('default' in key && key.field !== 'colour' && key.field !== 'check') {
+      assert.equal(field.value, String(key.default), `${key.key} starts at its default`);
+    }
+  }
+
   // Typing: the preview follows, once typing pauses, with the text in its name.
   const before = await page.$eval('#preview', img => img.src);
   await page.fill('#f-main-text', '');

@@ -1,0 +1,252 @@
+// Every interface says of each design key what the key table declares: the command line's
+// --help and bash completion, the service's OpenAPI document and /api/v1/keys, and the
+// design reader itself (a key's default is what a new design holds). The programs are the
+// built ones, run as processes.
+
+#include "DesignKeys.h"
+#include "KeysJson.h"
+#include "RenderJob.h"
+#include "ServerProcess.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <map>
+#include <set>
+
+namespace {
+
+using design::DesignKey;
+using design::KeyKind;
+
+QString Q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Output(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// --help's entries: each option's line with its wrapped continuation, in one string, by the
+// option's name ("--seal-size"). An option listed twice (in pixels, then in millimetres)
+// keeps both texts in order.
+std::map<QString, QStringList> HelpEntries(const QString& help) {
+    std::map<QString, QStringList> entries;
+    static const QRegularExpression optionLine(QStringLiteral("^  (?:-\\w, )?(--[a-z0-9-]+)"));
+    QString current;
+    for (const QString& line : help.split('\n')) {
+        const QRegularExpressionMatch m = optionLine.match(line);
+        if (m.hasMatch()) {
+            current = m.captured(1);
+            entries[current].append(line.mid(m.capturedEnd()).simplified());
+        } else if (!current.isEmpty() && line.startsWith(QString(26, ' '))) {
+            entries[current].last() += ' ' + line.simplified();
+        } else {
+            current.clear();
+        }
+    }
+    return entries;
+}
+
+QString Number(double v) {
+    return QString::number(v, 'g', 10);
+}
+
+// The words the completion offers for a command line whose last word is being completed.
+std::set<QString> Completions(const QStringList& words) {
+    QStringList args{QStringLiteral("-c"),
+                     QStringLiteral("source \"$1\"; shift; COMP_WORDS=(\"$@\"); "
+                                    "COMP_CWORD=$(($# - 1)); _sealrender; "
+                                    "printf '%s\\n' \"${COMPREPLY[@]}\""),
+                     QStringLiteral("_"), QStringLiteral(SEAL_COMPLETION)};
+    args << words;
+    std::set<QString> offered;
+    for (const QString& word :
+         Output(QStringLiteral("bash"), args).split('\n', Qt::SkipEmptyParts)) {
+        offered.insert(word);
+    }
+    return offered;
+}
+
+std::set<QString> ChoiceValues(const DesignKey& key) {
+    std::set<QString> values;
+    for (const design::KeyChoice& choice : key.choices) {
+        values.insert(Q(choice.value));
+    }
+    return values;
+}
+
+TEST(KeyTable, EachDefaultIsWhatANewDesignHolds) {
+    for (const DesignKey& key : design::DesignKeys()) {
+        const QJsonValue value = design::DefaultOf(key);
+        if (value.isNull()) {
+            continue;
+        }
+        const RenderJob fresh;
+        RenderJob job;
+        ASSERT_EQ(ApplyJson(job, std::string(key.name), value), std::nullopt) << key.name;
+        EXPECT_TRUE(job.settings == fresh.settings && job.extras == fresh.extras &&
+                    job.scale == fresh.scale && job.transparent == fresh.transparent &&
+                    job.millimetres.has_value() == fresh.millimetres.has_value())
+            << key.name << " = " << key.defaultValue << " is not the default";
+    }
+    // And the other way: every key a new design writes is declared with the value it writes.
+    const QJsonObject written = DesignOf(SealSettings{}, SealExtras{});
+    for (auto it = written.begin(); it != written.end(); ++it) {
+        const DesignKey* key = design::FindDesignKey(it.key().toStdString());
+        ASSERT_NE(key, nullptr) << it.key().toStdString();
+        EXPECT_EQ(design::DefaultOf(*key), it.value()) << key->name;
+    }
+}
+
+TEST(KeyTable, HelpSaysEachKeysRangeChoicesAndDefault) {
+    const auto entries =
+        HelpEntries(Output(QStringLiteral(SEALRENDER), {QStringLiteral("--help")}));
+    for (const DesignKey& key : design::DesignKeys()) {
+        const QString option = QStringLiteral("--") + Q(key.name);
+        const auto found = entries.find(option);
+        ASSERT_NE(found, entries.end()) << key.name << " is not in --help";
+        const QString pixels = found->second.first();
+        const QString millimetres = found->second.last();
+        if (key.range) {
+            EXPECT_TRUE(
+                pixels.contains(QString("%1 to %2").arg(key.range->min).arg(key.range->max)))
+                << key.name << ": " << pixels.toStdString();
+        }
+        if (!key.defaultValue.empty() && key.kind != KeyKind::Star &&
+            key.kind != KeyKind::Transparent) {
+            EXPECT_TRUE(pixels.contains("(default " + Q(key.defaultValue) + ")"))
+                << key.name << ": " << pixels.toStdString();
+        }
+        for (const QString& choice : ChoiceValues(key)) {
+            EXPECT_TRUE(pixels.contains(choice))
+                << key.name << " does not say " << choice.toStdString();
+        }
+        if (key.setMm) {
+            const QString unit = key.unit == design::KeyUnit::Degrees ? "degrees" : "mm";
+            EXPECT_TRUE(millimetres.contains(
+                QString("%1 to %2 %3")
+                    .arg(Number(key.millimetres->min), Number(key.millimetres->max), unit)))
+                << key.name << ": " << millimetres.toStdString();
+        }
+    }
+}
+
+TEST(KeyTable, CompletionOffersEveryKeyAndItsChoices) {
+    const std::set<QString> options = Completions({"sealrender", "-"});
+    for (const DesignKey& key : design::DesignKeys()) {
+        EXPECT_TRUE(options.count("--" + Q(key.name))) << key.name;
+        if (!key.choices.empty()) {
+            EXPECT_EQ(Completions({"sealrender", "--" + Q(key.name), ""}), ChoiceValues(key))
+                << key.name;
+        }
+    }
+    EXPECT_TRUE(Completions({"sealrender", "--form", "inv"}).count("invoice"));
+}
+
+class ServedKeys : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { s_server = new ServerProcess({"--quiet"}); }
+    static void TearDownTestSuite() {
+        delete s_server;
+        s_server = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(s_server->Started()) << s_server->Errors(); }
+
+    static QJsonObject Get(const char* path) {
+        httplib::Client client("127.0.0.1", s_server->Port());
+        client.set_read_timeout(60, 0);
+        const auto result = client.Get(path);
+        EXPECT_TRUE(result && result->status == 200) << path;
+        return result ? QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object()
+                      : QJsonObject();
+    }
+
+    static ServerProcess* s_server;
+};
+
+ServerProcess* ServedKeys::s_server = nullptr;
+
+TEST_F(ServedKeys, TheOpenApiDocumentDescribesEveryKeyAsTheTableDoes) {
+    const QJsonObject properties = Get("/api/v1/openapi.json")["components"]
+                                       .toObject()["schemas"]
+                                       .toObject()["Design"]
+                                       .toObject()["properties"]
+                                       .toObject();
+    for (const DesignKey& key : design::DesignKeys()) {
+        const QJsonObject schema = properties[Q(key.name)].toObject();
+        if (key.kind == KeyKind::Output) {
+            EXPECT_TRUE(schema.isEmpty()) << "the service refuses output";
+            continue;
+        }
+        ASSERT_FALSE(schema.isEmpty()) << key.name;
+        EXPECT_EQ(schema["x-label-zh"].toString(), Q(key.labelZh)) << key.name;
+        EXPECT_EQ(schema["default"], design::DefaultOf(key).isNull()
+                                         ? QJsonValue(QJsonValue::Undefined)
+                                         : design::DefaultOf(key))
+            << key.name;
+        if (key.range) {
+            const QJsonObject range = key.millimetres ? schema["x-canvas-px"].toObject() : schema;
+            EXPECT_EQ(range["minimum"].toInt(), key.range->min) << key.name;
+            EXPECT_EQ(range["maximum"].toInt(), key.range->max) << key.name;
+        }
+        if (key.millimetres) {
+            const QJsonObject range =
+                key.kind == KeyKind::Millimetres ? schema : schema["x-mm"].toObject();
+            EXPECT_EQ(range["minimum"].toDouble(), key.millimetres->min) << key.name;
+            EXPECT_EQ(range["maximum"].toDouble(), key.millimetres->max) << key.name;
+        }
+        if (!key.choices.empty()) {
+            const QString text = QJsonDocument(schema).toJson();
+            for (const QString& choice : ChoiceValues(key)) {
+                EXPECT_TRUE(text.contains('"' + choice + '"') || text.contains(' ' + choice))
+                    << key.name << " lacks " << choice.toStdString();
+            }
+        }
+    }
+    for (const char* own : {"check", "strict", "download"}) {
+        EXPECT_TRUE(properties.contains(own)) << own;
+    }
+}
+
+TEST_F(ServedKeys, ThePagesKeysAreTheTablesInItsOrder) {
+    const QJsonArray keys = Get("/api/v1/keys")["keys"].toArray();
+    const auto table = design::DesignKeys();
+    ASSERT_EQ(keys.size(), static_cast<qsizetype>(table.size()));
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const DesignKey& key = table[i];
+        const QJsonObject served = keys[static_cast<qsizetype>(i)].toObject();
+        EXPECT_EQ(served["key"].toString(), Q(key.name));
+        EXPECT_EQ(served["label"].toString(), Q(key.labelZh)) << key.name;
+        EXPECT_EQ(served["help-zh"].toString(), Q(key.helpZh)) << key.name;
+        EXPECT_EQ(served.contains("min"), key.range.has_value()) << key.name;
+        if (key.range) {
+            EXPECT_EQ(served["min"].toInt(), key.range->min) << key.name;
+            EXPECT_EQ(served["max"].toInt(), key.range->max) << key.name;
+        }
+        EXPECT_EQ(served["default"], design::DefaultOf(key).isNull()
+                                         ? QJsonValue(QJsonValue::Undefined)
+                                         : design::DefaultOf(key))
+            << key.name;
+        std::set<QString> choices;
+        for (const QJsonValue choice : served["choices"].toArray()) {
+            choices.insert(choice["value"].toString());
+        }
+        if (key.kind != KeyKind::Form) {
+            EXPECT_EQ(choices, ChoiceValues(key)) << key.name;
+        } else {
+            EXPECT_TRUE(choices.count(QStringLiteral("公章"))) << "the forms are its choices";
+        }
+    }
+}
+
+} // namespace
