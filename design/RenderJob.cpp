@@ -4,6 +4,7 @@
 
 #include "CString.h"
 #include "DesignKeys.h"
+#include "Refusal.h"
 #include "SealGeometry.h"
 #include "SealRenderer.h"
 #include "SettingsRules.h"
@@ -23,12 +24,20 @@
 
 namespace {
 
-constexpr const char* kColorValues = "takes red, blue, purple, 0, 1, 2 or #RRGGBB";
-
 using design::DesignKey;
 using design::KeyKind;
 using Kind = design::KeyKind;
 using Key = design::DesignKey;
+using design::Because;
+using design::LabelOf;
+using design::MillimetresFromTo;
+using design::Refusal;
+using design::WholeNumberFromTo;
+
+Refusal ColourRefusal() {
+    return Because("takes red, blue, purple, 0, 1, 2 or #RRGGBB",
+                   "应为 red、blue、purple、0、1、2 或 #RRGGBB");
+}
 
 const Key* Find(const std::string& name) {
     return design::FindDesignKey(name);
@@ -45,23 +54,30 @@ const Key* FindMillimetreKey(const std::string& name) {
 }
 
 // What a key in pixels of the canvas says in a millimetre design.
-std::optional<std::string> PixelsOnly(const std::string& name) {
+std::optional<Refusal> PixelsOnly(const std::string& name) {
     if (name == "seal-size" || name == "seal-height") {
-        return "is in pixels; a design in millimetres gives its outer width (and height)";
+        return Because("is in pixels; a design in millimetres gives its outer width (and height)",
+                       "以像素计；以毫米为单位的设计给出外框的宽度（毫米）和高度（毫米）");
     }
     if (name == "sub-text1-offset" || name == "sub-text2-offset") {
-        return "is in pixels; a design in millimetres places a line by " +
-               name.substr(0, name.size() - 7) + "-top or -middle";
+        const std::string line = name.substr(0, name.size() - 7);
+        return Because("is in pixels; a design in millimetres places a line by " + line +
+                           "-top or -middle",
+                       "以像素计；以毫米为单位的设计用" + LabelOf(line).toStdString() +
+                           " 顶边或中线（毫米）定一行的位置");
     }
     if (name == "char-spacing") {
-        return "is for designs in pixels; a design in millimetres gives main-text-span";
+        return Because("is for designs in pixels; a design in millimetres gives main-text-span",
+                       "只用于以像素为单位的设计；以毫米为单位的设计给出正文跨度（度）");
     }
     if (name == "bottom-text-spacing") {
-        return "is for designs in pixels; a design in millimetres gives bottom-text-span";
+        return Because("is for designs in pixels; a design in millimetres gives bottom-text-span",
+                       "只用于以像素为单位的设计；以毫米为单位的设计给出下弧跨度（度）");
     }
     if (name == "scale" || name == "diameter-mm" || name == "height-mm") {
-        return "a design in millimetres is drawn at its true size (its width and height); "
-               "--dpi sets the resolution";
+        return Because("a design in millimetres is drawn at its true size (its width and height); "
+                       "--dpi sets the resolution",
+                       "以毫米为单位的设计按实际尺寸（宽度和高度）绘制，分辨率由 dpi 决定");
     }
     return std::nullopt;
 }
@@ -74,10 +90,6 @@ bool IsOutputKey(const std::string& name) {
 
 // Whole numbers beyond every range a key takes are held here, so the range check names them.
 constexpr long long kBeyondAnyRange = 1000000000000000000LL;
-
-std::string WholeNumberRange(long long min, long long max) {
-    return "takes a whole number from " + std::to_string(min) + " to " + std::to_string(max);
-}
 
 // A value either way it can arrive, read by the same rules either way: an option's text is a
 // number only when the whole of it is one (no blanks, no line end, nothing cut off), and a
@@ -136,36 +148,29 @@ struct Value {
 };
 
 // Text longer than any seal holds: the drawing's time and memory grow with it.
-std::optional<std::string> TooLong(const std::string& utf8) {
+std::optional<Refusal> TooLong(const std::string& utf8) {
     std::size_t characters = 0;
     for (const char c : utf8) {
         characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80; // not a continuation byte
     }
     if (characters > kMaxTextCharacters) {
-        return "at most " + std::to_string(kMaxTextCharacters) + " characters (this text has " +
-               std::to_string(characters) + ")";
+        Refusal refusal =
+            Because("at most " + std::to_string(kMaxTextCharacters) +
+                        " characters (this text has " + std::to_string(characters) + ")",
+                    "最多 " + std::to_string(kMaxTextCharacters) + " 个字符（这段有 " +
+                        std::to_string(characters) + " 个）");
+        refusal.most = static_cast<double>(kMaxTextCharacters);
+        return refusal;
     }
     return std::nullopt;
 }
 
-std::string Millimetres(double v) {
-    QString text = QString::number(v, 'f', 2);
-    while (text.endsWith('0')) {
-        text.chop(1);
-    }
-    if (text.endsWith('.')) {
-        text.chop(1);
-    }
-    return text.toStdString();
-}
-
-std::optional<std::string> ApplyMillimetres(RenderJob& job, const Key& key, const Value& v) {
+std::optional<Refusal> ApplyMillimetres(RenderJob& job, const Key& key, const Value& v) {
     const auto d = v.Number();
     const bool degrees = key.name.ends_with("-span");
     const design::MillimetreRange range = *key.millimetres;
     if (!d || *d < range.min || *d > range.max) {
-        return "takes " + std::string(degrees ? "degrees" : "millimetres") + " from " +
-               Millimetres(range.min) + " to " + Millimetres(range.max);
+        return MillimetresFromTo(range.min, range.max, degrees);
     }
     MillimetreDesign& design = *job.millimetres;
     const std::string name(key.name);
@@ -190,17 +195,21 @@ std::optional<std::string> ApplyMillimetres(RenderJob& job, const Key& key, cons
 }
 
 // A unit or a form decides what every other value means, so it comes first.
-std::optional<std::string> CheckComesFirst(const RenderJob& job, const char* what) {
+std::optional<Refusal> CheckComesFirst(const RenderJob& job, const char* what) {
+    const bool unit = std::string_view(what) == "unit";
     for (const auto& [name, origin] : job.origin) {
         if (!IsOutputKey(name)) {
-            return std::string("the ") + what + " comes before every other setting, and " + origin +
-                   " is set already: give it in the same place as the settings";
+            return Because(std::string("the ") + what + " comes before every other setting, and " +
+                               origin +
+                               " is set already: give it in the same place as the settings",
+                           std::string(unit ? "单位" : "式样") + "要写在其他设置之前（" +
+                               LabelOf(name).toStdString() + "已经设置）");
         }
     }
     return std::nullopt;
 }
 
-std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v) {
+std::optional<Refusal> Apply(RenderJob& job, const Key& key, const Value& v) {
     SealSettings& s = job.settings;
     if (job.millimetres) {
         if (const Key* mm = FindMillimetreKey(std::string(key.name))) {
@@ -212,12 +221,13 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
     }
     switch (key.kind) {
     case Kind::Millimetres:
-        return std::string("is a length in millimetres: give \"unit\": \"mm\" (--unit mm) or a "
-                           "form");
+        return Because("is a length in millimetres: give \"unit\": \"mm\" (--unit mm) or a form",
+                       "是以毫米计的长度，只用于以毫米为单位的设计（“unit”: “mm”）或式样");
     case Kind::Cut: {
         const auto t = v.String();
         if (!t || (*t != "relief" && *t != "intaglio")) {
-            return "takes relief (red on white) or intaglio (white on red)";
+            return Because("takes relief (red on white) or intaglio (white on red)",
+                           "应为“relief”（阳文）或“intaglio”（阴文）");
         }
         job.extras.cut = *t == "intaglio" ? SealCut::Intaglio : SealCut::Relief;
         return std::nullopt;
@@ -225,10 +235,10 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
     case Kind::Unit: {
         const auto t = v.String();
         if (!t || (*t != "mm" && *t != "px")) {
-            return "takes mm or px";
+            return Because("takes mm or px", "应为 mm（毫米）或 px（像素）");
         }
         if (*t == "px" && job.form) {
-            return "a form is drawn in millimetres";
+            return Because("a form is drawn in millimetres", "式样以毫米为单位绘制");
         }
         if ((*t == "mm") != job.millimetres.has_value()) {
             if (auto late = CheckComesFirst(job, "unit")) {
@@ -250,7 +260,7 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
             for (const SealForm& f : SealForms()) {
                 names += std::string(names.empty() ? "" : ", ") + f.name + " (" + f.alias + ")";
             }
-            return "takes one of " + names;
+            return Because("takes one of " + names, "应为其中之一：" + names);
         }
         if (job.form != form) {
             if (auto late = CheckComesFirst(job, "form")) {
@@ -265,10 +275,15 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
     case Kind::Int: {
         const auto n = v.WholeNumber();
         if (!n) {
-            return v.text ? std::string(rules::kPromptInteger) : "expected an integer";
+            if (v.text) {
+                Refusal refusal = Because("takes a whole number", rules::kPromptInteger);
+                refusal.prompt = "“" + std::string(rules::kPromptInteger) + "”";
+                return refusal;
+            }
+            return Because("expected an integer", "应为整数");
         }
         if (*n < INT32_MIN || *n > INT32_MAX) {
-            return WholeNumberRange(INT32_MIN, INT32_MAX);
+            return WholeNumberFromTo(INT32_MIN, INT32_MAX);
         }
         s.*key.number = static_cast<int>(*n);
         return std::nullopt;
@@ -277,14 +292,16 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
     case Kind::Output: {
         const auto t = v.String();
         if (!t) {
-            return "expected a string";
+            return Because("expected a string", "应为文字");
         }
         if (key.kind == Kind::Output) {
             if (t->find('\0') != std::string::npos) {
-                return "the name has a NUL character in it";
+                return Because("the name has a NUL character in it", "名字里有空字符");
             }
             if (t->size() > kMaxOutputNameBytes) {
-                return "a file name of at most " + std::to_string(kMaxOutputNameBytes) + " bytes";
+                return Because("a file name of at most " + std::to_string(kMaxOutputNameBytes) +
+                                   " bytes",
+                               "文件名最多 " + std::to_string(kMaxOutputNameBytes) + " 个字节");
             }
             job.output = *t;
         } else {
@@ -322,12 +339,14 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
                 return std::nullopt;
             }
         }
-        return "takes customary, none or auto (or true or false)";
+        return Because(
+            "takes customary, none or auto (or true or false)",
+            "应为 customary（补全）、none（不补全）、auto（仅复姓单名），或 true、false");
     }
     case Kind::Star:
     case Kind::Transparent: {
         if (v.json && !v.json->isBool()) {
-            return "expected true or false";
+            return Because("expected true or false", "应为 true 或 false");
         }
         const bool on = v.json ? v.json->toBool() : true;
         if (key.kind == Kind::Star) {
@@ -341,7 +360,7 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
     case Kind::SealHeight: {
         const auto n = v.WholeNumber();
         if (!n || *n < key.range->min || *n > key.range->max) {
-            return WholeNumberRange(key.range->min, key.range->max);
+            return WholeNumberFromTo(key.range->min, key.range->max);
         }
         if (key.kind == Kind::SealHeight) {
             job.extras.sealHeight = static_cast<int>(*n);
@@ -353,7 +372,7 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
     case Kind::ExtraText: {
         const auto t = v.String();
         if (!t) {
-            return "expected a string";
+            return Because("expected a string", "应为文字");
         }
         if (auto tooLong = TooLong(*t)) {
             return tooLong;
@@ -364,7 +383,7 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
     case Kind::StyleFace: {
         const auto t = v.String();
         if (!t) {
-            return "expected a string";
+            return Because("expected a string", "应为文字");
         }
         if (auto tooLong = TooLong(*t)) {
             return tooLong;
@@ -380,7 +399,8 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
         }
         const auto n = v.WholeNumber();
         if (!n || *n < 1 || *n > 1000) {
-            return "takes normal, bold or a whole number from 1 to 1000";
+            return Because("takes normal, bold or a whole number from 1 to 1000",
+                           "应为 normal、bold 或 1 到 1000 之间的整数");
         }
         (job.extras.*key.style).weight = static_cast<int>(*n);
         return std::nullopt;
@@ -388,10 +408,10 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
     case Kind::FontFile: {
         const auto t = v.String();
         if (!t || t->empty()) {
-            return "expected a file name";
+            return Because("expected a file name", "应为文件名");
         }
         if (t->find('\0') != std::string::npos || t->size() > kMaxOutputNameBytes) {
-            return "not a usable file name";
+            return Because("not a usable file name", "不是可用的文件名");
         }
         job.fontFiles[std::string(key.name)] = *t;
         return std::nullopt;
@@ -410,7 +430,9 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
             job.extras.textDirection = *t == "rows" ? TextDirection::Rows : TextDirection::Columns;
             return std::nullopt;
         }
-        return shape ? "takes circle, ellipse or rectangle" : "takes columns or rows";
+        return shape ? Because("takes circle, ellipse or rectangle",
+                               "应为 circle（圆形）、ellipse（椭圆）或 rectangle（矩形）")
+                     : Because("takes columns or rows", "应为 columns（竖排）或 rows（横排）");
     }
     case Kind::Color: {
         // A name, or any colour number: the renderer draws anything but 0 and 1 purple, and
@@ -446,7 +468,7 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
             job.extras.color.reset();
             return std::nullopt;
         }
-        return std::string(kColorValues);
+        return ColourRefusal();
     }
     case Kind::Format: {
         const auto t = v.String();
@@ -456,12 +478,12 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
                 return std::nullopt;
             }
         }
-        return "takes bmp, png, svg or pdf";
+        return Because("takes bmp, png, svg or pdf", "应为 bmp、png、svg 或 pdf");
     }
     case Kind::Scale: {
         const auto n = v.WholeNumber();
         if (!n || *n < 1 || *n > 16) {
-            return WholeNumberRange(1, 16);
+            return WholeNumberFromTo(1, 16);
         }
         job.scale = static_cast<int>(*n);
         return std::nullopt;
@@ -470,7 +492,11 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
     case Kind::Height: {
         const auto d = v.Number();
         if (!d || !(*d > 0) || *d > 1000) {
-            return "takes millimetres above 0 and up to 1000";
+            Refusal refusal = Because("takes millimetres above 0 and up to 1000",
+                                      "应为大于 0、不超过 1000 的毫米数");
+            refusal.least = 0;
+            refusal.most = 1000;
+            return refusal;
         }
         (key.kind == Kind::Height ? job.heightMm : job.diameterMm) = *d;
         return std::nullopt;
@@ -478,7 +504,7 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
     case Kind::Dpi: {
         const auto n = v.WholeNumber();
         if (!n || *n < 1 || *n > 4800) {
-            return WholeNumberRange(1, 4800);
+            return WholeNumberFromTo(1, 4800);
         }
         job.dpi = static_cast<int>(*n);
         return std::nullopt;
@@ -486,13 +512,13 @@ std::optional<std::string> Apply(RenderJob& job, const Key& key, const Value& v)
     case Kind::Bits: {
         const auto n = v.WholeNumber();
         if (!n || (*n != 1 && *n != 4 && *n != 8 && *n != 24)) {
-            return "takes 1, 4, 8 or 24";
+            return Because("takes 1, 4, 8 or 24", "应为 1、4、8 或 24");
         }
         job.bits = static_cast<int>(*n);
         return std::nullopt;
     }
     }
-    return "cannot be set";
+    return Because("cannot be set", "不能在设计文件里设置");
 }
 
 } // namespace
@@ -514,22 +540,32 @@ bool TakesValue(const std::string& key) {
     return k && k->TakesValue();
 }
 
-std::optional<std::string> ApplyOption(RenderJob& job, const std::string& key,
-                                       const std::string& text) {
+std::optional<Refusal> ApplyOption(RenderJob& job, const std::string& key,
+                                   const std::string& text) {
     const Key* k = Find(key);
     if (!k) {
-        return "unknown option";
+        return design::About(key, Because("unknown option", "不认识的选项"));
     }
-    return Apply(job, *k, Value{&text, nullptr});
+    if (auto refusal = Apply(job, *k, Value{&text, nullptr})) {
+        return design::About(key, std::move(*refusal));
+    }
+    return std::nullopt;
 }
 
-std::optional<std::string> ApplyJson(RenderJob& job, const std::string& key,
-                                     const QJsonValue& value) {
+std::optional<Refusal> ApplyJson(RenderJob& job, const std::string& key, const QJsonValue& value) {
     const Key* k = Find(key);
     if (!k) {
-        return "unknown key";
+        return design::About(key, Because("unknown key", "不认识的键"));
     }
-    return Apply(job, *k, Value{nullptr, &value});
+    if (auto refusal = Apply(job, *k, Value{nullptr, &value})) {
+        return design::About(key, std::move(*refusal));
+    }
+    return std::nullopt;
+}
+
+std::string PlaceOf(const RenderJob& job, const std::string& key) {
+    const auto it = job.origin.find(key);
+    return it == job.origin.end() ? "--" + key : it->second;
 }
 
 bool IsUnitKey(const std::string& key) {
@@ -607,20 +643,16 @@ std::optional<TextTooLong> TooManyToCut(const SealSettings& s, const SealExtras&
 
 } // namespace
 
-std::optional<std::string> ResolveMillimetres(RenderJob& job) {
+std::optional<Refusal> ResolveMillimetres(RenderJob& job) {
     if (!job.millimetres) {
         return std::nullopt;
     }
-    const auto where = [&](const char* key) {
-        const auto it = job.origin.find(key);
-        return it == job.origin.end() ? std::string(key) : it->second;
-    };
     MillimetreDesign d = *job.millimetres;
     SealSettings& s = job.settings;
     SealExtras& x = job.extras;
     std::string fixedLine; // the line a grid form reads after the name (合同专用章, …)
     if (job.form) {
-        std::string missing;
+        std::string missing, missingZh;
         for (const auto& [key, what] : job.form->needs) {
             const std::string k = key;
             const bool empty = k == "main-text"   ? s.m_strMainText.IsEmpty()
@@ -629,10 +661,14 @@ std::optional<std::string> ResolveMillimetres(RenderJob& job) {
                                                   : x.bottomText.IsEmpty();
             if (empty) {
                 missing += (missing.empty() ? "" : " and ") + k + " (" + what + ")";
+                missingZh +=
+                    (missingZh.empty() ? "" : "和") + LabelOf(k).toStdString() + "（" + what + "）";
             }
         }
         if (!missing.empty()) {
-            return where("form") + ": " + job.form->name + " needs " + missing;
+            return design::About("form",
+                                 Because(std::string(job.form->name) + " needs " + missing,
+                                         std::string(job.form->name) + "需要填写" + missingZh));
         }
         if (job.form->joinSubText1) {
             fixedLine = s.m_strSubText1.Bytes();
@@ -641,8 +677,10 @@ std::optional<std::string> ResolveMillimetres(RenderJob& job) {
         }
     }
     if (x.shape == SealShape::Circle && d.height && *d.height != d.width) {
-        return where("height") + ": a circle is as tall as it is wide; give shape ellipse or "
-                                 "rectangle for another height";
+        return design::About("height",
+                             Because("a circle is as tall as it is wide; give shape ellipse or "
+                                     "rectangle for another height",
+                                     "圆形的高度等于宽度；要另设高度，请把形状改为椭圆或矩形"));
     }
     if (!(d.bottom.span > 0)) {
         // A code along the lower arc: so many degrees a character, as seal makers space it.
@@ -656,26 +694,31 @@ std::optional<std::string> ResolveMillimetres(RenderJob& job) {
         tooLong = TooManyToCut(s, x, fixedLine);
     }
     if (tooLong) {
-        return where(tooLong->key) + ": " + TooLongMessage(*tooLong, job.form);
+        Refusal refusal = Because("has " + std::to_string(tooLong->characters) + " characters; " +
+                                      (job.form ? std::string(job.form->name) : "this seal") +
+                                      " takes at most " + std::to_string(tooLong->most),
+                                  TooLongMessage(*tooLong, job.form));
+        refusal.most = tooLong->most;
+        return design::About(tooLong->key, std::move(refusal));
     }
     return std::nullopt;
 }
 
-std::optional<std::string> Validate(const RenderJob& job) {
-    const auto where = [&](const char* key) {
-        const auto it = job.origin.find(key);
-        return it == job.origin.end() ? std::string(key) : it->second;
-    };
+std::optional<Refusal> Validate(const RenderJob& job) {
     if (!job.extras.color && (job.settings.m_nColor < 0 || job.settings.m_nColor > 2)) {
-        return where("color") + ": " + kColorValues;
+        return design::About("color", ColourRefusal());
     }
     for (const Key& key : design::DesignKeys()) {
         // A millimetre design's lengths were checked in millimetres.
         if (key.kind == Kind::Int && key.range && !job.millimetres) {
             const int v = job.settings.*key.number;
             if (v < key.range->min || v > key.range->max) {
-                return where(std::string(key.name).c_str()) + ": " +
-                       rules::RangePrompt(key.range->min, key.range->max);
+                // The dialog's own key: its prompt, as the dialog says it.
+                const std::string prompt = rules::RangePrompt(key.range->min, key.range->max);
+                Refusal refusal = WholeNumberFromTo(key.range->min, key.range->max);
+                refusal.chinese = prompt;
+                refusal.prompt = prompt;
+                return design::About(std::string(key.name), std::move(refusal));
             }
         }
     }
@@ -819,24 +862,38 @@ std::string KindOf(const QJsonValue& value) {
 
 } // namespace
 
-std::optional<DesignFile> LoadDesignFile(const std::string& path, std::string* error) {
+std::optional<DesignFile> LoadDesignFile(const std::string& path, design::Refusal* error) {
+    // The English names the file; the Chinese is said after the file's name by the desktop.
+    const auto refuse = [&](const std::string& english, const std::string& chinese) {
+        *error = Because(path + english, chinese);
+        return std::nullopt;
+    };
+    const auto systemError = [&](int code) {
+        const std::string chinese = code == ENOENT   ? "文件不存在"
+                                    : code == EACCES ? "没有读取权限"
+                                    : code == EISDIR
+                                        ? "这是一个文件夹"
+                                        : "无法读取（" + std::string(std::strerror(code)) + "）";
+        return refuse(": " + std::string(std::strerror(code)), chinese);
+    };
+    const auto tooLarge = [&] {
+        return refuse(": larger than " + std::to_string(kMaxDesignFileBytes >> 20) + " MB",
+                      "文件大于 " + std::to_string(kMaxDesignFileBytes >> 20) + " MB");
+    };
     // Only a regular file of a sane size: /dev/zero, a FIFO or a terminal would be read until
     // memory runs out, or forever.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        *error = path + ": " + std::strerror(errno);
-        return std::nullopt;
+        return systemError(errno);
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        *error = path + ": not a regular file";
-        return std::nullopt;
+        return refuse(": not a regular file", "不是普通文件");
     }
     if (st.st_size > kMaxDesignFileBytes) {
         ::close(fd);
-        *error = path + ": larger than " + std::to_string(kMaxDesignFileBytes >> 20) + " MB";
-        return std::nullopt;
+        return tooLarge();
     }
     QByteArray bytes;
     char buffer[65536];
@@ -846,9 +903,9 @@ std::optional<DesignFile> LoadDesignFile(const std::string& path, std::string* e
             continue;
         }
         if (n < 0) {
-            *error = path + ": " + std::strerror(errno);
+            const int code = errno;
             ::close(fd);
-            return std::nullopt;
+            return systemError(code);
         }
         if (n == 0) {
             break;
@@ -856,8 +913,7 @@ std::optional<DesignFile> LoadDesignFile(const std::string& path, std::string* e
         bytes.append(buffer, n);
         if (bytes.size() > kMaxDesignFileBytes) { // it grew while being read
             ::close(fd);
-            *error = path + ": larger than " + std::to_string(kMaxDesignFileBytes >> 20) + " MB";
-            return std::nullopt;
+            return tooLarge();
         }
     }
     ::close(fd);
@@ -867,9 +923,9 @@ std::optional<DesignFile> LoadDesignFile(const std::string& path, std::string* e
         // A number, a string, true, false or null on its own is JSON, just not a design.
         const QJsonDocument wrapped = QJsonDocument::fromJson("[" + bytes + "]", &parse);
         if (parse.error == QJsonParseError::NoError) {
-            *error = path + ": holds " + KindOf(wrapped.array().first()) +
-                     ", not a design (a JSON object, or an array of objects)";
-            return std::nullopt;
+            return refuse(": holds " + KindOf(wrapped.array().first()) +
+                              ", not a design (a JSON object, or an array of objects)",
+                          "内容不是一个设计（应为 JSON 对象）");
         }
         QJsonDocument::fromJson(bytes, &parse); // the place of the first fault, as it is
     }
@@ -883,9 +939,10 @@ std::optional<DesignFile> LoadDesignFile(const std::string& path, std::string* e
                 ++column;
             }
         }
-        *error = path + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                 ": not valid JSON: " + parse.errorString().toStdString();
-        return std::nullopt;
+        return refuse(":" + std::to_string(line) + ":" + std::to_string(column) +
+                          ": not valid JSON: " + parse.errorString().toStdString(),
+                      "不是有效的 JSON（第 " + std::to_string(line) + " 行第 " +
+                          std::to_string(column) + " 列）");
     }
     DesignFile design;
     if (doc.isObject()) {
@@ -895,14 +952,15 @@ std::optional<DesignFile> LoadDesignFile(const std::string& path, std::string* e
     design.isArray = true;
     const QJsonArray array = doc.array();
     if (array.size() > kMaxDesignsInFile) {
-        *error = path + ": " + std::to_string(array.size()) + " designs, more than " +
-                 std::to_string(kMaxDesignsInFile) + " in one file";
-        return std::nullopt;
+        return refuse(": " + std::to_string(array.size()) + " designs, more than " +
+                          std::to_string(kMaxDesignsInFile) + " in one file",
+                      "一个文件里有 " + std::to_string(array.size()) + " 个设计，超过 " +
+                          std::to_string(kMaxDesignsInFile) + " 个");
     }
     for (qsizetype i = 0; i < array.size(); ++i) {
         if (!array[i].isObject()) {
-            *error = path + ": entry " + std::to_string(i + 1) + ": not an object";
-            return std::nullopt;
+            return refuse(": entry " + std::to_string(i + 1) + ": not an object",
+                          "第 " + std::to_string(i + 1) + " 项不是对象");
         }
         design.entries.push_back(array[i].toObject());
     }

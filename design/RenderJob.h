@@ -5,6 +5,7 @@
 // such objects, each with an "output".
 
 #include "MillimetreDesign.h"
+#include "Refusal.h"
 #include "SealExtras.h"
 #include "SealForms.h"
 #include "SealSettings.h"
@@ -50,7 +51,7 @@ QStringList KeysInApplyOrder(const QJsonObject& entry);
 // needs and were not given, a height on a circle, a name longer than its ring takes (the job is
 // then resolved as far as it can be, the name at the size asked). Nothing to do for a design in
 // pixels. Needs a QGuiApplication (the faces are measured).
-std::optional<std::string> ResolveMillimetres(RenderJob& job);
+std::optional<design::Refusal> ResolveMillimetres(RenderJob& job);
 // "名称有 35 个字，公章最多容纳 32 个字", "职务有 12 个字，法定代表人名章方20最多容纳 9 个字"
 std::string TooLongMessage(const TextTooLong& tooLong, const SealForm* form);
 
@@ -59,15 +60,18 @@ std::string TooLongMessage(const TextTooLong& tooLong, const SealForm* form);
 inline constexpr std::size_t kMaxTextCharacters = 256;
 inline constexpr std::size_t kMaxOutputNameBytes = 4095;
 
-// Applies one key. The value is either command-line text or a JSON value. Returns the reason
-// when the value does not fit the key (an unknown key included). Numbers are read whole: an
-// option's text is an optional sign and decimal digits and nothing else (a decimal number for
+// Applies one key. The value is either command-line text or a JSON value. Returns the refusal,
+// about the key, when the value does not fit it (an unknown key included). Numbers are read whole:
+// an option's text is an optional sign and decimal digits and nothing else (a decimal number for
 // "diameter-mm"), a design file's a JSON number; a number outside the key's range is refused,
 // never held at its nearest end.
-std::optional<std::string> ApplyOption(RenderJob& job, const std::string& key,
-                                       const std::string& text);
-std::optional<std::string> ApplyJson(RenderJob& job, const std::string& key,
-                                     const QJsonValue& value);
+std::optional<design::Refusal> ApplyOption(RenderJob& job, const std::string& key,
+                                           const std::string& text);
+std::optional<design::Refusal> ApplyJson(RenderJob& job, const std::string& key,
+                                         const QJsonValue& value);
+// Where the job's value of a key came from, for a message: its origin ("--seal-size",
+// "seals.json: entry 2: key \"seal-size\""), or "--KEY" when it was never given.
+std::string PlaceOf(const RenderJob& job, const std::string& key);
 
 // Every key a design file or the command line may set, in the order of the help.
 std::vector<std::string> KnownKeys();
@@ -75,10 +79,11 @@ std::vector<std::string> KnownKeys();
 bool IsKnownKey(const std::string& key);
 bool TakesValue(const std::string& key);
 
-// The range checks the dialog makes when it reads the settings. Returns "origin: prompt" for the
-// first that fails. The dialog's own edit holds the main text to 40 bytes; every other way in
+// The range checks the dialog makes when it reads the settings. Returns the first that fails,
+// about its key, in Chinese the dialog's prompt and in English the range with the prompt after
+// it. The dialog's own edit holds the main text to 40 bytes; every other way in
 // takes texts of kMaxTextCharacters, and a seal says itself how long a name it takes.
-std::optional<std::string> Validate(const RenderJob& job);
+std::optional<design::Refusal> Validate(const RenderJob& job);
 
 // The settings in effect as a design object (every setting key).
 QJsonObject DesignOf(const SealSettings& settings, const SealExtras& extras = {});
@@ -97,4 +102,5 @@ struct DesignFile {
 // array is refused as JSON that is not a design.
 inline constexpr long long kMaxDesignFileBytes = 64LL << 20;
 inline constexpr qsizetype kMaxDesignsInFile = 100000;
-std::optional<DesignFile> LoadDesignFile(const std::string& path, std::string* error);
+// The refusal's English begins with the file's name; its Chinese is said after it.
+std::optional<DesignFile> LoadDesignFile(const std::string& path, design::Refusal* error);

@@ -1,12 +1,12 @@
 #include "FaceNotices.h"
 
-#include "DesignMessages.h"
+#include "Refusal.h"
 #include "TextFaces.h"
 
 QStringList FaceNoticesInChinese(const RenderJob& job) {
     QStringList notices;
     for (const FaceNote& n : FaceNotesOf(job, true)) {
-        const QString asked = QStringLiteral("%1“%2”").arg(KeyLabel(n.key), n.asked);
+        const QString asked = QStringLiteral("%1“%2”").arg(design::LabelOf(n.key), n.asked);
         switch (n.kind) {
         case FaceNote::Kind::NotInstalled:
             notices << QStringLiteral("%1没有安装，用“%2”代替").arg(asked, n.drawnWith);
@@ -16,7 +16,7 @@ QStringList FaceNoticesInChinese(const RenderJob& job) {
             break;
         case FaceNote::Kind::LacksCharacters:
             notices << QStringLiteral("%1没有%2里的“%3”，这些字用“%4”等字体写")
-                           .arg(asked, KeyLabel(n.element), n.missing, n.drawnWith);
+                           .arg(asked, design::LabelOf(n.element), n.missing, n.drawnWith);
             break;
         }
     }

@@ -3,11 +3,11 @@
 // and the same safe file writer as the save button.
 
 #include "AtomicFile.h"
-#include "DesignMessages.h"
 #include "ExportDlg.h"
 #include "FormDlg.h"
 #include "MoreStylesDlg.h"
 #include "ProgramPrompts.h"
+#include "Refusal.h"
 #include "SaveFailure.h"
 #include "SealDlg.h"
 #include "SealOutput.h"
@@ -58,10 +58,10 @@ bool IsOutputKey(const QString& key) {
     return keys.contains(key);
 }
 
-// The first setting the dialog's checks refuse, as "label：prompt", in the dialog's words.
+// The first setting the dialog's checks refuse, as "label：“prompt”", in the dialog's words.
 std::optional<QString> InvalidField(const RenderJob& job) {
-    const std::optional<std::string> reason = Validate(job);
-    return reason ? std::optional<QString>(DesignReasonInChinese(*reason, {})) : std::nullopt;
+    const std::optional<design::Refusal> reason = Validate(job);
+    return reason ? std::optional<QString>(design::InChinese(*reason)) : std::nullopt;
 }
 
 } // namespace
@@ -99,8 +99,8 @@ RenderJob CSealDlg::CurrentJob() const {
             }
         }
     }
-    const std::optional<std::string> problem = ResolveMillimetres(job);
-    m_resolved = Resolved{design, job, problem ? DesignReasonInChinese(*problem, {}) : QString()};
+    const std::optional<design::Refusal> problem = ResolveMillimetres(job);
+    m_resolved = Resolved{design, job, problem ? design::InChinese(*problem) : QString()};
     return job;
 }
 
@@ -270,7 +270,7 @@ void CSealDlg::OnExport() {
     // takes a moment shows a busy dialog whose 取消 abandons the export (nothing is written).
     struct Work {
         std::vector<std::uint8_t> bytes;
-        std::optional<std::string> problem;
+        std::optional<design::Refusal> problem;
         std::atomic<bool> done = false;
     };
     const auto work = std::make_shared<Work>();
@@ -305,9 +305,8 @@ void CSealDlg::OnExport() {
     progress.reset();
     FileError error;
     if (work->problem) {
-        Notice(
-            this,
-            QStringLiteral("无法导出“%1”：%2").arg(path, QString::fromStdString(*work->problem)));
+        Notice(this,
+               QStringLiteral("无法导出“%1”：%2").arg(path, design::InChinese(*work->problem)));
     } else if (!WriteFileAtomically(job.output, work->bytes, &error)) {
         Notice(this, QStringLiteral("无法导出“%1”：%2").arg(path, SaveFailureReason(error.code)));
     }
@@ -358,10 +357,10 @@ bool CSealDlg::InstallDesign(const QString& path) {
         Notice(this, QStringLiteral("无法打开设计“%1”：%2").arg(path, why));
         return false;
     };
-    const auto refuseFor = [&](const std::string& reason) {
-        return refuse(DesignReasonInChinese(reason, file));
+    const auto refuseFor = [&](const design::Refusal& refusal) {
+        return refuse(design::InChinese(refusal));
     };
-    std::string error;
+    design::Refusal error;
     const std::optional<DesignFile> design = LoadDesignFile(file, &error);
     if (!design) {
         return refuseFor(error);
@@ -377,7 +376,7 @@ bool CSealDlg::InstallDesign(const QString& path) {
     for (const QString& name : keys) {
         const std::string key = name.toStdString();
         if (const auto reason = ApplyJson(job, key, entry.value(name))) {
-            return refuseFor("key \"" + key + "\": " + *reason);
+            return refuseFor(*reason);
         }
         job.origin[key] = file + ": key \"" + key + "\"";
     }
@@ -386,12 +385,18 @@ bool CSealDlg::InstallDesign(const QString& path) {
     }
     // The dialog's 印章正文 holds 40 bytes; a form or a millimetre design takes as long a name
     // as its ring holds.
-    if (!job.millimetres && job.settings.m_strMainText.GetLength() > rules::kMainTextMaxBytes) {
-        return refuseFor(job.origin["main-text"] + ": " +
-                         rules::MaxCharsPrompt(rules::kMainTextMaxBytes));
+    if (const int bytes = job.settings.m_strMainText.GetLength();
+        !job.millimetres && bytes > rules::kMainTextMaxBytes) {
+        return refuseFor(design::About(
+            "main-text",
+            design::Because("the dialog's main text holds at most " +
+                                std::to_string(rules::kMainTextMaxBytes) + " bytes",
+                            "对话框的印章正文最多 " + std::to_string(rules::kMainTextMaxBytes) +
+                                " 个字节（一个汉字占 2 个字节；这段有 " + std::to_string(bytes) +
+                                " 个字节）")));
     }
     // Font files a design names come from its folder, as sealrender takes them.
-    if (const auto reason = LoadFontFiles(job, QFileInfo(path).absolutePath().toStdString())) {
+    if (const auto reason = LoadFontFiles(job, {QFileInfo(path).absolutePath().toStdString()})) {
         return refuseFor(*reason);
     }
     static_cast<SealSettings&>(*this) = job.settings;

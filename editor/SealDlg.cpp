@@ -1,8 +1,8 @@
 #include "SealDlg.h"
 
 #include "FaceNotices.h"
-#include "NameNotes.h"
 #include "FormDlg.h"
+#include "NameNotes.h"
 
 #include "LayoutCheck.h"
 #include "MoreStylesDlg.h"

@@ -91,7 +91,7 @@ const char* ExtensionOf(OutputFormat format) {
     return "bin";
 }
 
-std::optional<OutputFormat> FormatFor(const RenderJob& job, std::string* error) {
+std::optional<OutputFormat> FormatFor(const RenderJob& job, design::Refusal* refusal) {
     for (const auto& [name, format] : kFormats) {
         if (job.format ? *job.format == name
                        : HasExtension(job.output, (std::string(".") + name).c_str())) {
@@ -101,9 +101,23 @@ std::optional<OutputFormat> FormatFor(const RenderJob& job, std::string* error) 
     if (!job.format && job.output == "-") {
         return OutputFormat::Png;
     }
-    *error = "cannot tell the format of \"" + job.output +
-             "\": name it .bmp, .png, .svg or .pdf, or give --format bmp|png|svg|pdf";
+    *refusal = design::About(
+        "output",
+        design::Because("cannot tell the format of \"" + job.output +
+                            "\": name it .bmp, .png, .svg or .pdf, or give --format "
+                            "bmp|png|svg|pdf",
+                        "无法判断“" + job.output +
+                            "”的格式：文件名应以 .bmp、.png、.svg 或 .pdf 结尾，或给出格式"));
     return std::nullopt;
+}
+
+std::optional<OutputFormat> FormatFor(const RenderJob& job, std::string* error) {
+    design::Refusal refusal;
+    const std::optional<OutputFormat> format = FormatFor(job, &refusal);
+    if (!format) {
+        *error = refusal.english;
+    }
+    return format;
 }
 
 namespace {
@@ -165,25 +179,54 @@ double PdfPageMillimetres(const RenderJob& job) {
 }
 
 std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* error) {
+    design::Refusal refusal;
+    std::optional<OutputGeometry> geometry = GeometryFor(job, &refusal);
+    if (!geometry) {
+        *error = refusal.english;
+    }
+    return geometry;
+}
+
+std::optional<OutputGeometry> GeometryFor(const RenderJob& job, design::Refusal* refusal) {
     OutputGeometry g;
-    std::string ignored;
+    design::Refusal ignored;
     const std::optional<OutputFormat> format = FormatFor(job, &ignored);
     const bool vector = format == OutputFormat::Svg || format == OutputFormat::Pdf;
     const std::optional<FrameBox> box = FrameOuterBox(job.settings.m_nSealSize, job.extras);
-    // A millimetre design is sized by its own width (a form's is fixed) and the dpi.
-    const char* sizedBy = job.millimetres ? (job.form ? "--dpi" : "--width and --dpi")
-                          : job.heightMm  ? "--height-mm"
-                                          : "--diameter-mm";
+    // A millimetre design is sized by its own width (a form's is fixed) and the dpi; the key
+    // a refusal is about is the one that sizes the image.
+    const std::string sizedBy = job.millimetres ? "dpi"
+                                : job.heightMm  ? "height-mm"
+                                                : "diameter-mm";
+    const auto refuse = [&](std::string key, std::string english, std::string chinese) {
+        *refusal =
+            design::About(std::move(key), design::Because(std::move(english), std::move(chinese)));
+        return std::nullopt;
+    };
+    const auto tooWide = [&](std::string key, double pixels, bool sized) {
+        const std::string wide = std::to_string(static_cast<long long>(pixels));
+        refuse(std::move(key),
+               "the image would be " + wide + " pixels wide, more than " +
+                   std::to_string(kMaxRasterSide) + (sized ? "; lower the dpi or the size" : ""),
+               "图像将宽 " + wide + " 像素，超过 " + std::to_string(kMaxRasterSide) + " 像素" +
+                   (sized ? "；请降低分辨率或尺寸" : ""));
+        refusal->most = kMaxRasterSide;
+    };
+    const auto tooLarge = [&](double pixels) {
+        const std::string across = std::to_string(static_cast<long long>(pixels));
+        refuse({}, "the seal is too large to draw (" + across + " pixels across)",
+               "印章太大，无法绘制（" + across + " 像素）");
+    };
     double side = 0;
     if (job.diameterMm || job.heightMm) {
         if (job.diameterMm && job.heightMm) {
-            *error = "--diameter-mm and --height-mm both set the size; give one of them";
-            return std::nullopt;
+            return refuse("height-mm",
+                          "diameter-mm and height-mm both set the size; give one of them",
+                          "直径和高度都设定了尺寸；两者只能给一个");
         }
         if (!box || !(box->Width() > 0) || !(box->Height() > 0)) {
-            *error = std::string(sizedBy) +
-                     ": the seal has no frame to measure (seal size or height below 0)";
-            return std::nullopt;
+            return refuse(sizedBy, "the seal has no frame to measure (seal size or height below 0)",
+                          "印章没有可量的外框（印章大小或纵向半轴小于 0）");
         }
         // The frame's outer edge measures the millimetres asked for, across or from top to
         // bottom; the seal's centre (canvas 100) is the image's centre.
@@ -191,11 +234,14 @@ std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* err
         const double pixels = millimetres / 25.4 * job.dpi.value_or(600);
         if (!(pixels >= 1)) {
             // Under a pixel the seal is no drawing at all, only a few bytes of paper.
-            std::ostringstream said;
-            said << sizedBy << ": " << millimetres << " mm is less than a pixel at "
-                 << job.dpi.value_or(600) << " dpi; the smallest seal that can be drawn is "
-                 << std::ceil(25.4 / job.dpi.value_or(600) * 1000) / 1000 << " mm";
-            *error = said.str();
+            std::ostringstream said, saidZh;
+            const double least = std::ceil(25.4 / job.dpi.value_or(600) * 1000) / 1000;
+            said << millimetres << " mm is less than a pixel at " << job.dpi.value_or(600)
+                 << " dpi; the smallest seal that can be drawn is " << least << " mm";
+            saidZh << millimetres << " 毫米在 " << job.dpi.value_or(600)
+                   << " dpi 下不足一个像素；能绘制的最小印章为 " << least << " 毫米";
+            refuse(sizedBy, said.str(), saidZh.str());
+            refusal->least = least;
             return std::nullopt;
         }
         g.scale = pixels / (job.heightMm ? box->Height() : box->Width());
@@ -214,16 +260,11 @@ std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* err
             const double wide = across(box->left, box->right);
             const double high = across(box->top, box->bottom);
             if (!vector && std::max(wide, high) > kMaxRasterSide) {
-                *error = std::string(sizedBy) + ": the image would be " +
-                         std::to_string(static_cast<long long>(std::max(wide, high))) +
-                         " pixels wide, more than " + std::to_string(kMaxRasterSide) +
-                         "; lower the dpi or the size";
+                tooWide(sizedBy, std::max(wide, high), true);
                 return std::nullopt;
             }
             if (std::max(wide, high) > kMaxVectorSide) {
-                *error = "the seal is too large to draw (" +
-                         std::to_string(static_cast<long long>(std::max(wide, high))) +
-                         " pixels across)";
+                tooLarge(std::max(wide, high));
                 return std::nullopt;
             }
             g.side = static_cast<int>(wide);
@@ -247,15 +288,12 @@ std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* err
         }
     }
     if (!vector && side > kMaxRasterSide) {
-        *error = std::string(job.diameterMm || job.heightMm ? sizedBy : "the seal") +
-                 ": the image would be " + std::to_string(static_cast<long long>(side)) +
-                 " pixels wide, more than " + std::to_string(kMaxRasterSide) +
-                 (job.diameterMm || job.heightMm ? "; lower the dpi or the size" : "");
+        const bool sized = job.diameterMm || job.heightMm;
+        tooWide(sized ? sizedBy : "scale", side, sized);
         return std::nullopt;
     }
     if (side > kMaxVectorSide) {
-        *error = "the seal is too large to draw (" + std::to_string(static_cast<long long>(side)) +
-                 " pixels across)";
+        tooLarge(side);
         return std::nullopt;
     }
     g.side = static_cast<int>(side);
@@ -392,15 +430,15 @@ void DrawSealOnPage(const RenderJob& job, QPainter& painter, double dotsPerMm, Q
 
 namespace {
 
-std::optional<std::string> DrawToBytes(const RenderJob& job, std::vector<std::uint8_t>* bytes) {
-    std::string error;
-    const std::optional<OutputGeometry> geometry = GeometryFor(job, &error);
+std::optional<design::Refusal> DrawToBytes(const RenderJob& job, std::vector<std::uint8_t>* bytes) {
+    design::Refusal refusal;
+    const std::optional<OutputGeometry> geometry = GeometryFor(job, &refusal);
     if (!geometry) {
-        return error;
+        return refusal;
     }
-    const std::optional<OutputFormat> format = FormatFor(job, &error);
+    const std::optional<OutputFormat> format = FormatFor(job, &refusal);
     if (!format) {
-        return error;
+        return refusal;
     }
     const auto take = [&](const QByteArray& data) {
         bytes->assign(data.begin(), data.end());
@@ -416,7 +454,9 @@ std::optional<std::string> DrawToBytes(const RenderJob& job, std::vector<std::ui
         return take(RenderPdf(job));
     case OutputFormat::Bmp: {
         if (job.transparent) {
-            return "--transparent needs a PNG or SVG output";
+            return design::About("transparent",
+                                 design::Because("--transparent needs a PNG or SVG output",
+                                                 "透明背景只用于 PNG 或 SVG"));
         }
         const int bits = job.bits.value_or(BitCountForDisplayDepth(DisplayBitsPerPixel()));
         const auto dpi = RecordedDpi(job);
@@ -426,7 +466,7 @@ std::optional<std::string> DrawToBytes(const RenderJob& job, std::vector<std::ui
         }
         *bytes = EncodeBmpBytes(image, bits, dpi ? DotsPerMeter(*dpi) : 0);
         if (bytes->empty()) {
-            return "the image cannot be encoded as BMP";
+            return design::Because("the image cannot be encoded as BMP", "图像无法编码为 BMP");
         }
         return std::nullopt;
     }
@@ -437,24 +477,28 @@ std::optional<std::string> DrawToBytes(const RenderJob& job, std::vector<std::ui
         }
         *bytes = EncodePng(image);
         if (bytes->empty()) {
-            return "the image cannot be encoded as PNG";
+            return design::Because("the image cannot be encoded as PNG", "图像无法编码为 PNG");
         }
         return std::nullopt;
     }
     }
-    return "unknown format";
+    return design::Because("unknown format", "未知的格式");
 }
 
 } // namespace
 
-std::string TookTooLong() {
+design::Refusal TookTooLong() {
     const long long seconds = (RenderDeadline::Limit().count() + 999) / 1000;
-    return "drawing it took longer than " + std::to_string(seconds) +
-           " s, the time a seal may take";
+    design::Refusal refusal = design::Because(
+        "drawing it took longer than " + std::to_string(seconds) + " s, the time a seal may take",
+        "绘制超过 " + std::to_string(seconds) + " 秒，超出了每枚印章的绘制时限");
+    refusal.most = static_cast<double>(seconds);
+    return refusal;
 }
 
-std::optional<std::string> RenderToBytes(const RenderJob& job, std::vector<std::uint8_t>* bytes) {
-    std::optional<std::string> problem = DrawToBytes(job, bytes);
+std::optional<design::Refusal> RenderToBytes(const RenderJob& job,
+                                             std::vector<std::uint8_t>* bytes) {
+    std::optional<design::Refusal> problem = DrawToBytes(job, bytes);
     // A pass cut short by its deadline drew only part of the seal.
     if (RenderDeadline::Passed()) {
         bytes->clear();
@@ -470,7 +514,7 @@ std::optional<std::string> RenderToFile(const RenderJob& job, std::ostream* stan
     }
     std::vector<std::uint8_t> bytes;
     if (auto problem = RenderToBytes(job, &bytes)) {
-        return problem;
+        return problem->english;
     }
     if (job.output == "-" && standardOutput) {
         standardOutput->write(reinterpret_cast<const char*>(bytes.data()),

@@ -55,7 +55,9 @@ bool HasExtension(const std::string& path, const char* ext);
 enum class OutputFormat { Bmp, Png, Svg, Pdf };
 // A format's name, as --format takes it and a file name ends: "bmp", "png", "svg", "pdf".
 const char* ExtensionOf(OutputFormat format);
-// The format a job writes; an error naming the output when it cannot be told.
+// The format a job writes; a refusal about the output when it cannot be told.
+std::optional<OutputFormat> FormatFor(const RenderJob& job, design::Refusal* refusal);
+// The same with the refusal's English words alone.
 std::optional<OutputFormat> FormatFor(const RenderJob& job, std::string* error);
 
 // The PDF page's side in millimetres: the frame plus the margins. A design in millimetres
@@ -77,8 +79,10 @@ std::size_t ImageBytesFor(const RenderJob& job, const OutputGeometry& geometry);
 // so that a batch, like a single image, stays under 512 MB.
 inline constexpr std::size_t kBatchImageBytes = std::size_t{kMaxRasterSide} * kMaxRasterSide * 7;
 
-// The geometry a job draws with; an error when the seal has no size to measure, or its BMP or
-// PNG would be wider than kMaxRasterSide.
+// The geometry a job draws with; a refusal, about the key that sizes the image, when the seal
+// has no size to measure, or its BMP or PNG would be wider than kMaxRasterSide.
+std::optional<OutputGeometry> GeometryFor(const RenderJob& job, design::Refusal* refusal);
+// The same with the refusal's English words alone.
 std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* error);
 
 // Whether a job's image is drawn as paths (scaled, transparent, sized, in millimetres, SVG, PDF)
@@ -114,10 +118,11 @@ void DrawSealOnPage(const RenderJob& job, QPainter& painter, double dotsPerMm, Q
 
 // Renders a job into the bytes of its output file; returns the reason when it cannot. Under a
 // RenderDeadline (RenderDeadline.h) that passes while it draws, nothing: TookTooLong().
-std::optional<std::string> RenderToBytes(const RenderJob& job, std::vector<std::uint8_t>* bytes);
+std::optional<design::Refusal> RenderToBytes(const RenderJob& job,
+                                             std::vector<std::uint8_t>* bytes);
 
 // "drawing it took longer than 60 s, …": the reason of a render stopped by its deadline.
-std::string TookTooLong();
+design::Refusal TookTooLong();
 
 // Renders and writes to the output file, or to standardOutput when the output is "-";
 // returns the reason when nothing was written.

@@ -83,12 +83,14 @@ QString RecordedFace(const CString& face) {
 
 } // namespace
 
-std::optional<std::string> LoadFontFiles(RenderJob& job, const std::string& folder,
-                                         const std::string& folderName) {
+std::optional<design::Refusal> LoadFontFiles(RenderJob& job, const FontFolder& fontFolder) {
     namespace fs = std::filesystem;
+    const std::string& folder = fontFolder.path;
     for (const auto& [key, named] : job.fontFiles) {
         const auto origin = job.origin.find(key);
-        const std::string where = origin == job.origin.end() ? "--" + key : origin->second;
+        const auto refuse = [&](std::string english, std::string chinese) {
+            return design::About(key, design::Because(std::move(english), std::move(chinese)));
+        };
         const bool fromFile = origin != job.origin.end() && origin->second.rfind("--", 0) != 0;
         std::error_code ec;
         fs::path path(named);
@@ -100,16 +102,17 @@ std::optional<std::string> LoadFontFiles(RenderJob& job, const std::string& fold
             const fs::path relative =
                 fs::path(resolved).lexically_relative(fs::path(ResolveLinks(folder)));
             if (relative.empty() || *relative.begin() == "..") {
-                return where + ": \"" + named + "\" lies outside " + folderName;
+                return refuse("\"" + named + "\" lies outside " + fontFolder.name,
+                              "“" + named + "”不在" + fontFolder.nameZh + "里");
             }
         }
         if (!fs::is_regular_file(resolved, ec)) {
-            return where + ": \"" + named + "\": no such font file";
+            return refuse("\"" + named + "\": no such font file", "字体文件“" + named + "”不存在");
         }
         std::string error;
         const std::optional<QString> family = FamilyOfFile(resolved, &error);
         if (!family) {
-            return where + ": \"" + named + "\": " + error;
+            return refuse("\"" + named + "\": " + error, "“" + named + "”不是可以读取的字体文件");
         }
         // Drawn under a face name of its own: only designs that bring the file draw with it.
         const CString face = CString::FromQString(FileFace(*family));

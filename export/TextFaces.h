@@ -8,16 +8,19 @@
 #include <string>
 #include <vector>
 
+// Where a job's font files are taken from, and how messages name that folder.
+struct FontFolder {
+    std::string path;
+    std::string name = "the design file's folder";
+    std::string nameZh = "设计文件所在的文件夹";
+};
+
 // Loads the font files the job names (RenderJob::fontFiles) and makes each one's family its
-// element's face. A file named in a design file is taken from folder and must stay inside it
-// once links are resolved; one named on the command line is the user's own. Returns the
-// reason, naming the key, for the first file that is missing, outside the folder, not a font
-// Qt can read, or whose family name does not fit the font record (31 bytes). Needs a
-// QGuiApplication. A file loaded once stays loaded for the process.
-// folderName names the folder in messages.
-std::optional<std::string>
-LoadFontFiles(RenderJob& job, const std::string& folder,
-              const std::string& folderName = "the design file's folder");
+// element's face. A file named in a design file is taken from the folder and must stay inside
+// it once links are resolved; one named on the command line is the user's own. Returns the
+// refusal, about the key, for the first file that is missing, outside the folder, or not a
+// font Qt can read. Needs a QGuiApplication. A file loaded once stays loaded for the process.
+std::optional<design::Refusal> LoadFontFiles(RenderJob& job, const FontFolder& folder);
 
 // Where a text is not drawn with the face asked for.
 struct FaceNote {

@@ -117,7 +117,8 @@ struct HttpServer::Impl {
         try {
             handlers.answer(request, response);
         } catch (...) {
-            response = handlers.error(500, "the server failed to answer this request");
+            response = handlers.error(500, "the server failed to answer this request",
+                                      "服务器未能回答这个请求");
         }
     }
 
@@ -221,7 +222,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
             m_buffer.consume(m_scan.emptyLines);
         }
         if (m_scan.folded) {
-            RefuseUnread(400, "a field is folded onto a second line");
+            RefuseUnread(400, "a field is folded onto a second line", "有字段折行写到了第二行");
             return;
         }
         if (m_scan.whole || m_buffer.size() > m_server.limits.maxHeadBytes ||
@@ -304,11 +305,11 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     }
 
     // An answer to a request not read to its end; the connection closes after it.
-    void RefuseUnread(int status, const std::string& message) {
+    void RefuseUnread(int status, const std::string& message, const std::string& chinese) {
         if (!m_flying) {
             Begin();
         }
-        m_response = m_server.handlers.error(status, message);
+        m_response = m_server.handlers.error(status, message, chinese);
         m_response.close = true;
         m_unread = true;
         Send();
@@ -332,7 +333,10 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
                                  : 400,
                          large   ? "the request's head is too large"
                          : long_ ? "the request is too large"
-                                 : "the request cannot be read");
+                                 : "the request cannot be read",
+                         large   ? "请求头太大"
+                         : long_ ? "请求太大"
+                                 : "无法读取这个请求");
             return;
         }
         const auto& head = m_parser->get();
@@ -427,15 +431,16 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
             if (ec == http::error::partial_message) {
                 // The client has stopped sending before its body was whole: it can still read
                 // why, and nothing more is coming to be drained.
-                m_response =
-                    m_server.handlers.error(400, "the request's body ends before it is whole");
+                m_response = m_server.handlers.error(
+                    400, "the request's body ends before it is whole", "请求内容没有发送完整");
                 m_response.close = true;
                 Send();
                 return;
             }
             RefuseUnread(ec == http::error::body_limit ? 413 : 400,
                          ec == http::error::body_limit ? "the request is too large"
-                                                       : "the request cannot be read");
+                                                       : "the request cannot be read",
+                         ec == http::error::body_limit ? "请求太大" : "无法读取这个请求");
             return;
         }
         m_deadline.cancel();

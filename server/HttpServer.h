@@ -43,8 +43,9 @@ struct HttpHandlers {
     std::function<bool(const HttpRequest&)> slow;
     // The answer to a whole request.
     std::function<void(const HttpRequest&, HttpResponse&)> answer;
-    // An error decided here (413), as the service words its errors.
-    std::function<HttpResponse(int status, const std::string& message)> error;
+    // An error decided here (413), as the service words its errors: in English and in Chinese.
+    std::function<HttpResponse(int status, const std::string& message, const std::string& chinese)>
+        error;
     // After every answer: what it was and the seconds from the head read to the answer queued.
     std::function<void(const HttpRequest&, const HttpResponse&, double seconds)> answered;
 };

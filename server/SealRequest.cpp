@@ -39,8 +39,12 @@ std::string Echoed(std::string key) {
     return key + "…";
 }
 
-RequestError Bad(std::string message, std::string key = {}, int status = 400) {
-    return RequestError{status, std::move(message), Echoed(std::move(key))};
+RequestError Bad(std::string message, std::string chinese, std::string key = {}, int status = 400) {
+    return RequestError{status, std::move(message), Echoed(std::move(key)), std::move(chinese)};
+}
+
+RequestError Bad(const design::Refusal& refusal, int status = 400) {
+    return Bad(refusal.english, refusal.chinese, refusal.key, status);
 }
 
 // What a JSON text holds that its parser lets through: a key given twice in one object (the
@@ -85,16 +89,20 @@ std::optional<RequestError> AmbiguousJson(const QByteArray& json) {
                 const bool paired =
                     ch.isHighSurrogate() && k + 1 < text.size() && text[k + 1].isLowSurrogate();
                 if (ch.isNull() || (ch.isSurrogate() && !paired)) {
-                    return Bad(ch.isNull() ? "the body holds a NUL character in a text"
-                                           : "the body holds half of a surrogate pair (\\u" +
-                                                 QString::number(ch.unicode(), 16).toStdString() +
-                                                 ") in a text");
+                    return ch.isNull()
+                               ? Bad("the body holds a NUL character in a text",
+                                     "请求内容的文字里有空字符")
+                               : Bad("the body holds half of a surrogate pair (\\u" +
+                                         QString::number(ch.unicode(), 16).toStdString() +
+                                         ") in a text",
+                                     "请求内容的文字里有不成对的代理项（\\u" +
+                                         QString::number(ch.unicode(), 16).toStdString() + "）");
                 }
                 k += paired ? 1 : 0;
             }
             if (!stack.empty() && stack.back().object && stack.back().expectKey) {
                 if (!stack.back().keys.insert(text).second) {
-                    return Bad("given more than once", text.toStdString());
+                    return Bad("given more than once", "重复给出", text.toStdString());
                 }
                 stack.back().expectKey = false;
             }
@@ -109,11 +117,12 @@ std::optional<RequestError> AmbiguousJson(const QByteArray& json) {
 // A key no request may give, or nullopt.
 std::optional<RequestError> Refused(const std::string& key, const ServiceOptions& options) {
     if (key == "output") {
-        return Bad("the server writes no files: the image is the response", key);
+        return Bad("the server writes no files: the image is the response",
+                   "服务器不写文件：图像就是回应", key);
     }
     if (IsFontFileKey(key) && options.fontFolder.empty()) {
         return Bad("this server takes no font files (its operator names a folder with --fonts)",
-                   key);
+                   "本服务器不接受字体文件（须由管理员用 --fonts 指定文件夹）", key);
     }
     return std::nullopt;
 }
@@ -152,13 +161,6 @@ std::optional<bool> QueryFlag(const std::string& text) {
     return std::nullopt;
 }
 
-// The key a check's message names ("seal-size: 请输入…" names seal-size).
-std::string KeyOfMessage(const std::string& message) {
-    const std::size_t colon = message.find(": ");
-    const std::string head = colon == std::string::npos ? std::string() : message.substr(0, colon);
-    return IsKnownKey(head) ? head : std::string();
-}
-
 // What a request's keys are checked against as soon as they are read, at no cost: the
 // format and the options that must fit it.
 std::optional<RequestError> CheckAtOnce(SealRequest& request) {
@@ -166,28 +168,32 @@ std::optional<RequestError> CheckAtOnce(SealRequest& request) {
     if (!job.format) {
         job.format = "png";
     }
-    std::string error;
-    const std::optional<OutputFormat> format = FormatFor(job, &error);
+    design::Refusal refusal;
+    const std::optional<OutputFormat> format = FormatFor(job, &refusal);
     if (!format) {
-        return Bad(error, "format");
+        refusal.key = "format";
+        return Bad(refusal);
     }
     request.format = *format;
     if ((job.diameterMm || job.heightMm) && job.origin.count("scale")) {
-        return Bad("the size is set by " + std::string(job.heightMm ? "height-mm" : "diameter-mm") +
-                       " already; give one of them",
+        const std::string by = job.heightMm ? "height-mm" : "diameter-mm";
+        return Bad("the size is set by " + by + " already; give one of them",
+                   "尺寸已由" + design::LabelOf(by).toStdString() + "决定；两者只能给一个",
                    "scale");
     }
     if (job.extras.sealHeight && job.extras.shape == SealShape::Circle) {
         return Bad("a circle has no height of its own; give \"shape\": \"ellipse\" or "
                    "\"rectangle\"",
+                   "圆形没有单独的高度；请把形状改为椭圆（ellipse）或矩形（rectangle）",
                    "seal-height");
     }
     const bool bmp = request.format == OutputFormat::Bmp;
     if (job.transparent && bmp) {
-        return Bad("a transparent image needs PNG or SVG", "transparent");
+        return Bad("a transparent image needs PNG or SVG", "透明背景只用于 PNG 或 SVG",
+                   "transparent");
     }
     if (job.bits && !bmp) {
-        return Bad("bits applies to BMP only", "bits");
+        return Bad("bits applies to BMP only", "色深只用于 BMP", "bits");
     }
     return std::nullopt;
 }
@@ -198,37 +204,41 @@ std::optional<RequestError> PrepareSeal(SealRequest& request, const ServiceOptio
     RenderJob& job = request.job;
     if (!job.fontFiles.empty()) {
         if (auto problem =
-                LoadFontFiles(job, options.fontFolder, "the server's font folder (--fonts)")) {
-            return Bad(*problem, KeyOfMessage(*problem));
+                LoadFontFiles(job, {options.fontFolder, "the server's font folder (--fonts)",
+                                    "服务器的字体文件夹（--fonts）"})) {
+            return Bad(*problem);
         }
     }
     if (auto problem = ResolveMillimetres(job)) {
-        // "main-text: 名称有 …" names its key; a form's missing texts name the form.
-        const std::string key = KeyOfMessage(*problem);
-        return Bad(*problem, !key.empty() ? key : job.form ? "form" : "");
+        return Bad(*problem);
     }
     if (auto problem = Validate(job)) {
-        return Bad(*problem, KeyOfMessage(*problem));
+        return Bad(*problem);
     }
     // The size is judged as a vector image would be drawn, which no pixel limit holds, so
     // that a raster too wide for this server is told apart from a design that cannot be drawn.
     RenderJob sized = job;
     sized.format = "svg";
-    std::string error;
-    const std::optional<OutputGeometry> geometry = GeometryFor(sized, &error);
+    design::Refusal refusal;
+    const std::optional<OutputGeometry> geometry = GeometryFor(sized, &refusal);
     const char* sizeKey = job.millimetres  ? "dpi"
                           : job.diameterMm ? "diameter-mm"
                           : job.heightMm   ? "height-mm"
                                            : "scale";
     if (!geometry) {
-        return Bad(error, sizeKey);
+        if (refusal.key.empty()) {
+            refusal.key = sizeKey;
+        }
+        return Bad(refusal);
     }
     const bool raster = request.format == OutputFormat::Bmp || request.format == OutputFormat::Png;
     if (raster && std::max(geometry->side, geometry->Height()) > options.maxImageSide) {
-        return Bad("the image would be " +
-                       std::to_string(std::max(geometry->side, geometry->Height())) +
-                       " pixels wide; this server draws at most " +
-                       std::to_string(options.maxImageSide) + " (lower the dpi or the size)",
+        const std::string wide = std::to_string(std::max(geometry->side, geometry->Height()));
+        const std::string most = std::to_string(options.maxImageSide);
+        return Bad("the image would be " + wide + " pixels wide; this server draws at most " +
+                       most + " (lower the dpi or the size)",
+                   "图像将宽 " + wide + " 像素；本服务器最多绘制 " + most +
+                       " 像素（请降低分辨率或尺寸）",
                    sizeKey, 413);
     }
     return std::nullopt;
@@ -302,16 +312,18 @@ bool IsValidUtf8(std::string_view bytes) {
 
 ParsedRequest ParseJsonDesign(const QByteArray& body, const ServiceOptions& options) {
     if (!IsValidUtf8(std::string_view(body.constData(), static_cast<std::size_t>(body.size())))) {
-        return Bad("the body is not UTF-8 text");
+        return Bad("the body is not UTF-8 text", "请求内容不是 UTF-8 文字");
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         return Bad("the body is not JSON: " + parseError.errorString().toStdString() + " at byte " +
-                   std::to_string(parseError.offset));
+                       std::to_string(parseError.offset),
+                   "请求内容不是有效的 JSON（第 " + std::to_string(parseError.offset) + " 字节）");
     }
     if (!document.isObject()) {
-        return Bad("the body is not a design: give one JSON object of design keys");
+        return Bad("the body is not a design: give one JSON object of design keys",
+                   "请求内容不是设计：应为一个由设计键组成的 JSON 对象");
     }
     if (auto ambiguous = AmbiguousJson(body)) {
         return *ambiguous;
@@ -324,7 +336,7 @@ ParsedRequest ParseJsonDesign(const QByteArray& body, const ServiceOptions& opti
         const QJsonValue value = entry.value(name);
         if (const ServerKey* which = FindServerKey(key)) {
             if (!value.isBool()) {
-                return Bad("takes true or false", key);
+                return Bad("takes true or false", "应为 true 或 false", key);
             }
             SetServerKey(request, *which, value.toBool());
             continue;
@@ -333,7 +345,7 @@ ParsedRequest ParseJsonDesign(const QByteArray& body, const ServiceOptions& opti
             return *refused;
         }
         if (auto reason = ApplyJson(request.job, key, value)) {
-            return Bad(*reason, key);
+            return Bad(*reason);
         }
         request.job.origin[key] = key;
         pairs.emplace_back(key, TextOfJson(value));
@@ -350,20 +362,22 @@ ParsedRequest ParseQueryDesign(const std::multimap<std::string, std::string>& pa
     SealRequest request;
     // What a JSON body may not hold, a query may not either: a broken escape, a NUL.
     if (std::string key; QueryHasBadEscape(target, &key)) {
-        return Bad("the query holds a % not followed by two hexadecimal digits", key);
+        return Bad("the query holds a % not followed by two hexadecimal digits",
+                   "查询里有 % 后面不是两位十六进制数字", key);
     }
     std::vector<std::pair<std::string, std::string>> pairs;
     for (auto it = params.begin(); it != params.end(); it = params.upper_bound(it->first)) {
         if (params.count(it->first) > 1) {
-            return Bad("given more than once", it->first);
+            return Bad("given more than once", "重复给出", it->first);
         }
     }
     for (const auto& [key, value] : params) {
         if (!IsValidUtf8(key) || !IsValidUtf8(value)) {
-            return Bad("the query is not UTF-8 text", IsValidUtf8(key) ? key : std::string());
+            return Bad("the query is not UTF-8 text", "查询不是 UTF-8 文字",
+                       IsValidUtf8(key) ? key : std::string());
         }
         if (key.find('\0') != std::string::npos || value.find('\0') != std::string::npos) {
-            return Bad("the query holds a NUL character in a text",
+            return Bad("the query holds a NUL character in a text", "查询的文字里有空字符",
                        key.find('\0') == std::string::npos ? key : std::string());
         }
     }
@@ -376,7 +390,7 @@ ParsedRequest ParseQueryDesign(const std::multimap<std::string, std::string>& pa
             if (const ServerKey* which = FindServerKey(key)) {
                 const std::optional<bool> on = QueryFlag(value);
                 if (!on) {
-                    return Bad("takes 1 or 0 (true or false)", key);
+                    return Bad("takes 1 or 0 (true or false)", "应为 1 或 0（true 或 false）", key);
                 }
                 SetServerKey(request, *which, *on);
                 continue;
@@ -384,12 +398,12 @@ ParsedRequest ParseQueryDesign(const std::multimap<std::string, std::string>& pa
             if (auto refused = Refused(key, options)) {
                 return *refused;
             }
-            std::optional<std::string> reason;
+            std::optional<design::Refusal> reason;
             std::string normal = value;
             if (IsKnownKey(key) && !TakesValue(key)) {
                 const std::optional<bool> on = QueryFlag(value);
                 if (!on) {
-                    return Bad("takes 1 or 0 (true or false)", key);
+                    return Bad("takes 1 or 0 (true or false)", "应为 1 或 0（true 或 false）", key);
                 }
                 reason = ApplyJson(request.job, key, QJsonValue(*on));
                 normal = *on ? "true" : "false";
@@ -397,7 +411,7 @@ ParsedRequest ParseQueryDesign(const std::multimap<std::string, std::string>& pa
                 reason = ApplyOption(request.job, key, value);
             }
             if (reason) {
-                return Bad(*reason, key);
+                return Bad(*reason);
             }
             request.job.origin[key] = key;
             pairs.emplace_back(key, normal);

@@ -14,12 +14,13 @@
 #include <string>
 #include <variant>
 
-// Why a request draws nothing: the HTTP status, a message, and the key it concerns (empty when
-// it concerns no key).
+// Why a request draws nothing: the HTTP status, the reason in English and in Chinese, and the
+// key it concerns (empty when it concerns no key).
 struct RequestError {
     int status = 400;
     std::string message;
     std::string key;
+    std::string messageZh;
 };
 
 struct SealRequest {

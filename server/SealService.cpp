@@ -1,7 +1,6 @@
 #include "SealService.h"
 #include "UsableCores.h"
 
-#include "DesignMessages.h"
 #include "KeysJson.h"
 #include "LayoutCheck.h"
 #include "NameNotes.h"
@@ -243,44 +242,51 @@ std::optional<RequestError> AmbiguousFraming(const HttpRequest& request) {
     if (request.headers.size() > kMaxHeaderFields) {
         return RequestError{
             431, "the request has more than " + std::to_string(kMaxHeaderFields) + " header fields",
-            ""};
+            "", "请求的头部字段超过 " + std::to_string(kMaxHeaderFields) + " 个"};
     }
     for (const auto& [name, value] : request.headers) {
         if (name.size() + value.size() > kMaxHeaderFieldBytes) {
-            return RequestError{431, "a header field of the request is too long", ""};
+            return RequestError{431, "a header field of the request is too long", "",
+                                "请求的某个头部字段太长"};
         }
     }
     const std::size_t count = request.HeaderCount("Content-Length");
     if (count > 1) {
-        return RequestError{400, "the request gives its length more than once", ""};
+        return RequestError{400, "the request gives its length more than once", "",
+                            "请求多次给出长度"};
     }
     if (count == 1) {
         const std::string length = request.Header("Content-Length");
         if (length.empty() || length.find_first_not_of("0123456789") != std::string::npos) {
-            return RequestError{400, "the request's length is not a number", ""};
+            return RequestError{400, "the request's length is not a number", "",
+                                "请求的长度不是数字"};
         }
     }
     if (request.HasHeader("Transfer-Encoding")) {
         const std::string coding = Lower(request.Header("Transfer-Encoding"));
         if (request.HeaderCount("Transfer-Encoding") > 1 || coding != "chunked") {
-            return RequestError{400, "the request's transfer coding is not chunked alone", ""};
+            return RequestError{400, "the request's transfer coding is not chunked alone", "",
+                                "请求的传输编码不只是 chunked"};
         }
         if (count > 0) {
-            return RequestError{400, "the request gives both a length and a transfer coding", ""};
+            return RequestError{400, "the request gives both a length and a transfer coding", "",
+                                "请求同时给出长度和传输编码"};
         }
     }
     if (request.version == "HTTP/1.1" && !request.HasHeader("Host")) {
-        return RequestError{400, "an HTTP/1.1 request names its Host", ""};
+        return RequestError{400, "an HTTP/1.1 request names its Host", "",
+                            "HTTP/1.1 请求须给出 Host"};
     }
     if (request.HeaderCount("Host") > 1) {
-        return RequestError{400, "the request names its Host more than once", ""};
+        return RequestError{400, "the request names its Host more than once", "",
+                            "请求多次给出 Host"};
     }
     // No tunnels and no questions about the server as a whole: nothing here answers them.
     if (request.method == "CONNECT") {
-        return RequestError{400, "CONNECT is not served here", ""};
+        return RequestError{400, "CONNECT is not served here", "", "这里不提供 CONNECT"};
     }
     if (request.target == "*") {
-        return RequestError{400, "the target * is not served here", ""};
+        return RequestError{400, "the target * is not served here", "", "这里不提供目标 *"};
     }
     return std::nullopt;
 }
@@ -313,8 +319,10 @@ std::string MediaType(const std::string& field) {
 std::variant<DrawnSeal, RequestError> DrawSeal(SealRequest request, const ServiceOptions& options) {
     const RenderDeadline deadline(std::chrono::milliseconds(options.renderTimeLimitMs));
     const auto tooCostly = [&] {
+        const design::Refusal took = TookTooLong();
         return RequestError{
-            400, "this design costs too much to draw: " + TookTooLong() + " on this server", ""};
+            400, "this design costs too much to draw: " + took.english + " on this server", "",
+            "这个设计绘制代价太高：" + took.chinese + "（本服务器）"};
     };
     if (auto problem = PrepareSeal(request, options)) {
         return *problem;
@@ -327,11 +335,15 @@ std::variant<DrawnSeal, RequestError> DrawSeal(SealRequest request, const Servic
         }
         if (request.strict && !drawn.warnings.empty()) {
             return RequestError{400, "strict: " + Describe(drawn.warnings.front()),
-                                KeyOfPart(drawn.warnings.front().part)};
+                                KeyOfPart(drawn.warnings.front().part),
+                                "严格检查：" +
+                                    DescribeInChinese(drawn.warnings.front()).toStdString()};
         }
     }
     if (auto problem = RenderToBytes(request.job, &drawn.bytes)) {
-        return RenderDeadline::Passed() ? tooCostly() : RequestError{400, *problem, ""};
+        return RenderDeadline::Passed()
+                   ? tooCostly()
+                   : RequestError{400, problem->english, problem->key, problem->chinese};
     }
     return drawn;
 }
@@ -403,10 +415,8 @@ void SealService::AnswerError(HttpResponse& response, const RequestError& error)
     QJsonObject body{{"error", QString::fromStdString(error.message)}};
     body.insert("key",
                 error.key.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(error.key)));
-    // The same reason for the page, in Chinese, where it has a Chinese form.
-    if (const QString chinese = ReasonInChinese(error.message); !chinese.isEmpty()) {
-        body.insert("error-zh", chinese);
-    }
+    // The same reason for the page, in Chinese.
+    body.insert("error-zh", QString::fromStdString(error.messageZh));
     response.SetContent(JsonText(body), kJson);
     if (error.status == 503) {
         response.SetHeader("Retry-After", "1");
@@ -445,12 +455,15 @@ void SealService::AnswerSeal(const ParsedRequest& parsed, const HttpRequest& req
     // stopped at the limit.)
     const double limit = m_options.renderTimeLimitMs / 1000.0;
     if (const double expected = pool.ExpectedSeconds(cost); expected > limit) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "this design would take about %.0f s to draw, more than the %.0f s a seal "
-                      "may take on this server",
-                      std::ceil(expected), std::ceil(limit));
-        AnswerError(response, {413, text, ""});
+        const std::string about = std::to_string(static_cast<long long>(std::ceil(expected)));
+        const std::string most = std::to_string(static_cast<long long>(std::ceil(limit)));
+        AnswerError(response,
+                    {413,
+                     "this design would take about " + about + " s to draw, more than the " + most +
+                         " s a seal may take on this server",
+                     "",
+                     "这个设计预计要绘制约 " + about + " 秒，超出了本服务器每枚印章 " + most +
+                         " 秒的绘制时限"});
         return;
     }
     double retryAfter = 0;
@@ -465,7 +478,8 @@ void SealService::AnswerSeal(const ParsedRequest& parsed, const HttpRequest& req
     if (!pool.Run(draw, std::chrono::milliseconds(m_options.renderWaitMs), cost,
                   request.remoteAddress, &retryAfter)) {
         m_metrics.Rejected();
-        AnswerError(response, {503, "too many seals are being drawn; try again in a moment", ""});
+        AnswerError(response, {503, "too many seals are being drawn; try again in a moment", "",
+                               "正在绘制的印章太多，请稍后再试"});
         // When the work ahead should be done: a client asking sooner would only be refused.
         response.SetHeader("Retry-After",
                            std::to_string(std::clamp(static_cast<int>(std::ceil(retryAfter)), 1,
@@ -520,7 +534,7 @@ std::optional<HttpResponse> SealService::Screen(const HttpRequest& request) {
         return std::optional<HttpResponse>(std::move(response));
     };
     if (request.target.size() > kMaxTargetBytes) {
-        return refuse({414, "the address is too long", ""});
+        return refuse({414, "the address is too long", "", "地址太长"});
     }
     if (auto framing = AmbiguousFraming(request)) {
         // What follows on the connection cannot be told apart from this request's body.
@@ -536,12 +550,14 @@ std::optional<HttpResponse> SealService::Screen(const HttpRequest& request) {
         if (methods.find(request.method + ",") == std::string_view::npos &&
             !methods.ends_with(" " + request.method)) {
             response.SetHeader("Allow", allowed);
-            return refuse({405, "this resource does not take " + request.method, ""});
+            return refuse({405, "this resource does not take " + request.method, "",
+                           "这个资源不接受 " + request.method + " 请求"});
         }
     }
     if (request.method == "POST" && request.path == "/api/v1/seal" &&
         MediaType(request.Header("Content-Type")) != kJson) {
-        return refuse({415, "send the design as application/json", ""});
+        return refuse(
+            {415, "send the design as application/json", "", "请以 application/json 发送设计"});
     }
     return std::nullopt;
 }
@@ -592,7 +608,7 @@ void SealService::Answer(const HttpRequest& request, HttpResponse& response) {
                                                  m_pool.Waiting() + m_pathsPool.Waiting()),
                             "text/plain; version=0.0.4");
     } else {
-        AnswerError(response, {404, "no such resource", ""});
+        AnswerError(response, {404, "no such resource", "", "没有这个资源"});
     }
 }
 
@@ -615,9 +631,9 @@ HttpHandlers SealService::Handlers() {
     h.answer = [this](const HttpRequest& request, HttpResponse& response) {
         Answer(request, response);
     };
-    h.error = [this](int status, const std::string& message) {
+    h.error = [this](int status, const std::string& message, const std::string& chinese) {
         HttpResponse response;
-        AnswerError(response, {status, message, ""});
+        AnswerError(response, {status, message, "", chinese});
         return response;
     };
     h.answered = [this](const HttpRequest& request, const HttpResponse& response, double seconds) {

@@ -190,6 +190,11 @@ bool WroteAll(std::ostream& out, const char* what, std::ostream& err, Write writ
     return false;
 }
 
+// A refusal's reason in English, with the dialog's prompt after it for the dialog's own checks.
+std::string Reason(const design::Refusal& refusal) {
+    return refusal.prompt.empty() ? refusal.english : refusal.english + " (" + refusal.prompt + ")";
+}
+
 // Applies the command line over a job; the message names the option. A unit or a form goes
 // first: it decides what the other values mean.
 std::optional<std::string> ApplyCommandLine(RenderJob& job, const CommandLine& cl) {
@@ -203,7 +208,7 @@ std::optional<std::string> ApplyCommandLine(RenderJob& job, const CommandLine& c
                 continue;
             }
             if (auto reason = ApplyOption(job, key, value)) {
-                return "--" + key + ": " + *reason;
+                return "--" + key + ": " + Reason(*reason);
             }
             job.origin[key] = "--" + key;
         }
@@ -218,47 +223,71 @@ std::optional<std::string> ApplyDesign(RenderJob& job, const QJsonObject& entry,
     for (const QString& name : KeysInApplyOrder(entry)) {
         const std::string key = name.toStdString();
         if (auto reason = ApplyJson(job, key, entry.value(name))) {
-            return where + "key \"" + key + "\": " + *reason;
+            return where + "key \"" + key + "\": " + Reason(*reason);
         }
         job.origin[key] = where + "key \"" + key + "\"";
     }
     return std::nullopt;
 }
 
+// Where a key of a job was given, as a message names it once: the option ("--scale"), or the
+// file, entry and key it came from ("seals.json: entry 2: key \"scale\""). A key the job was
+// not given is named as the entry would give it (where: a batch entry's place, or empty).
+std::string PlaceOfKey(const RenderJob& job, const std::string& key, const std::string& where) {
+    if (const auto it = job.origin.find(key); it != job.origin.end()) {
+        return it->second;
+    }
+    return where.empty() ? "--" + key : where + "key \"" + key + "\"";
+}
+
+// A refusal about a job, its place said once: "PLACE: reason".
+std::string Said(const RenderJob& job, const design::Refusal& refusal, const std::string& where) {
+    if (refusal.key.empty()) {
+        return where + Reason(refusal);
+    }
+    return PlaceOfKey(job, refusal.key, where) + ": " + Reason(refusal);
+}
+
+// Another key a message names beside the place it is said at: within the same entry by its
+// key alone, else by its own place.
+std::string OtherKey(const RenderJob& job, const std::string& key, const std::string& where) {
+    const std::string place = PlaceOfKey(job, key, where);
+    return !where.empty() && place.rfind(where, 0) == 0 ? place.substr(where.size()) : place;
+}
+
 // The checks a job passes before anything is drawn: the dialog's (when validating), an image
-// that can be made, and options that fit the output's format. Messages name their origin;
-// where is put before those that have none of their own (a batch entry's place).
+// that can be made, and options that fit the output's format. Each message names its place
+// once; where is a batch entry's place (empty for a single seal).
 std::optional<std::string> CheckJob(const RenderJob& job, bool validate, const std::string& where) {
     if (validate) {
         if (auto failure = Validate(job)) {
-            return failure;
+            return Said(job, *failure, where);
         }
     }
-    std::string error;
-    const auto named = [&](const std::string& key) {
-        const auto it = job.origin.find(key);
-        return it == job.origin.end() ? "--" + key : it->second;
-    };
     if ((job.diameterMm || job.heightMm) && job.origin.count("scale")) {
-        return where + named("scale") + ": the size is set by " +
-               named(job.heightMm ? "height-mm" : "diameter-mm") + " already; give one of them";
+        return PlaceOfKey(job, "scale", where) + ": the size is set by " +
+               OtherKey(job, job.heightMm ? "height-mm" : "diameter-mm", where) +
+               " already; give one of them";
     }
-    if (!GeometryFor(job, &error)) {
-        return where + error;
+    design::Refusal refusal;
+    if (!GeometryFor(job, &refusal)) {
+        return Said(job, refusal, where);
     }
     if (job.output.empty()) {
         return std::nullopt;
     }
-    const std::optional<OutputFormat> format = FormatFor(job, &error);
+    const std::optional<OutputFormat> format = FormatFor(job, &refusal);
     if (!format) {
-        return where + error;
+        return Said(job, refusal, where);
     }
     const bool bmp = *format == OutputFormat::Bmp;
     if (job.transparent && bmp) {
-        return where + "\"" + job.output + "\": --transparent needs a PNG or SVG output";
+        return PlaceOfKey(job, "transparent", where) + ": needs a PNG or SVG output (\"" +
+               job.output + "\" is BMP)";
     }
     if (job.bits && !bmp) {
-        return where + "\"" + job.output + "\": --bits needs a BMP output";
+        return PlaceOfKey(job, "bits", where) + ": needs a BMP output (\"" + job.output +
+               "\" is not)";
     }
     return std::nullopt;
 }
@@ -370,7 +399,7 @@ std::optional<std::string> RenderBeneath(const RenderJob& job, const std::string
                                          AtomicBatch& batch, std::size_t tag) {
     std::vector<std::uint8_t> bytes;
     if (auto problem = RenderToBytes(job, &bytes)) {
-        return problem;
+        return problem->english;
     }
     FileError error;
     if (!batch.StageBeneath(relative, bytes, tag, &error)) {
@@ -508,8 +537,8 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
         }
         // The font files first: a millimetre design measures the faces they bring.
         if (!e.failure) {
-            if (auto problem = LoadFontFiles(e.job, DesignFolder(cl))) {
-                e.failure = where + *problem;
+            if (auto problem = LoadFontFiles(e.job, {DesignFolder(cl)})) {
+                e.failure = Said(e.job, *problem, where);
             }
         }
         if (!e.failure) {
@@ -518,9 +547,9 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
             const RenderDeadline fitting(cl.timeLimit);
             const auto problem = ResolveMillimetres(e.job);
             if (RenderDeadline::Passed()) {
-                e.failure = where + TookTooLong() + " (--time-limit)";
+                e.failure = where + TookTooLong().english + " (--time-limit)";
             } else if (problem) {
-                e.failure = where + *problem;
+                e.failure = Said(e.job, *problem, where);
             }
             e.fitting = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - started);
@@ -621,7 +650,7 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
                 e.warnings = CheckLayoutOnce(e.job);
                 if (RenderDeadline::Passed()) {
                     e.warnings.clear();
-                    fail(i, TookTooLong() + " (--time-limit)");
+                    fail(i, TookTooLong().english + " (--time-limit)");
                 } else if (cl.strict && !e.warnings.empty()) {
                     const std::lock_guard<std::mutex> lock(failuresMutex);
                     e.failure = cl.design + ": entry " + std::to_string(i + 1) +
@@ -756,10 +785,10 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
 
     std::optional<DesignFile> design;
     if (!cl.design.empty()) {
-        std::string error;
+        design::Refusal error;
         design = LoadDesignFile(cl.design, &error);
         if (!design) {
-            err << "sealrender: " << error << '\n';
+            err << "sealrender: " << error.english << '\n';
             return 2;
         }
         if (design->isArray) {
@@ -802,8 +831,8 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
     // The design as given, before a millimetre design's lengths become the settings'.
     const QJsonObject savedDesign = DesignOfJob(job);
     // The font files first: a millimetre design measures the faces they bring.
-    if (auto problem = LoadFontFiles(job, design ? DesignFolder(cl) : std::string("."))) {
-        err << "sealrender: " << *problem << '\n'; // it names the file and the key
+    if (auto problem = LoadFontFiles(job, {design ? DesignFolder(cl) : std::string(".")})) {
+        err << "sealrender: " << Said(job, *problem, "") << '\n';
         return 2;
     }
     // Fitted, checked and drawn in the time a seal may take.
@@ -817,12 +846,12 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
             << "\": " << reason << '\n';
         return 1;
     };
-    const auto tookTooLong = [&] { return notWritten(TookTooLong()); };
+    const auto tookTooLong = [&] { return notWritten(TookTooLong().english); };
     if (auto problem = ResolveMillimetres(job)) {
         if (RenderDeadline::Passed()) {
             return tookTooLong(); // the fit was cut short, not refused
         }
-        err << "sealrender: " << *problem << '\n';
+        err << "sealrender: " << Said(job, *problem, "") << '\n';
         return 2;
     }
     if (auto problem = CheckJob(job, cl.validate, "")) {

@@ -85,6 +85,16 @@ std::set<QString> ChoiceValues(const DesignKey& key) {
     return values;
 }
 
+// Every key is said in the desktop's and the page's language, in its label and its help.
+TEST(KeyTable, EveryKeyHasAChineseLabelAndHelp) {
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    for (const DesignKey& key : design::DesignKeys()) {
+        EXPECT_TRUE(design::LabelOf(key.name).contains(han)) << key.name;
+        EXPECT_TRUE(Q(key.helpZh).contains(han)) << key.name;
+        EXPECT_FALSE(key.helpEn.empty()) << key.name;
+    }
+}
+
 TEST(KeyTable, EachDefaultIsWhatANewDesignHolds) {
     for (const DesignKey& key : design::DesignKeys()) {
         const QJsonValue value = design::DefaultOf(key);

@@ -1,10 +1,10 @@
 // The preview's context menu: clipboard, export, design files and the settings beyond the
 // template, driven through the real widgets with the file dialog and prompts answered.
 
-#include "DesignMessages.h"
 #include "ExportDlg.h"
 #include "FormDlg.h"
 #include "MoreStylesDlg.h"
+#include "Refusal.h"
 #include "RenderJob.h"
 #include "TestServices.h"
 #include "platform/Translations.h"
@@ -388,7 +388,10 @@ TEST_F(PreviewMenuTest, ABadDesignFileSaysSoOnceAndChangesNothing) {
           Case{"offset.json", "{\"unit\": \"mm\", \"sub-text1-offset\": 3}", "附文1 上下移"},
           Case{"mm.json", "{\"unit\": \"mm\", \"width\": 500}", "宽度（毫米）"},
           Case{"length.json", "{\"sub-text1-top\": 3}", "附文1 顶边（毫米）"},
-          Case{"cut.json", "{\"cut\": \"deep\"}", "刻法"}}) {
+          Case{"cut.json", "{\"cut\": \"deep\"}", "刻法"},
+          // The dialog's edit holds 40 bytes: said as bytes, not as characters.
+          Case{"long.json", "{\"main-text\": \"浙江明湖星辰数码科技发展有限公司杭州第一分公司\"}",
+               "印章正文"}}) {
         if (!c.content.isNull()) {
             QFile f(Path(c.name));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -415,18 +418,15 @@ TEST_F(PreviewMenuTest, ABadDesignFileSaysSoOnceAndChangesNothing) {
         EXPECT_FALSE(rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))))
             << prompts.texts[0].toStdString();
         if (c.label) {
-            EXPECT_TRUE(prompts.texts[0].contains(QString::fromUtf8(c.label) + "："))
+            EXPECT_EQ(prompts.texts[0].count(QString::fromUtf8(c.label) + "："), 1)
+                << prompts.texts[0].toStdString();
+        }
+        if (std::string_view(c.name) == "long.json") {
+            EXPECT_TRUE(prompts.texts[0].contains(QStringLiteral("最多 40 个字节")))
                 << prompts.texts[0].toStdString();
         }
         EXPECT_TRUE(Settings() == before) << c.name;
         EXPECT_EQ(Redraws(), redraws) << c.name;
-    }
-}
-
-// Every key a design file may hold has a label in the interface's language.
-TEST(DesignMessages, EveryKeyHasAChineseLabel) {
-    for (const std::string& key : KnownKeys()) {
-        EXPECT_TRUE(KeyLabel(key).contains(QRegularExpression(QStringLiteral("\\p{Han}")))) << key;
     }
 }
 

@@ -459,7 +459,8 @@ TEST_F(ExportOptionsTest, BatchRendersEveryGoodEntryAndNamesTheBadOnes) {
     }
     EXPECT_FALSE(QFile::exists(QPath("seal2.bmp")));
     EXPECT_FALSE(QFile::exists(QPath("seal4.bmp")));
-    EXPECT_NE(err.find("entry 3: key \"seal-size\": “请填入一个在0和90之间的整数。”"),
+    EXPECT_NE(err.find("entry 3: key \"seal-size\": takes a whole number from 0 to 90 "
+                       "(“请填入一个在0和90之间的整数。”)"),
               std::string::npos)
         << err;
     EXPECT_NE(err.find("entry 5: key \"colour\": unknown key"), std::string::npos) << err;
@@ -495,7 +496,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadDesign{"NotAnInteger", R"({"char-spacing": 20.5})",
                   "key \"char-spacing\": expected an integer"},
         BadDesign{"OutOfRange", R"({"star-size": 81})",
-                  "key \"star-size\": “请填入一个在0和80之间的整数。”"},
+                  "key \"star-size\": takes a whole number from 0 to 80 "
+                  "(“请填入一个在0和80之间的整数。”)"},
         BadDesign{"WrongColour", R"({"color": "green"})", "key \"color\": takes"},
         BadDesign{"StarNotBool", R"({"star": 1})", "key \"star\": expected true or false"}),
     [](const ::testing::TestParamInfo<BadDesign>& info) { return std::string(info.param.name); });

@@ -470,7 +470,7 @@ TEST_F(HostileInput, MessagesSayWhatIsWrong) {
         // A millimetre design is as wide as its width at its dpi, and a margin of 1 mm each side.
         {R"({"unit": "mm", "width": 60, "dpi": 4000, "output": "a.png"})",
          {},
-         "--width and --dpi: the image would be 9764 pixels wide",
+         "key \"dpi\": the image would be 9764 pixels wide",
          2},
 
     };

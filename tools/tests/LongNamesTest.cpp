@@ -191,8 +191,8 @@ TEST_F(LongNamesTest, EveryFormTakesRealNamesWithPaperBetweenEveryPart) {
 // Chinese characters, no hole beside a bracket), the name's ink about the axis. (All-Chinese
 // names keep their equal cells, and their layouts.)
 TEST_F(LongNamesTest, LettersDigitsAndBracketsAreSetByTheirOwnWidths) {
-    const char* const names[] = {"TCL科技集团股份有限公司", "3M中国有限公司",
-                                 "ABB（中国）有限公司", "致同会计师事务所（特殊普通合伙）",
+    const char* const names[] = {"TCL科技集团股份有限公司", "3M中国有限公司", "ABB（中国）有限公司",
+                                 "致同会计师事务所（特殊普通合伙）",
                                  "中国平安保险（集团）股份有限公司"};
     const bool report = qEnvironmentVariableIsSet("SEAL_MEASURE_REPORT");
     for (const Form& form : kForms) {
@@ -256,10 +256,9 @@ TEST_F(LongNamesTest, LettersDigitsAndBracketsAreSetByTheirOwnWidths) {
             const QList<uint> characters = text.toUcs4();
             for (std::size_t k = 0; k + 1 < runs.size(); ++k) {
                 const double gap = runs[k + 1].first - runs[k].second;
-                const bool han = QChar::script(characters[static_cast<qsizetype>(k)]) ==
-                                     QChar::Script_Han &&
-                                 QChar::script(characters[static_cast<qsizetype>(k + 1)]) ==
-                                     QChar::Script_Han;
+                const bool han =
+                    QChar::script(characters[static_cast<qsizetype>(k)]) == QChar::Script_Han &&
+                    QChar::script(characters[static_cast<qsizetype>(k + 1)]) == QChar::Script_Han;
                 (han ? chinese : other).push_back(gap);
             }
             ASSERT_FALSE(chinese.empty());
@@ -273,8 +272,8 @@ TEST_F(LongNamesTest, LettersDigitsAndBracketsAreSetByTheirOwnWidths) {
             EXPECT_LE(furthest, 0.5) << "paper beside letters and brackets as between Chinese";
             EXPECT_LE(offAxis, 0.1) << "the ink about the axis";
             if (report) {
-                std::printf("| %s | %s | %.2f | %.2f | %.2f |\n", form.name, name, median,
-                            furthest, offAxis);
+                std::printf("| %s | %s | %.2f | %.2f | %.2f |\n", form.name, name, median, furthest,
+                            offAxis);
             }
         }
     }
@@ -284,7 +283,7 @@ TEST_F(LongNamesTest, LettersDigitsAndBracketsAreSetByTheirOwnWidths) {
 // nothing written. The number said is the number enforced, for this name: that many of its
 // characters draw, one more is refused. A square form's grid keeps every character at least
 // 2.5 mm high.
-TEST_F(LongNamesTest, ANameLongerThanTheFormTakesIsRefusedInChinese) {
+TEST_F(LongNamesTest, ANameLongerThanTheFormTakesIsRefusedSayingHowManyItTakes) {
     struct Case {
         const char* form;
         QString name;
@@ -309,12 +308,13 @@ TEST_F(LongNamesTest, ANameLongerThanTheFormTakesIsRefusedInChinese) {
         const Outcome r = Start(QStringList{"--form", c.form, "--main-text", c.name} + c.texts +
                                 QStringList{"-o", Path("x.png")});
         EXPECT_EQ(r.status, 2) << c.form;
-        EXPECT_TRUE(r.err.contains(
-            QString::fromUtf8("名称有 %1 个字，%2最多容纳 ").arg(n).arg(QString::fromUtf8(c.form))))
-            << r.err.toStdString();
+        const QString says = QString::fromUtf8("--main-text: has %1 characters; %2 takes at most ")
+                                 .arg(n)
+                                 .arg(QString::fromUtf8(c.form));
+        EXPECT_TRUE(r.err.contains(says)) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(Path("x.png")));
-        const int at = static_cast<int>(r.err.indexOf(QString::fromUtf8("最多容纳 ")));
-        const int most = r.err.mid(at + 5).section(' ', 0, 0).toInt();
+        const int at = static_cast<int>(r.err.indexOf(says));
+        const int most = r.err.mid(at + says.size()).section('\n', 0, 0).toInt();
         ASSERT_GE(most, 24) << c.form;
         const auto first = [&](int count) {
             return QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()),
@@ -326,7 +326,7 @@ TEST_F(LongNamesTest, ANameLongerThanTheFormTakesIsRefusedInChinese) {
         const Outcome over = Start(QStringList{"--form", c.form, "--main-text", first(most + 1)} +
                                    c.texts + QStringList{"-o", Path("z.png")});
         EXPECT_EQ(over.status, 2) << c.form << " takes " << most + 1;
-        EXPECT_TRUE(over.err.contains(QString::fromUtf8("最多容纳 %1 个字").arg(most)))
+        EXPECT_TRUE(over.err.contains(QString::fromUtf8("takes at most %1\n").arg(most)))
             << over.err.toStdString();
     }
 }

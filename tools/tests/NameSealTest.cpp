@@ -132,8 +132,7 @@ TEST_F(NameSealTest, CompoundSurnamesStayTogetherAndStackedCharactersStayWhole) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + c.more.join(' ').toStdString());
         const ruler::Mask name = ruler::Minus(
-            Draw(form + QStringList{"--main-text", QString::fromUtf8(c.name)} + c.more,
-                 "name.png"),
+            Draw(form + QStringList{"--main-text", QString::fromUtf8(c.name)} + c.more, "name.png"),
             frameOnly);
         std::vector<ruler::Box> columns = ruler::LineCharacters(name);
         std::reverse(columns.begin(), columns.end());
@@ -172,12 +171,11 @@ TEST_F(NameSealTest, TheCharactersOfOneSealAreAlikeInSize) {
     // Names from public lists of officials and artists: compound surnames, Mongolian names
     // (whose characters are each one piece of ink at this size, for the ruler's sake: 儿 and
     // 那 are two pieces apart).
-    const char* const names[] = {"欧阳修", "皇甫谧", "东方朔", "欧阳予倩", "尉迟敬德",
-                                 "斯琴格日乐", "诸葛亮", "司马光", "杨堃", "其其格"};
+    const char* const names[] = {"欧阳修",     "皇甫谧", "东方朔", "欧阳予倩", "尉迟敬德",
+                                 "斯琴格日乐", "诸葛亮", "司马光", "杨堃",     "其其格"};
     const QStringList title{"--sub-text1", "法定代表人", "--bottom-text", "3301060012345"};
     for (const char* form : {"法定代表人名章方20", "法定代表人名章方25", "法定代表人名章圆25"}) {
-        const ruler::Mask frameOnly =
-            Draw({"--form", form, "--main-text", " "}, "frame.png");
+        const ruler::Mask frameOnly = Draw({"--form", form, "--main-text", " "}, "frame.png");
         for (const bool titled : {false, true}) {
             if (titled && QString::fromUtf8(form).contains(QString::fromUtf8("圆"))) {
                 continue; // the round form has no title under the name
@@ -231,8 +229,7 @@ TEST_F(NameSealTest, TheCharactersOfOneSealAreAlikeInSize) {
                     }
                     return out;
                 };
-                const std::vector<ruler::Box> columns =
-                    merged(ruler::LineCharacters(name), true);
+                const std::vector<ruler::Box> columns = merged(ruler::LineCharacters(name), true);
                 ASSERT_FALSE(columns.empty());
                 double least = 1e9, most = 0;
                 std::size_t characters = 0;
@@ -248,8 +245,9 @@ TEST_F(NameSealTest, TheCharactersOfOneSealAreAlikeInSize) {
                     most = std::max(most, height);
                 }
                 const bool five = QString::fromUtf8(n).toUcs4().size() == 5;
-                EXPECT_EQ(characters, static_cast<std::size_t>(QString::fromUtf8(n).toUcs4().size()) +
-                                          (completed ? 1 : 0));
+                EXPECT_EQ(characters,
+                          static_cast<std::size_t>(QString::fromUtf8(n).toUcs4().size()) +
+                              (completed ? 1 : 0));
                 if (five) {
                     EXPECT_EQ(columns.size(), 2u) << "2 + 3 or 3 + 2";
                 }

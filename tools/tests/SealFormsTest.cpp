@@ -605,8 +605,7 @@ TEST_F(SealFormsTest, APixelOvalsSpanIsHonouredPastTheSides) {
                                                    "--main-text-span", QString::number(span)});
         ASSERT_EQ(r.status, 0);
         EXPECT_FALSE(r.err.contains("run into each other")) << r.err.toStdString();
-        const ruler::Mask ink =
-            ruler::Minus(ruler::MaskOf(QImage(Path("oval.png")), 25.4), frame);
+        const ruler::Mask ink = ruler::Minus(ruler::MaskOf(QImage(Path("oval.png")), 25.4), frame);
         const auto glyphs = ruler::ArcGlyphs(ink, f.outer.Centre(), 12, true, f.innerA, f.innerB);
         ASSERT_EQ(glyphs.size(), 12u);
         double least = 1e9, most = 0, nearest = 1e9, farthest = 0;

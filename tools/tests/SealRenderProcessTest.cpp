@@ -211,8 +211,8 @@ TEST_F(SealRenderProcess, TransparencyForABmpEntryNamesTheEntryAndFile) {
                                        QJsonObject{{"output", "b.bmp"}, {"transparent", true}}}));
     const Outcome r = Start({"--design", "batch.json"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.contains("batch.json: entry 2: \"") && r.err.contains("b.bmp\"") &&
-                r.err.contains("--transparent"))
+    EXPECT_TRUE(r.err.contains("batch.json: entry 2: key \"transparent\": needs a PNG or SVG") &&
+                r.err.contains("b.bmp\""))
         << r.err.toStdString();
 }
 
