@@ -91,8 +91,14 @@ struct DesignKey {
     std::string_view defaultValue = {}; // as the command line writes it; empty: none
     std::optional<rules::Range> range = std::nullopt; // the whole numbers a pixel design takes
     std::span<const KeyChoice> choices = {};          // the words it takes, when it takes words
-    std::string_view formats = {}; // the outputs it applies to ("bmp"); empty: all
+    std::string_view formats = {}; // the outputs it applies to ("bmp"); given with another, it
+                                   // is refused (KeyRules.h); empty: all
     std::string_view shapes = {};  // the shapes it applies to ("ellipse rectangle"); empty: all
+    bool refusedOnOtherShapes = false; // given with another shape, refused (else it is unused)
+    // What the key decides of the output, when another key may decide it too ("the size"): two
+    // keys given that decide the same thing are refused together.
+    std::string_view decides = {};
+    std::string_view decidesZh = {};
     bool newer = false; // beyond the classic dialog: a design holds it only when it is not the
                         // default, so a classic design stays a classic design file
     // A millimetre design's meaning: its range, what --help says of it, and where it is kept.

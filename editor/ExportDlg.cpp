@@ -1,5 +1,7 @@
 #include "ExportDlg.h"
 
+#include "KeyRules.h"
+
 #include "SealGeometry.h"
 #include "SealOutput.h"
 
@@ -91,7 +93,9 @@ CExportDlg::CExportDlg(QWidget* parent, const ExportChoices& choices, const Rend
         dpi->setEnabled(byDiameter->isChecked());
         scale->setEnabled(byScale->isChecked());
         // A BMP has no transparency to offer.
-        transparent->setEnabled(Extension() != QLatin1String("bmp"));
+        // The same rule as every other way out: the key table's formats for "transparent".
+        transparent->setEnabled(design::AppliesToFormat(*design::FindDesignKey("transparent"),
+                                                        Extension().toStdString()));
         Check();
     };
     connect(byDiameter, &QRadioButton::toggled, this, follow);

@@ -2,6 +2,7 @@
 
 #include "HttpExchange.h"
 
+#include "KeyRules.h"
 #include "TextFaces.h"
 
 #include <QJsonArray>
@@ -175,25 +176,8 @@ std::optional<RequestError> CheckAtOnce(SealRequest& request) {
         return Bad(refusal);
     }
     request.format = *format;
-    if ((job.diameterMm || job.heightMm) && job.origin.count("scale")) {
-        const std::string by = job.heightMm ? "height-mm" : "diameter-mm";
-        return Bad("the size is set by " + by + " already; give one of them",
-                   "尺寸已由" + design::LabelOf(by).toStdString() + "决定；两者只能给一个",
-                   "scale");
-    }
-    if (job.extras.sealHeight && job.extras.shape == SealShape::Circle) {
-        return Bad("a circle has no height of its own; give \"shape\": \"ellipse\" or "
-                   "\"rectangle\"",
-                   "圆形没有单独的高度；请把形状改为椭圆（ellipse）或矩形（rectangle）",
-                   "seal-height");
-    }
-    const bool bmp = request.format == OutputFormat::Bmp;
-    if (job.transparent && bmp) {
-        return Bad("a transparent image needs PNG or SVG", "透明背景只用于 PNG 或 SVG",
-                   "transparent");
-    }
-    if (job.bits && !bmp) {
-        return Bad("bits applies to BMP only", "色深只用于 BMP", "bits");
+    if (auto broken = design::CheckKeyRules(job, ExtensionOf(request.format))) {
+        return Bad(*broken);
     }
     return std::nullopt;
 }

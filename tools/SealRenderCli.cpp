@@ -4,6 +4,7 @@
 #include "AtomicFile.h"
 #include "DatasetFiles.h"
 #include "GdiTrace.h"
+#include "KeyRules.h"
 #include "LayoutCheck.h"
 #include "NameNotes.h"
 #include "RenderJob.h"
@@ -248,13 +249,6 @@ std::string Said(const RenderJob& job, const design::Refusal& refusal, const std
     return PlaceOfKey(job, refusal.key, where) + ": " + Reason(refusal);
 }
 
-// Another key a message names beside the place it is said at: within the same entry by its
-// key alone, else by its own place.
-std::string OtherKey(const RenderJob& job, const std::string& key, const std::string& where) {
-    const std::string place = PlaceOfKey(job, key, where);
-    return !where.empty() && place.rfind(where, 0) == 0 ? place.substr(where.size()) : place;
-}
-
 // The checks a job passes before anything is drawn: the dialog's (when validating), an image
 // that can be made, and options that fit the output's format. Each message names its place
 // once; where is a batch entry's place (empty for a single seal).
@@ -264,30 +258,24 @@ std::optional<std::string> CheckJob(const RenderJob& job, bool validate, const s
             return Said(job, *failure, where);
         }
     }
-    if ((job.diameterMm || job.heightMm) && job.origin.count("scale")) {
-        return PlaceOfKey(job, "scale", where) + ": the size is set by " +
-               OtherKey(job, job.heightMm ? "height-mm" : "diameter-mm", where) +
-               " already; give one of them";
-    }
     design::Refusal refusal;
+    std::optional<OutputFormat> format;
+    if (!job.output.empty()) {
+        format = FormatFor(job, &refusal);
+        if (!format) {
+            return Said(job, refusal, where);
+        }
+    }
+    // Another key is named as the entry gives it: by its key alone beside the entry's place.
+    const auto nameOf = [&](const std::string& key) {
+        const std::string place = PlaceOfKey(job, key, where);
+        return !where.empty() && place.rfind(where, 0) == 0 ? place.substr(where.size()) : place;
+    };
+    if (auto broken = design::CheckKeyRules(job, format ? ExtensionOf(*format) : "", nameOf)) {
+        return Said(job, *broken, where);
+    }
     if (!GeometryFor(job, &refusal)) {
         return Said(job, refusal, where);
-    }
-    if (job.output.empty()) {
-        return std::nullopt;
-    }
-    const std::optional<OutputFormat> format = FormatFor(job, &refusal);
-    if (!format) {
-        return Said(job, refusal, where);
-    }
-    const bool bmp = *format == OutputFormat::Bmp;
-    if (job.transparent && bmp) {
-        return PlaceOfKey(job, "transparent", where) + ": needs a PNG or SVG output (\"" +
-               job.output + "\" is BMP)";
-    }
-    if (job.bits && !bmp) {
-        return PlaceOfKey(job, "bits", where) + ": needs a BMP output (\"" + job.output +
-               "\" is not)";
     }
     return std::nullopt;
 }
@@ -311,18 +299,6 @@ std::string FileIdentity(const std::string& path) {
 std::string DesignFolder(const CommandLine& cl) {
     std::error_code ec;
     return std::filesystem::absolute(cl.design, ec).parent_path().string();
-}
-
-// Lengths that the seal's shape has no use for, named (checked once the whole design is known:
-// a batch's command line may give a height for entries that choose their shape).
-std::optional<std::string> CheckShape(const RenderJob& job, const std::string& where) {
-    if (job.extras.sealHeight && job.extras.shape == SealShape::Circle) {
-        const auto it = job.origin.find("seal-height");
-        return where + (it == job.origin.end() ? "--seal-height" : it->second) +
-               ": a circle has no height of its own (--seal-size is its radius); give "
-               "--shape ellipse or rectangle";
-    }
-    return std::nullopt;
 }
 
 // Says where the elements of a job collide, as warnings; with --strict the first is the job's
@@ -556,9 +532,6 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
         }
         if (!e.failure) {
             e.failure = CheckJob(e.job, cl.validate, where);
-        }
-        if (!e.failure) {
-            e.failure = CheckShape(e.job, where);
         }
         if (!e.failure) {
             for (std::string& note : FaceNotes(e.job)) {
@@ -855,10 +828,6 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
         return 2;
     }
     if (auto problem = CheckJob(job, cl.validate, "")) {
-        err << "sealrender: " << *problem << '\n';
-        return 2;
-    }
-    if (auto problem = CheckShape(job, "")) {
         err << "sealrender: " << *problem << '\n';
         return 2;
     }

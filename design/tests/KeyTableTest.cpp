@@ -4,6 +4,7 @@
 // built ones, run as processes.
 
 #include "DesignKeys.h"
+#include "KeyRules.h"
 #include "KeysJson.h"
 #include "RenderJob.h"
 #include "ServerProcess.h"
@@ -161,6 +162,38 @@ TEST(KeyTable, CompletionOffersEveryKeyAndItsChoices) {
         }
     }
     EXPECT_TRUE(Completions({"sealrender", "--form", "inv"}).count("invoice"));
+}
+
+TEST(KeyRules, RefuseWhatTheTableSaysCannotGoTogether) {
+    struct Case {
+        const char* design;
+        const char* format;
+        const char* refused; // the key refused, or "" for none
+    };
+    for (const Case& c : {
+             Case{R"({"scale": 2, "diameter-mm": 40})", "png", "scale"},
+             Case{R"({"diameter-mm": 40, "height-mm": 30})", "png", "diameter-mm"},
+             Case{R"({"scale": 2, "dpi": 300})", "png", ""},
+             Case{R"({"transparent": true})", "bmp", "transparent"},
+             Case{R"({"transparent": true})", "svg", ""},
+             Case{R"({"transparent": true})", "", ""}, // no output yet
+             Case{R"({"bits": 8})", "png", "bits"}, Case{R"({"bits": 8})", "bmp", ""},
+             Case{R"({"seal-height": 40})", "png", "seal-height"},
+             Case{R"({"seal-height": 40, "shape": "ellipse"})", "png", ""},
+             Case{R"({"corner-radius": 10})", "png", ""}, // unused on a circle, not refused
+         }) {
+        RenderJob job;
+        const QJsonObject design = QJsonDocument::fromJson(c.design).object();
+        for (auto it = design.begin(); it != design.end(); ++it) {
+            ASSERT_EQ(ApplyJson(job, it.key().toStdString(), it.value()), std::nullopt);
+            job.origin[it.key().toStdString()] = it.key().toStdString();
+        }
+        const auto refusal = design::CheckKeyRules(job, c.format);
+        EXPECT_EQ(refusal ? refusal->key : std::string(), c.refused) << c.design << " " << c.format;
+        if (refusal) {
+            EXPECT_FALSE(refusal->english.empty() || refusal->chinese.empty()) << c.design;
+        }
+    }
 }
 
 class ServedKeys : public ::testing::Test {

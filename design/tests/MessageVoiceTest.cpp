@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ServiceCase{"colour=red", "colour", "不认识"},
                       ServiceCase{"format=bmp&transparent=1", "transparent",
                                   "透明背景只用于 PNG 或 SVG"},
-                      ServiceCase{"scale=2&diameter-mm=40", "scale", "尺寸已由直径（毫米）决定"},
+                      ServiceCase{"scale=2&diameter-mm=40", "scale", "尺寸已由直径（毫米）设定"},
                       ServiceCase{"output=a.png", "output", "服务器不写文件"},
                       ServiceCase{"form=%E5%85%AC%E7%AB%A0", "form", "公章需要填写印章正文"},
                       ServiceCase{"unit=mm&width=60&dpi=4000&format=png", "dpi", "像素"},

@@ -649,12 +649,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SealRenderProcess, AHeightForACircleIsRefusedByName) {
     const Outcome option = Start({"--seal-height", "40", "-o", "a.png"});
     EXPECT_EQ(option.status, 2);
-    EXPECT_TRUE(option.err.contains("--seal-height: a circle has no height"))
+    EXPECT_TRUE(option.err.contains(
+        "--seal-height: applies to the shapes ellipse or rectangle only (this seal is a circle); "
+        "give --shape ellipse or rectangle"))
         << option.err.toStdString();
     WriteJson("d.json", QJsonDocument(QJsonObject{{"seal-height", 40}, {"output", "a.png"}}));
     const Outcome file = Start({"--design", Path("d.json")});
     EXPECT_EQ(file.status, 2);
-    EXPECT_TRUE(file.err.contains("key \"seal-height\": a circle")) << file.err.toStdString();
+    EXPECT_TRUE(
+        file.err.contains("key \"seal-height\": applies to the shapes ellipse or rectangle"))
+        << file.err.toStdString();
     EXPECT_EQ(Entries(), QStringList{"d.json"});
     // The same height with a shape that has one, also when the shape comes from the file.
     EXPECT_EQ(Start({"--design", Path("d.json"), "--shape", "ellipse"}).status, 0);

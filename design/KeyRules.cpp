@@ -1,0 +1,106 @@
+#include "KeyRules.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace design {
+
+namespace {
+
+QStringList Words(std::string_view words) {
+    return QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()))
+        .split(' ', Qt::SkipEmptyParts);
+}
+
+// "PNG or SVG", "ellipse or rectangle"
+std::string Alternatives(const QStringList& words, bool upper, const char* conjunction) {
+    std::string out;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        out += (i == 0                  ? ""
+                : i + 1 == words.size() ? conjunction
+                                        : ", ") +
+               (upper ? words[i].toUpper() : words[i]).toStdString();
+    }
+    return out;
+}
+
+std::string ShapeName(SealShape shape) {
+    return shape == SealShape::Circle    ? "circle"
+           : shape == SealShape::Ellipse ? "ellipse"
+                                         : "rectangle";
+}
+
+std::string ShapeNameZh(const std::string& shape) {
+    return shape == "circle" ? "圆形" : shape == "ellipse" ? "椭圆" : "矩形";
+}
+
+bool Given(const RenderJob& job, std::string_view key) {
+    return job.origin.count(std::string(key)) != 0;
+}
+
+} // namespace
+
+bool AppliesToFormat(const DesignKey& key, std::string_view format) {
+    return key.formats.empty() ||
+           Words(key.formats).contains(QString::fromUtf8(format.data(), format.size()));
+}
+
+std::string QuotedKey(const std::string& key) {
+    return "\"" + key + "\"";
+}
+
+std::optional<Refusal> CheckKeyRules(const RenderJob& job, std::string_view format,
+                                     const KeyNamer& nameOf) {
+    const auto keys = DesignKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const DesignKey& key = keys[i];
+        if (!Given(job, key.name)) {
+            continue;
+        }
+        if (!key.decides.empty()) {
+            for (std::size_t j = i + 1; j < keys.size(); ++j) {
+                const DesignKey& other = keys[j];
+                if (other.decides == key.decides && Given(job, other.name)) {
+                    const std::string name(other.name);
+                    return About(std::string(key.name),
+                                 Because(std::string(key.decides) + " is set by " + nameOf(name) +
+                                             " already; give one of them",
+                                         std::string(key.decidesZh) + "已由" +
+                                             LabelOf(name).toStdString() + "设定；两者只能给一个"));
+                }
+            }
+        }
+        if (!format.empty() && !AppliesToFormat(key, format)) {
+            const QStringList formats = Words(key.formats);
+            const std::string upper =
+                QString::fromUtf8(format.data(), format.size()).toUpper().toStdString();
+            const bool named = !job.output.empty() && job.output != "-";
+            return About(std::string(key.name),
+                         Because("needs a " + Alternatives(formats, true, " or ") + " output" +
+                                     (named ? " (\"" + job.output + "\" is " + upper + ")" : ""),
+                                 LabelOf(key.name).toStdString() + "只用于 " +
+                                     Alternatives(formats, true, " 或 ") + "（现为 " + upper +
+                                     "）"));
+        }
+        if (key.refusedOnOtherShapes) {
+            const std::string shape = ShapeName(job.extras.shape);
+            const QStringList shapes = Words(key.shapes);
+            if (!shapes.contains(QString::fromStdString(shape))) {
+                std::string zh;
+                for (const QString& s : shapes) {
+                    zh += (zh.empty() ? "" : "或") + ShapeNameZh(s.toStdString());
+                }
+                return About(
+                    std::string(key.name),
+                    Because("applies to the shapes " + Alternatives(shapes, false, " or ") +
+                                " only (this seal is a " + shape + "); give " + nameOf("shape") +
+                                " " + Alternatives(shapes, false, " or "),
+                            LabelOf(key.name).toStdString() + "只用于" + zh + "（现为" +
+                                ShapeNameZh(shape) + "）"));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace design
