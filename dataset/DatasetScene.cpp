@@ -379,7 +379,8 @@ std::optional<SceneSeal> RandomSceneSeal(SceneRandom& random, int size, bool aug
                                          const CharacterSet* charset) {
     RenderJob job = RandomSeal(random, augment, charset);
     if (augment) {
-        ApplyJson(job, "color", QString::fromLatin1(PickInk(random)));
+        const unsigned ink = std::stoul(PickInk(random) + 1, nullptr, 16); // "#rrggbb"
+        job.extras.color = RGB((ink >> 16) & 0xFF, (ink >> 8) & 0xFF, ink & 0xFF);
     }
     job.transparent = true;
     if (!job.millimetres) {

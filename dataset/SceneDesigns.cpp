@@ -3,7 +3,6 @@
 #include "TaxpayerNumber.h"
 
 #include <QFile>
-#include <QJsonValue>
 #include <algorithm>
 
 SceneRandom::SceneRandom(std::uint64_t seed, std::uint64_t index)
@@ -139,8 +138,16 @@ QString Q(const char16_t* s) {
     return QString::fromUtf16(s);
 }
 
-void Set(RenderJob& job, const char* key, const QJsonValue& value) {
-    ApplyJson(job, key, value); // every value here is one the key takes
+CString Text(const QString& text) {
+    return CString::FromQString(text);
+}
+
+// A form's seal, as the form starts it: its shape, star, faces and lengths.
+void UseForm(RenderJob& job, const char* name) {
+    const SealForm* form = FindSealForm(name);
+    StartFromForm(*form, job.settings, job.extras);
+    job.millimetres = form->design;
+    job.form = form;
 }
 
 QString Digits(SceneRandom& random, int count) {
@@ -158,28 +165,28 @@ void FreeSeal(RenderJob& job, SceneRandom& random, bool oval, const CharacterSet
     if (oval || random.Chance(0.5)) {
         const QString name = CompanyName(random, 12, charset);
         const int n = static_cast<int>(name.size());
-        Set(job, "main-text", name);
-        Set(job, "main-text-span",
-            std::clamp(static_cast<int>(n * random.Uniform(17, 22)), 40, 250));
-        Set(job, "char-height", random.Int(20, 26));
-        Set(job, "main-width", std::clamp(90 / std::max(n, 1), 5, 9));
-        Set(job, "sub-text1", Q(random.Pick(kInscriptions)));
-        Set(job, "sub-text2", QString());
-        Set(job, "style", QString::fromUtf8(random.Pick(kFaces)));
+        SealSettings& s = job.settings;
+        s.m_strMainText = Text(name);
+        job.extras.mainTextSpan = std::clamp(static_cast<int>(n * random.Uniform(17, 22)), 40, 250);
+        s.m_nCharHeight = random.Int(20, 26);
+        s.m_strMainWidth = std::clamp(90 / std::max(n, 1), 5, 9);
+        s.m_strSubText1 = Text(Q(random.Pick(kInscriptions)));
+        s.m_strSubText2 = CString();
+        s.m_strStyle = CString::FromUtf8(random.Pick(kFaces));
         if (oval) {
-            Set(job, "shape", QStringLiteral("ellipse"));
-            Set(job, "seal-height", random.Int(60, 72));
-            Set(job, "star", false);
-            Set(job, "sub-text1-offset", random.Int(-12, -4));
+            job.extras.shape = SealShape::Ellipse;
+            job.extras.sealHeight = random.Int(60, 72);
+            s.m_bShowStar = 0;
+            s.m_nSubText1Offset = random.Int(-12, -4);
         }
         return;
     }
-    Set(job, "unit", QStringLiteral("mm"));
-    Set(job, "style", QString::fromUtf8(random.Pick(kFaces)));
-    Set(job, "width", random.Int(36, 46));
-    Set(job, "main-text", CompanyName(random, 40, charset));
-    Set(job, "sub-text1", Q(random.Pick(kInscriptions)));
-    Set(job, "sub-text2", QString());
+    job.millimetres = MillimetreDesign{};
+    job.settings.m_strStyle = CString::FromUtf8(random.Pick(kFaces));
+    job.millimetres->width = random.Int(36, 46);
+    job.settings.m_strMainText = Text(CompanyName(random, 40, charset));
+    job.settings.m_strSubText1 = Text(Q(random.Pick(kInscriptions)));
+    job.settings.m_strSubText2 = CString();
 }
 
 } // namespace
@@ -188,20 +195,20 @@ RenderJob RandomSeal(SceneRandom& random, bool varied, const CharacterSet* chars
     RenderJob job;
     const int kind = random.Int(0, 9); // 0-5 a form, 6-7 a free circle, 8 an oval, 9 a name seal
     if (kind == 9) {
-        Set(job, "form", QString::fromUtf8(random.Pick(kNameForms)));
+        UseForm(job, random.Pick(kNameForms));
         QString name = PersonName(random, charset);
         if (name.size() <= 3 && random.Chance(0.5)) {
             name += name.size() == 2 ? QStringLiteral("之印") : QStringLiteral("印");
         }
-        Set(job, "main-text", name);
+        job.settings.m_strMainText = Text(name);
     } else if (kind <= 5) {
         const FormChoice& form = random.Pick(kCompanyForms);
-        Set(job, "form", QString::fromUtf8(form.name));
-        Set(job, "main-text", CompanyName(random, form.longest, charset));
+        UseForm(job, form.name);
+        job.settings.m_strMainText = Text(CompanyName(random, form.longest, charset));
         if (QString::fromUtf8(form.name).startsWith(u"发票")) {
-            Set(job, "sub-text2", CreditCode(random));
+            job.settings.m_strSubText2 = Text(CreditCode(random));
         } else if (random.Chance(0.5)) {
-            Set(job, "bottom-text", Digits(random, 13));
+            job.extras.bottomText = Text(Digits(random, 13));
         }
     } else {
         FreeSeal(job, random, kind == 8, charset);
@@ -210,11 +217,11 @@ RenderJob RandomSeal(SceneRandom& random, bool varied, const CharacterSet* chars
         if (random.Chance(0.5)) {
             // Mostly a little worn, now and then worn nearly away.
             const double u = random.Uniform(0, 1);
-            Set(job, "wear", 5 + static_cast<int>(90 * u * u));
-            Set(job, "wear-seed", random.Int(0, 1000000));
+            job.extras.wear = 5 + static_cast<int>(90 * u * u);
+            job.extras.wearSeed = random.Int(0, 1000000);
         }
         if (random.Chance(0.08)) {
-            Set(job, "cut", QStringLiteral("intaglio"));
+            job.extras.cut = SealCut::Intaglio;
         }
     }
     return job;
