@@ -1,6 +1,6 @@
-#include "CommandLine.h"
-#include "SealApp.h"
-#include "Translations.h"
+#include "editor/CommandLine.h"
+#include "editor/SealApp.h"
+#include "editor/platform/Translations.h"
 
 #include <QApplication>
 #include <iostream>

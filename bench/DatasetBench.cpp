@@ -3,8 +3,8 @@
 // and its encoding as a 320 x 320 JPEG with its strips, on one thread and on two; a scene at
 // 256 to 2,048 pixels; and whole `sealrender --dataset` runs as processes, their time and
 // peak memory at 1,000 and 20,000 images.
-#include "DatasetScene.h"
-#include "SealOutput.h"
+#include "dataset/DatasetScene.h"
+#include "export/SealOutput.h"
 
 #include <QBuffer>
 #include <QImageWriter>

@@ -2,8 +2,8 @@
 // (seed 7 unless given): the share of "###" lines and why, the characters the readable lines
 // use, the names' lengths, and how the forms, shapes, inks, turns, sizes and looks are shared
 // out. Run: build/<dir>/bench/dataset_census [COUNT] [SEED]
-#include "DatasetScene.h"
-#include "UsableCores.h"
+#include "dataset/DatasetScene.h"
+#include "render/surface/UsableCores.h"
 
 #include <QGuiApplication>
 #include <algorithm>

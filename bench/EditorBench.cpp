@@ -1,9 +1,9 @@
-#include "ExportDlg.h"
-#include "MoreStylesDlg.h"
-#include "SealDlg.h"
-#include "SealForms.h"
-#include "SealOutput.h"
-#include "platform/Services.h"
+#include "editor/ExportDlg.h"
+#include "editor/MoreStylesDlg.h"
+#include "editor/SealDlg.h"
+#include "editor/platform/Services.h"
+#include "export/SealOutput.h"
+#include "render/seal/SealForms.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "BmpEncoder.h"
-#include "BmpFile.h"
-#include "SealRenderer.h"
+#include "export/BmpEncoder.h"
+#include "export/BmpFile.h"
+#include "render/seal/SealRenderer.h"
 
 #include <QDir>
 #include <benchmark/benchmark.h>

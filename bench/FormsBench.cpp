@@ -1,10 +1,10 @@
 // Each form drawn at 1200 dpi: resolving its millimetres (the faces measured) and drawing the
 // image, then the whole command to a PNG file.
 
-#include "RenderJob.h"
-#include "SealForms.h"
-#include "SealOutput.h"
-#include "SealRenderCli.h"
+#include "design/RenderJob.h"
+#include "export/SealOutput.h"
+#include "render/seal/SealForms.h"
+#include "tools/SealRenderCli.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -2,9 +2,9 @@
 // entries differ in their names), and a batch of distinct names beside one repeated design
 // and beside writing the same bytes alone.
 
-#include "LayoutCheck.h"
-#include "SealOutput.h"
-#include "SealRenderCli.h"
+#include "export/LayoutCheck.h"
+#include "export/SealOutput.h"
+#include "tools/SealRenderCli.h"
 
 #include <QDir>
 #include <QFile>

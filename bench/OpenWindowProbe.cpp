@@ -1,6 +1,6 @@
 // Starts the way the program does, up to the window shown with its first image, then exits.
 // The benchmark runs it as a fresh process to time a cold start.
-#include "SealDlg.h"
+#include "editor/SealDlg.h"
 
 #include <QApplication>
 

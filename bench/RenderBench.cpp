@@ -1,4 +1,4 @@
-#include "SealRenderer.h"
+#include "render/seal/SealRenderer.h"
 
 #include <QCoreApplication>
 #include <QPainter>

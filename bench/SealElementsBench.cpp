@@ -1,7 +1,7 @@
 // The newer seal elements against the classic seal: one pass of the invoice oval, of the worn
 // seal from examples/ and of a square name seal, at scale 1 (pixel rules) and scale 4
 // (painter).
-#include "SealOutput.h"
+#include "export/SealOutput.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

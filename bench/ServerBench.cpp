@@ -17,9 +17,9 @@
 // spent per request by the process that draws (cpu_ms_per_req: the bench itself in process,
 // the server over HTTP; the clients run beside it on the same cores).
 
-#include "../server/tests/ServerProcess.h"
-#include "SealService.h"
-#include "UsableCores.h"
+#include "render/surface/UsableCores.h"
+#include "server/SealService.h"
+#include "server/tests/ServerProcess.h"
 
 #include <QTemporaryDir>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "DatasetFiles.h"
+#include "dataset/DatasetFiles.h"
 
-#include "AtomicFile.h"
+#include "export/AtomicFile.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
-#include "DatasetScene.h"
+#include "dataset/DatasetScene.h"
 
-#include "SceneDesigns.h"
-#include "SceneLooks.h"
-#include "SealGeometry.h"
-#include "SealOutput.h"
+#include "dataset/SceneDesigns.h"
+#include "dataset/SceneLooks.h"
+#include "export/SealOutput.h"
+#include "render/seal/SealGeometry.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -20,8 +20,8 @@
 //   kSmallestLine pixels high. Any other line is "###", as detection labels mark the unreadable,
 //   and gets no strip. With a character set, a line with a character outside it is "###" too.
 
-#include "SceneDesigns.h"
-#include "TextLines.h"
+#include "dataset/SceneDesigns.h"
+#include "dataset/TextLines.h"
 
 #include <QImage>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "SceneDesigns.h"
+#include "dataset/SceneDesigns.h"
 
-#include "TaxpayerNumber.h"
+#include "render/seal/TaxpayerNumber.h"
 
 #include <QFile>
 #include <algorithm>

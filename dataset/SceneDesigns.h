@@ -13,7 +13,7 @@
 //   with inscriptions and a star (in pixels, or in millimetres for long names), name seals;
 //   the installed faces, wear, white-on-red. The ink is the scene's to choose.
 
-#include "RenderJob.h"
+#include "design/RenderJob.h"
 
 #include <QString>
 #include <array>

@@ -1,4 +1,4 @@
-#include "SceneLooks.h"
+#include "dataset/SceneLooks.h"
 
 #include <QFont>
 #include <QPainter>

@@ -3,7 +3,7 @@
 // printed and written on it, how the ink lies, how the whole is photographed or scanned. Each
 // draws with the numbers of the scene's own SceneRandom, so a scene is the same everywhere.
 
-#include "SceneDesigns.h"
+#include "dataset/SceneDesigns.h"
 
 #include <QImage>
 

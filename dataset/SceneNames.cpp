@@ -1,7 +1,7 @@
 // The names on a dataset's seals, composed as names are registered: a place (from the national
 // list of divisions in res/dataset/regions.txt), a trade name, a trade and a legal form.
 
-#include "SceneDesigns.h"
+#include "dataset/SceneDesigns.h"
 
 #include <QFile>
 #include <QStringList>

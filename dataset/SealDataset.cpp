@@ -1,10 +1,10 @@
-#include "SealDataset.h"
-#include "UsableCores.h"
+#include "dataset/SealDataset.h"
+#include "render/surface/UsableCores.h"
 
-#include "AtomicFile.h"
-#include "DatasetFiles.h"
-#include "DatasetScene.h"
-#include "PngEncoder.h"
+#include "dataset/DatasetFiles.h"
+#include "dataset/DatasetScene.h"
+#include "export/AtomicFile.h"
+#include "export/PngEncoder.h"
 
 #include <QBuffer>
 #include <QImageWriter>

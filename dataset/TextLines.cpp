@@ -1,8 +1,8 @@
-#include "TextLines.h"
+#include "dataset/TextLines.h"
 
-#include "CString.h"
-#include "DC.h"
-#include "SealRenderer.h"
+#include "render/seal/SealRenderer.h"
+#include "render/surface/CString.h"
+#include "render/surface/DC.h"
 
 #include <QPainter>
 #include <algorithm>

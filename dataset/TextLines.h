@@ -14,8 +14,8 @@
 // - Wear is ignored: it only takes ink away.
 // Needs a QGuiApplication (faces are measured).
 
-#include "RenderJob.h"
-#include "SealOutput.h"
+#include "design/RenderJob.h"
+#include "export/SealOutput.h"
 
 #include <QImage>
 #include <QPointF>

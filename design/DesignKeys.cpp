@@ -1,4 +1,4 @@
-#include "DesignKeys.h"
+#include "design/DesignKeys.h"
 
 #include <algorithm>
 

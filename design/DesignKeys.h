@@ -8,10 +8,10 @@
 // Adding a key is one entry here and the code that draws it: a key that no entry declares is
 // refused everywhere as unknown.
 
-#include "MillimetreDesign.h"
-#include "SealExtras.h"
-#include "SealSettings.h"
-#include "SettingsRules.h"
+#include "render/seal/MillimetreDesign.h"
+#include "render/seal/SealExtras.h"
+#include "render/seal/SealSettings.h"
+#include "render/seal/SettingsRules.h"
 
 #include <optional>
 #include <span>
@@ -91,9 +91,9 @@ struct DesignKey {
     std::string_view defaultValue = {}; // as the command line writes it; empty: none
     std::optional<rules::Range> range = std::nullopt; // the whole numbers a pixel design takes
     std::span<const KeyChoice> choices = {};          // the words it takes, when it takes words
-    std::string_view formats = {}; // the outputs it applies to ("bmp"); given with another, it
-                                   // is refused (KeyRules.h); empty: all
-    std::string_view shapes = {};  // the shapes it applies to ("ellipse rectangle"); empty: all
+    std::string_view formats = {};     // the outputs it applies to ("bmp"); given with another, it
+                                       // is refused (KeyRules.h); empty: all
+    std::string_view shapes = {};      // the shapes it applies to ("ellipse rectangle"); empty: all
     bool refusedOnOtherShapes = false; // given with another shape, refused (else it is unused)
     // What the key decides of the output, when another key may decide it too ("the size"): two
     // keys given that decide the same thing are refused together.

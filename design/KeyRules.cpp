@@ -1,4 +1,4 @@
-#include "KeyRules.h"
+#include "design/KeyRules.h"
 
 #include <QString>
 #include <QStringList>

@@ -7,9 +7,9 @@
 //     (seal-height: an ellipse or a rectangle).
 // A key counts as given when the job records where it came from (RenderJob::origin).
 
-#include "DesignKeys.h"
-#include "Refusal.h"
-#include "RenderJob.h"
+#include "design/DesignKeys.h"
+#include "design/Refusal.h"
+#include "design/RenderJob.h"
 
 #include <functional>
 #include <optional>

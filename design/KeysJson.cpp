@@ -1,7 +1,7 @@
-#include "KeysJson.h"
+#include "design/KeysJson.h"
 
-#include "RenderJob.h"
-#include "SealForms.h"
+#include "design/RenderJob.h"
+#include "render/seal/SealForms.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // The key table (DesignKeys.h) as JSON: for the service's /api/v1/keys, from which its page
 // builds its form, and as the OpenAPI document's schema of a design.
 
-#include "DesignKeys.h"
+#include "design/DesignKeys.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

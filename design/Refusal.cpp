@@ -1,6 +1,6 @@
-#include "Refusal.h"
+#include "design/Refusal.h"
 
-#include "DesignKeys.h"
+#include "design/DesignKeys.h"
 
 namespace design {
 

@@ -1,13 +1,13 @@
-#include "RenderJob.h"
+#include "design/RenderJob.h"
 
-#include "FontMapper.h"
+#include "render/surface/FontMapper.h"
 
-#include "CString.h"
-#include "DesignKeys.h"
-#include "Refusal.h"
-#include "SealGeometry.h"
-#include "SealRenderer.h"
-#include "SettingsRules.h"
+#include "design/DesignKeys.h"
+#include "design/Refusal.h"
+#include "render/seal/SealGeometry.h"
+#include "render/seal/SealRenderer.h"
+#include "render/seal/SettingsRules.h"
+#include "render/surface/CString.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,11 +4,11 @@
 // names without their dashes ("main-text", "seal-size", "star", "color", …), or an array of
 // such objects, each with an "output".
 
-#include "MillimetreDesign.h"
-#include "Refusal.h"
-#include "SealExtras.h"
-#include "SealForms.h"
-#include "SealSettings.h"
+#include "design/Refusal.h"
+#include "render/seal/MillimetreDesign.h"
+#include "render/seal/SealExtras.h"
+#include "render/seal/SealForms.h"
+#include "render/seal/SealSettings.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -1,9 +1,9 @@
-#include "ExportDlg.h"
+#include "editor/ExportDlg.h"
 
-#include "KeyRules.h"
+#include "design/KeyRules.h"
 
-#include "SealGeometry.h"
-#include "SealOutput.h"
+#include "export/SealOutput.h"
+#include "render/seal/SealGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // at a resolution, or a multiple of the canvas) and a transparent background. It only gathers
 // the choices; the seal dialog asks for the file and writes it.
 
-#include "RenderJob.h"
+#include "design/RenderJob.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
-#include "FaceNotices.h"
+#include "editor/FaceNotices.h"
 
-#include "Refusal.h"
-#include "TextFaces.h"
+#include "design/Refusal.h"
+#include "export/TextFaces.h"
 
 QStringList FaceNoticesInChinese(const RenderJob& job) {
     QStringList notices;

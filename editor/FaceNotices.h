@@ -3,7 +3,7 @@
 // language: a face that is not installed, one that another face stands in for (仿宋 drawn with
 // a 楷 face), and one that lacks characters of its text, each naming the face drawn instead.
 
-#include "RenderJob.h"
+#include "design/RenderJob.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "FormDlg.h"
+#include "editor/FormDlg.h"
 
-#include "TaxpayerNumber.h"
+#include "render/seal/TaxpayerNumber.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

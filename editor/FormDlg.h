@@ -9,7 +9,7 @@
 // earlier form, or nothing; a text no field of the chosen form takes waits for a form that does.
 // A taxpayer number that is not a valid unified social credit code is warned of, not refused.
 
-#include "SealForms.h"
+#include "render/seal/SealForms.h"
 
 #include <QDialog>
 #include <map>

@@ -1,8 +1,8 @@
-#include "MoreStylesDlg.h"
+#include "editor/MoreStylesDlg.h"
 
-#include "platform/Services.h"
+#include "editor/platform/Services.h"
 
-#include "DesignKeys.h"
+#include "design/DesignKeys.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -6,8 +6,8 @@
 // nothing on this seal (a span on a rectangle; under a form, everything the form lays out in
 // millimetres) is disabled, and its tooltip says why.
 
-#include "SealExtras.h"
-#include "SealForms.h"
+#include "render/seal/SealExtras.h"
+#include "render/seal/SealForms.h"
 
 #include <QDialog>
 #include <functional>

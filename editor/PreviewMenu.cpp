@@ -2,18 +2,18 @@
 // settings beyond the template. Everything is written through the same code as sealrender
 // and the same safe file writer as the save button.
 
-#include "AtomicFile.h"
-#include "ExportDlg.h"
-#include "FormDlg.h"
-#include "MoreStylesDlg.h"
-#include "ProgramPrompts.h"
-#include "Refusal.h"
-#include "SaveFailure.h"
-#include "SealDlg.h"
-#include "SealOutput.h"
-#include "SettingsRules.h"
-#include "TextFaces.h"
-#include "platform/Services.h"
+#include "design/Refusal.h"
+#include "editor/ExportDlg.h"
+#include "editor/FormDlg.h"
+#include "editor/MoreStylesDlg.h"
+#include "editor/ProgramPrompts.h"
+#include "editor/SaveFailure.h"
+#include "editor/SealDlg.h"
+#include "editor/platform/Services.h"
+#include "export/AtomicFile.h"
+#include "export/SealOutput.h"
+#include "export/TextFaces.h"
+#include "render/seal/SettingsRules.h"
 
 #include <QBuffer>
 #include <QClipboard>

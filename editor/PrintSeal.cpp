@@ -1,8 +1,8 @@
 // "打印…": the seal on paper at its true size, through Qt's print preview and print dialog.
 
-#include "ProgramPrompts.h"
-#include "SealDlg.h"
-#include "SealOutput.h"
+#include "editor/ProgramPrompts.h"
+#include "editor/SealDlg.h"
+#include "export/SealOutput.h"
 
 #include <QPainter>
 #include <QPrintPreviewDialog>

@@ -1,6 +1,6 @@
-#include "ProgramPrompts.h"
+#include "editor/ProgramPrompts.h"
 
-#include "platform/Services.h"
+#include "editor/platform/Services.h"
 
 #include <QFileInfo>
 

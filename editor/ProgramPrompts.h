@@ -5,7 +5,7 @@
 // asks only about the name it returns, and every save adds its extension to a name typed
 // without one ("e1" becomes "e1.png"), which may well exist.
 
-#include "platform/Afx.h"
+#include "editor/platform/Afx.h"
 
 #include <QString>
 

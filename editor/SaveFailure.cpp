@@ -1,4 +1,4 @@
-#include "SaveFailure.h"
+#include "editor/SaveFailure.h"
 
 #include <cerrno>
 #include <cstring>

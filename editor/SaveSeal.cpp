@@ -1,11 +1,11 @@
 // The save command: asks for a file name, writes the settings back into the controls and
 // saves the image the preview shows as a BMP file.
 
-#include "BmpFile.h"
-#include "ProgramPrompts.h"
-#include "SaveFailure.h"
-#include "SealDlg.h"
-#include "platform/Services.h"
+#include "editor/ProgramPrompts.h"
+#include "editor/SaveFailure.h"
+#include "editor/SealDlg.h"
+#include "editor/platform/Services.h"
+#include "export/BmpFile.h"
 
 void CSealDlg::OnSaveSeal() {
     // The one file type, labelled with its own pattern.

@@ -1,6 +1,6 @@
-#include "SealApp.h"
+#include "editor/SealApp.h"
 
-#include "SealDlg.h"
+#include "editor/SealDlg.h"
 
 BOOL CSealApp::InitInstance() {
     CSealDlg dlg;

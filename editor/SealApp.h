@@ -1,7 +1,7 @@
 #pragma once
 // The application: runs the seal dialog modally to its end; the program then ends.
 
-#include "platform/Dialog.h"
+#include "editor/platform/Dialog.h"
 
 class CSealApp : public CWinApp {
   public:

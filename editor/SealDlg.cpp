@@ -1,14 +1,14 @@
-#include "SealDlg.h"
+#include "editor/SealDlg.h"
 
-#include "FaceNotices.h"
-#include "FormDlg.h"
-#include "NameNotes.h"
+#include "editor/FaceNotices.h"
+#include "editor/FormDlg.h"
+#include "export/NameNotes.h"
 
-#include "LayoutCheck.h"
-#include "MoreStylesDlg.h"
-#include "SettingsRules.h"
-#include "platform/DataExchange.h"
-#include "platform/Services.h"
+#include "editor/MoreStylesDlg.h"
+#include "editor/platform/DataExchange.h"
+#include "editor/platform/Services.h"
+#include "export/LayoutCheck.h"
+#include "render/seal/SettingsRules.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -5,11 +5,11 @@
 // field's up-down control to the value read and redraws; a spin notice goes through the
 // field's own handler and then reads and redraws once more.
 
-#include "ExportDlg.h"
-#include "MessageMap.h"
-#include "RenderJob.h"
-#include "SealRenderer.h"
-#include "platform/Dialog.h"
+#include "design/RenderJob.h"
+#include "editor/ExportDlg.h"
+#include "editor/platform/Dialog.h"
+#include "editor/platform/MessageMap.h"
+#include "render/seal/SealRenderer.h"
 
 #include <QIcon>
 #include <QTemporaryDir>

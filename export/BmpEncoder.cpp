@@ -1,4 +1,4 @@
-#include "BmpEncoder.h"
+#include "export/BmpEncoder.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "BmpFile.h"
+#include "export/BmpFile.h"
 
-#include "BmpEncoder.h"
-#include "DC.h"
+#include "export/BmpEncoder.h"
+#include "render/surface/DC.h"
 
 #include <cerrno>
 #include <cstring>

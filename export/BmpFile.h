@@ -6,8 +6,8 @@
 // holds the whole image; FALSE for a null bitmap or a file that could not be written, with
 // the system's reason in *error.
 
-#include "AtomicFile.h"
-#include "Gdi.h"
+#include "export/AtomicFile.h"
+#include "render/surface/Gdi.h"
 
 #include <string>
 

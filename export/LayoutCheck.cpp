@@ -1,10 +1,10 @@
-#include "LayoutCheck.h"
+#include "export/LayoutCheck.h"
 
-#include "NameGrid.h"
-#include "SealGeometry.h"
-#include "SealOutput.h"
-#include "SealRenderer.h"
-#include "WordHash.h"
+#include "export/SealOutput.h"
+#include "render/seal/NameGrid.h"
+#include "render/seal/SealGeometry.h"
+#include "render/seal/SealRenderer.h"
+#include "render/surface/WordHash.h"
 
 #include <QImage>
 #include <QPainter>

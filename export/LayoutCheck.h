@@ -9,7 +9,7 @@
 // meet. Nothing here knows how an element is laid out. A clean design (the gallery, the forms)
 // gives no warning.
 
-#include "RenderJob.h"
+#include "design/RenderJob.h"
 
 #include <QString>
 #include <string>

@@ -1,6 +1,6 @@
-#include "NameNotes.h"
+#include "export/NameNotes.h"
 
-#include "NameGrid.h"
+#include "render/seal/NameGrid.h"
 
 std::optional<NameNote> NameNoteOf(const RenderJob& job) {
     const SealExtras& x = job.extras;

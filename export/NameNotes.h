@@ -4,7 +4,7 @@
 // engravers cut it. Nothing is said when the name is cut as typed, or when the completion was
 // asked for (--complete-name).
 
-#include "RenderJob.h"
+#include "design/RenderJob.h"
 
 #include <QString>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "PdfMasks.h"
+#include "export/PdfMasks.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "PngEncoder.h"
+#include "export/PngEncoder.h"
 
 #include <algorithm>
 #include <array>

@@ -1,14 +1,14 @@
-#include "SealOutput.h"
+#include "export/SealOutput.h"
 
-#include "PngEncoder.h"
+#include "export/PngEncoder.h"
 
-#include "AtomicFile.h"
-#include "BmpEncoder.h"
-#include "BmpFile.h"
-#include "DC.h"
-#include "PdfMasks.h"
-#include "SealGeometry.h"
-#include "SealRenderer.h"
+#include "export/AtomicFile.h"
+#include "export/BmpEncoder.h"
+#include "export/BmpFile.h"
+#include "export/PdfMasks.h"
+#include "render/seal/SealGeometry.h"
+#include "render/seal/SealRenderer.h"
+#include "render/surface/DC.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

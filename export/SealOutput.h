@@ -22,10 +22,10 @@
 //   millimetres, or its canvas size at 96 pixels per inch times the scale.
 // Files are written whole or not at all.
 
-#include "AtomicFile.h"
-#include "DC.h"
-#include "RenderDeadline.h"
-#include "RenderJob.h"
+#include "design/RenderJob.h"
+#include "export/AtomicFile.h"
+#include "render/surface/DC.h"
+#include "render/surface/RenderDeadline.h"
 
 #include <QImage>
 #include <QPointF>

@@ -1,7 +1,7 @@
-#include "TextFaces.h"
+#include "export/TextFaces.h"
 
-#include "AtomicFile.h"
-#include "FontMapper.h"
+#include "export/AtomicFile.h"
+#include "render/surface/FontMapper.h"
 #include "res/FontAliases.h"
 
 #include <QFontDatabase>

@@ -2,7 +2,7 @@
 // The faces a job's texts are drawn with, as a user needs to know them: font files that give
 // an element its face, and notes where the face drawn is not the face asked for.
 
-#include "RenderJob.h"
+#include "design/RenderJob.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "FontAliases.h"
+#include "res/FontAliases.h"
 
 namespace res {
 namespace {

@@ -1,4 +1,4 @@
-#include "HttpExchange.h"
+#include "server/HttpExchange.h"
 
 #include <algorithm>
 #include <cctype>

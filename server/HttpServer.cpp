@@ -1,6 +1,6 @@
-#include "HttpServer.h"
+#include "server/HttpServer.h"
 
-#include "RawHead.h"
+#include "server/RawHead.h"
 
 #include <array>
 #include <boost/asio.hpp>

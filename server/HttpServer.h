@@ -12,7 +12,7 @@
 // or a body larger than maxBodyBytes (413). Answers go out in the order their requests came,
 // pipelined or not.
 
-#include "HttpExchange.h"
+#include "server/HttpExchange.h"
 
 #include <chrono>
 #include <cstddef>

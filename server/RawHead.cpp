@@ -1,4 +1,4 @@
-#include "RawHead.h"
+#include "server/RawHead.h"
 
 namespace {
 

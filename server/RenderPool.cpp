@@ -1,4 +1,4 @@
-#include "RenderPool.h"
+#include "server/RenderPool.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "SealRequest.h"
+#include "server/SealRequest.h"
 
-#include "HttpExchange.h"
+#include "server/HttpExchange.h"
 
-#include "KeyRules.h"
-#include "TextFaces.h"
+#include "design/KeyRules.h"
+#include "export/TextFaces.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -5,9 +5,9 @@
 // are taken only from the operator's folder (ServiceOptions::fontFolder). Nothing a request
 // sends is written anywhere.
 
-#include "RenderJob.h"
-#include "SealOutput.h"
-#include "ServiceOptions.h"
+#include "design/RenderJob.h"
+#include "export/SealOutput.h"
+#include "server/ServiceOptions.h"
 
 #include <QByteArray>
 #include <map>

@@ -1,10 +1,10 @@
-#include "SealService.h"
-#include "UsableCores.h"
+#include "server/SealService.h"
+#include "render/surface/UsableCores.h"
 
-#include "KeysJson.h"
-#include "LayoutCheck.h"
-#include "NameNotes.h"
-#include "SealForms.h"
+#include "design/KeysJson.h"
+#include "export/LayoutCheck.h"
+#include "export/NameNotes.h"
+#include "render/seal/SealForms.h"
 
 #include <QCryptographicHash>
 #include <QFile>

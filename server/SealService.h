@@ -13,12 +13,12 @@
 //   GET  /api/v1/openapi.json   this API described
 //   GET  /healthz, GET /metrics
 
-#include "HttpServer.h"
-#include "LayoutCheck.h"
-#include "Metrics.h"
-#include "RenderPool.h"
-#include "SealRequest.h"
-#include "ServiceOptions.h"
+#include "export/LayoutCheck.h"
+#include "server/HttpServer.h"
+#include "server/Metrics.h"
+#include "server/RenderPool.h"
+#include "server/SealRequest.h"
+#include "server/ServiceOptions.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 // sealserver: the seal renderer as an HTTP service (see SealService.h for the routes).
 
-#include "SealService.h"
+#include "server/SealService.h"
 
 #include <QGuiApplication>
 #include <csignal>

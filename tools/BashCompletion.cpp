@@ -1,8 +1,8 @@
-#include "BashCompletion.h"
+#include "tools/BashCompletion.h"
 
-#include "DesignKeys.h"
-#include "SealForms.h"
-#include "ToolOptions.h"
+#include "design/DesignKeys.h"
+#include "render/seal/SealForms.h"
+#include "tools/ToolOptions.h"
 
 #include <sstream>
 

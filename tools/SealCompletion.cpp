@@ -1,5 +1,5 @@
 // Writes sealrender's bash completion script (BashCompletion.h) to the file named.
-#include "BashCompletion.h"
+#include "tools/BashCompletion.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,7 +1,7 @@
 // Draws the application's icon with the seal routines: a small red seal with a star, as PNG
 // at the hicolor theme's sizes and as SVG. Run at build time:
 //   sealicon OUTPUT_FOLDER   writes sealmaker-16.png … sealmaker-256.png and sealmaker.svg
-#include "SealOutput.h"
+#include "export/SealOutput.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ToolOptions.h"
+#include "tools/ToolOptions.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "UsageText.h"
+#include "tools/UsageText.h"
 
-#include "DesignKeys.h"
-#include "SealForms.h"
+#include "design/DesignKeys.h"
+#include "render/seal/SealForms.h"
 
 #include <QString>
 #include <sstream>

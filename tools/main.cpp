@@ -1,5 +1,5 @@
-#include "AtomicFile.h"
-#include "SealRenderCli.h"
+#include "export/AtomicFile.h"
+#include "tools/SealRenderCli.h"
 
 #include <QGuiApplication>
 #include <algorithm>

@@ -4,8 +4,8 @@
 // levels in the mean, and hardly a block a quarter apart (the drafts measured 2-4 % less ink
 // and 4-8 levels).
 
-#include "RenderJob.h"
-#include "SealOutput.h"
+#include "design/RenderJob.h"
+#include "export/SealOutput.h"
 
 #include <QJsonValue>
 #include <cmath>

@@ -5,12 +5,12 @@
 // paper between neighbours the exact fit keeps (0.35 mm, measured on the placed characters'
 // ink), and the layout check finds what it finds in the exact seal, nothing more.
 
-#include "FontMapper.h"
-#include "LayoutCheck.h"
-#include "RenderJob.h"
-#include "RingName.h"
+#include "design/RenderJob.h"
+#include "export/LayoutCheck.h"
+#include "render/seal/RingName.h"
+#include "render/surface/FontMapper.h"
 
-#include "SealGeometry.h"
+#include "render/seal/SealGeometry.h"
 
 #include <QJsonValue>
 #include <algorithm>

@@ -2,8 +2,8 @@
 // a line hidden under another seal's solid face, beyond the page's edge or worn away, and the
 // same line uncovered; a name seal's columns each a line of its own.
 
-#include "DatasetScene.h"
-#include "SealOutput.h"
+#include "dataset/DatasetScene.h"
+#include "export/SealOutput.h"
 
 #include <QJsonValue>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // first level can be drawn, 2,000 seals spell thousands of characters, names run from two
 // characters to the longest a form takes, and a recogniser's character set is kept.
 
-#include "SceneDesigns.h"
+#include "dataset/SceneDesigns.h"
 
 #include <QJsonValue>
 #include <gtest/gtest.h>

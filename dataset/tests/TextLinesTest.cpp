@@ -2,13 +2,13 @@
 // alone, lies inside its polygon, and the polygon is tight about it (within 1.6 times the
 // ink's widened hull). Seals of every kind the dataset draws.
 
-#include "TextLines.h"
-#include "DC.h"
-#include "DatasetScene.h"
-#include "SceneDesigns.h"
-#include "SealGeometry.h"
-#include "SealOutput.h"
-#include "SealRenderer.h"
+#include "dataset/TextLines.h"
+#include "dataset/DatasetScene.h"
+#include "dataset/SceneDesigns.h"
+#include "export/SealOutput.h"
+#include "render/seal/SealGeometry.h"
+#include "render/seal/SealRenderer.h"
+#include "render/surface/DC.h"
 
 #include <QPainter>
 #include <QPolygonF>

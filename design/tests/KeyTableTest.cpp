@@ -3,11 +3,11 @@
 // design reader itself (a key's default is what a new design holds). The programs are the
 // built ones, run as processes.
 
-#include "DesignKeys.h"
-#include "KeyRules.h"
-#include "KeysJson.h"
-#include "RenderJob.h"
-#include "ServerProcess.h"
+#include "design/DesignKeys.h"
+#include "design/KeyRules.h"
+#include "design/KeysJson.h"
+#include "design/RenderJob.h"
+#include "server/tests/ServerProcess.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

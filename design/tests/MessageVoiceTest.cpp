@@ -4,7 +4,7 @@
 // (English) and "error-zh" (Chinese) and the key. (The desktop's words are checked with its
 // dialog: editor/tests/PreviewMenuTest.cpp.)
 
-#include "ServerProcess.h"
+#include "server/tests/ServerProcess.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // Identifiers and codes the dialog layer passes around: command results, control notices,
 // scroll codes and message-box styles.
 
-#include "Gdi.h"
+#include "render/surface/Gdi.h"
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;

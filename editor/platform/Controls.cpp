@@ -1,6 +1,6 @@
-#include "Controls.h"
+#include "editor/platform/Controls.h"
 
-#include "CString.h"
+#include "render/surface/CString.h"
 
 #include <QAbstractButton>
 #include <QApplication>

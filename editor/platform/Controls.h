@@ -15,7 +15,7 @@
 // CPictureCtrl: shows a bitmap at its own size inside a sunken edge; it owns the bitmap it
 // shows and releases it when it is destroyed. CStatic is the handle the dialog binds to it.
 
-#include "Gdi.h"
+#include "render/surface/Gdi.h"
 
 #include <QComboBox>
 #include <QLabel>

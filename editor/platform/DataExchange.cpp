@@ -1,7 +1,7 @@
-#include "DataExchange.h"
+#include "editor/platform/DataExchange.h"
 
-#include "Services.h"
-#include "SettingsRules.h"
+#include "editor/platform/Services.h"
+#include "render/seal/SettingsRules.h"
 
 #include <QAbstractButton>
 #include <QRadioButton>

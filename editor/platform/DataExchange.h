@@ -16,8 +16,8 @@
 // - DDV_MaxChars: reading, more than n bytes shows the length prompt; then, both ways, the
 //   edit is limited to n bytes.
 
-#include "CString.h"
-#include "Dialog.h"
+#include "editor/platform/Dialog.h"
+#include "render/surface/CString.h"
 
 void DDX_Text(CDataExchange* pDX, int id, int& value);
 void DDX_Text(CDataExchange* pDX, int id, CString& value);

@@ -1,8 +1,8 @@
-#include "Dialog.h"
+#include "editor/platform/Dialog.h"
 
-#include "CString.h"
-#include "FontMapper.h"
-#include "Services.h"
+#include "editor/platform/Services.h"
+#include "render/surface/CString.h"
+#include "render/surface/FontMapper.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

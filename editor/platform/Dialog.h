@@ -18,9 +18,9 @@
 //   Alt asks the help viewer for context HID_BASE_RESOURCE + template id in "<executable>.HLP"
 //   beside the executable, and shows "启动帮助失败。" when that fails.
 
-#include "Afx.h"
-#include "Controls.h"
-#include "SpinButton.h"
+#include "editor/platform/Afx.h"
+#include "editor/platform/Controls.h"
+#include "editor/platform/SpinButton.h"
 #include "res/DialogTemplate.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 // A dialog's message map: control notices bound to handlers, looked up in table order.
 
-#include "Gdi.h"
+#include "render/surface/Gdi.h"
 
 #include <span>
 

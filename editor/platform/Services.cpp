@@ -1,6 +1,6 @@
-#include "Services.h"
+#include "editor/platform/Services.h"
 
-#include "Afx.h"
+#include "editor/platform/Afx.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>

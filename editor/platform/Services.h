@@ -4,7 +4,7 @@
 // so they can answer without a modal loop. Set*Service(nullptr) restores the default.
 // Debug output (the confirmation line) goes to a stream, standard error by default.
 
-#include "Afx.h"
+#include "editor/platform/Afx.h"
 
 #include <QColor>
 #include <QString>

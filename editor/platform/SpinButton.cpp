@@ -1,6 +1,6 @@
-#include "SpinButton.h"
+#include "editor/platform/SpinButton.h"
 
-#include "Afx.h"
+#include "editor/platform/Afx.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

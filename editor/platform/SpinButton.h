@@ -14,7 +14,7 @@
 //   pressed in the buddy step the control as the arrows do.
 // - The control never writes into its buddy.
 
-#include "Gdi.h"
+#include "render/surface/Gdi.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "Translations.h"
+#include "editor/platform/Translations.h"
 
-#include "FontMapper.h"
+#include "render/surface/FontMapper.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // The exchange between the seal settings and the dialog's controls, on real Qt controls.
 
-#include "TestServices.h"
+#include "editor/tests/TestServices.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

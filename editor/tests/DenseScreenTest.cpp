@@ -1,7 +1,7 @@
 // The preview on a screen of device pixel ratio 2: sharp from the first paint, not the exact
 // image magnified until the first edit.
 
-#include "TestServices.h"
+#include "editor/tests/TestServices.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // The dialog's live editing, driven through the real widgets.
 
-#include "TestServices.h"
+#include "editor/tests/TestServices.h"
 
 #include <QApplication>
 #include <QListView>

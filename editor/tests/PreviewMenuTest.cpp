@@ -1,13 +1,13 @@
 // The preview's context menu: clipboard, export, design files and the settings beyond the
 // template, driven through the real widgets with the file dialog and prompts answered.
 
-#include "ExportDlg.h"
-#include "FormDlg.h"
-#include "MoreStylesDlg.h"
-#include "Refusal.h"
-#include "RenderJob.h"
-#include "TestServices.h"
-#include "platform/Translations.h"
+#include "design/Refusal.h"
+#include "design/RenderJob.h"
+#include "editor/ExportDlg.h"
+#include "editor/FormDlg.h"
+#include "editor/MoreStylesDlg.h"
+#include "editor/platform/Translations.h"
+#include "editor/tests/TestServices.h"
 
 #include <QApplication>
 #include <QBuffer>

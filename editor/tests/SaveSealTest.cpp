@@ -1,7 +1,7 @@
 // The save command end to end, with the file dialog answered by a test double.
 
-#include "SaveFailure.h"
-#include "TestServices.h"
+#include "editor/SaveFailure.h"
+#include "editor/tests/TestServices.h"
 
 #include <QDir>
 #include <QFile>

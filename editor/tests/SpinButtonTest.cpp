@@ -1,5 +1,5 @@
-#include "platform/SpinButton.h"
-#include "platform/Afx.h"
+#include "editor/platform/SpinButton.h"
+#include "editor/platform/Afx.h"
 
 #include <QLineEdit>
 #include <QTest>

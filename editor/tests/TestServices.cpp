@@ -1,4 +1,4 @@
-#include "TestServices.h"
+#include "editor/tests/TestServices.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -3,8 +3,8 @@
 // them installed. Every prompt, diagnostic line and help request lands in one event log in
 // the order it happened.
 
-#include "SealDlg.h"
-#include "platform/Services.h"
+#include "editor/SealDlg.h"
+#include "editor/platform/Services.h"
 
 #include <QAbstractButton>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 // Qt's own dialogs speak the interface's language: the file dialog of "保存签章" and the
 // buttons of every message box, opened through the program's default services.
 
-#include "Translations.h"
-#include "platform/Services.h"
+#include "editor/platform/Services.h"
+#include "editor/platform/Translations.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // The window as the user sees it: size, places, focus, tab order, help.
 
-#include "TestServices.h"
+#include "editor/tests/TestServices.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -4,7 +4,7 @@
 // Cases that need an ordinary user drop to "nobody" in a child process when the tests run as
 // root, and run as the current user otherwise.
 
-#include "AtomicFile.h"
+#include "export/AtomicFile.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -2,8 +2,8 @@
 // straight alpha), at awkward sizes; the resolution is recorded; and a seal's file is never
 // more than a tenth larger than Qt's own PNG writer makes it.
 
-#include "PngEncoder.h"
-#include "SealOutput.h"
+#include "export/PngEncoder.h"
+#include "export/SealOutput.h"
 
 #include <QBuffer>
 #include <QImageReader>

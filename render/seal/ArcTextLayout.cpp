@@ -1,6 +1,6 @@
-#include "ArcTextLayout.h"
+#include "render/seal/ArcTextLayout.h"
 
-#include "CString.h"
+#include "render/surface/CString.h"
 
 #include <cmath>
 #include <limits>

@@ -1,9 +1,9 @@
-#include "MillimetreDesign.h"
+#include "render/seal/MillimetreDesign.h"
 
-#include "DC.h"
-#include "FontMapper.h"
-#include "RingName.h"
-#include "SealGeometry.h"
+#include "render/seal/RingName.h"
+#include "render/seal/SealGeometry.h"
+#include "render/surface/DC.h"
+#include "render/surface/FontMapper.h"
 
 #include <QPainterPath>
 #include <QTransform>

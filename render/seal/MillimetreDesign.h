@@ -24,8 +24,8 @@
 // The renderer draws a millimetre design in canvas units of 1/100 mm about the canvas centre,
 // so positions are exact to 0.01 mm wherever the output is antialiased or vector.
 
-#include "SealExtras.h"
-#include "SealSettings.h"
+#include "render/seal/SealExtras.h"
+#include "render/seal/SealSettings.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "NameGrid.h"
+#include "render/seal/NameGrid.h"
 
-#include "FontMapper.h"
-#include "SealGeometry.h"
+#include "render/seal/SealGeometry.h"
+#include "render/surface/FontMapper.h"
 
 #include <algorithm>
 #include <cmath>

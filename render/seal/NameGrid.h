@@ -20,8 +20,8 @@
 // than kMaxStretch times its own shape (a box too tall for its characters leaves room above
 // and below rather than stretch them further).
 
-#include "DC.h"
-#include "SealExtras.h"
+#include "render/seal/SealExtras.h"
+#include "render/surface/DC.h"
 
 #include <optional>
 #include <string>
@@ -39,8 +39,7 @@ NameParts PartsOfName(std::string_view gb18030);
 bool StartsWithCompoundSurname(std::string_view gb18030);
 // A name as the engraver cuts it: completed as `how` says (two characters with 之印 after them,
 // three with 印); a name that has an ending already, or is longer, as it is.
-std::string CompletedName(std::string_view gb18030,
-                          NameCompletion how = NameCompletion::Customary);
+std::string CompletedName(std::string_view gb18030, NameCompletion how = NameCompletion::Customary);
 
 struct InkBox {
     std::string bytes; // the character

@@ -1,8 +1,8 @@
-#include "RingName.h"
+#include "render/seal/RingName.h"
 
-#include "CString.h"
-#include "DC.h"
-#include "TextMemo.h"
+#include "render/surface/CString.h"
+#include "render/surface/DC.h"
+#include "render/surface/TextMemo.h"
 
 #include <algorithm>
 #include <array>

@@ -18,7 +18,7 @@
 // Lengths are canvas units about the seal's centre (0, 0), y downwards; inks are convex
 // polygons, a character's upright about its anchor (the middle of its top edge).
 
-#include "SealGeometry.h"
+#include "render/seal/SealGeometry.h"
 
 #include <functional>
 #include <optional>

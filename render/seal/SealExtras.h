@@ -5,8 +5,8 @@
 // that sets none of them is unchanged. Lengths are canvas pixels, as everywhere; the design
 // files check the ranges (tools/RenderJob.cpp), the renderer holds values within sane bounds.
 
-#include "CString.h"
-#include "Gdi.h"
+#include "render/surface/CString.h"
+#include "render/surface/Gdi.h"
 
 #include <optional>
 #include <vector>
@@ -31,8 +31,8 @@ enum class SealCut { Relief, Intaglio };
 enum class NameCompletion {
     CompoundSurname, // a compound surname and a one-character given name: 欧阳修 as 欧阳修印,
                      // as engravers cut it rather than one large character beside two small
-    Customary,       // that, and two characters as 张三之印, three as 王小明印
-    None,            // every name as typed
+    Customary, // that, and two characters as 张三之印, three as 王小明印
+    None,      // every name as typed
 };
 
 // Text along the frame, placed by exact measures rather than the element's inset, spacing and

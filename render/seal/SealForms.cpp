@@ -1,4 +1,4 @@
-#include "SealForms.h"
+#include "render/seal/SealForms.h"
 
 #include <algorithm>
 #include <cmath>

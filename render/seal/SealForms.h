@@ -4,9 +4,9 @@
 // or needs from the user. The numbers are data in SealForms.cpp, one table row a form, each
 // marked as the regulation's or as customary practice.
 
-#include "MillimetreDesign.h"
-#include "SealExtras.h"
-#include "SealSettings.h"
+#include "render/seal/MillimetreDesign.h"
+#include "render/seal/SealExtras.h"
+#include "render/seal/SealSettings.h"
 
 #include <span>
 #include <string>

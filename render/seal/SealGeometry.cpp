@@ -1,6 +1,6 @@
-#include "SealGeometry.h"
+#include "render/seal/SealGeometry.h"
 
-#include "ArcTextLayout.h"
+#include "render/seal/ArcTextLayout.h"
 
 #include <algorithm>
 #include <array>
@@ -570,10 +570,10 @@ EvenSpacing EvenCellSpacing(const CurveTrack& track, const CurvePlacement& place
         }
     }
     EvenSpacing answer =
-        count < 2 ? EvenSpacing{}
-                  : WorkOutEvenSpacing(track, placement,
-                                       std::vector<Polygon>(static_cast<std::size_t>(count), cell),
-                                       0);
+        count < 2
+            ? EvenSpacing{}
+            : WorkOutEvenSpacing(track, placement,
+                                 std::vector<Polygon>(static_cast<std::size_t>(count), cell), 0);
     if (recent.size() >= 32) {
         recent.erase(recent.begin());
     }
@@ -611,8 +611,8 @@ EvenSpacing EvenCellSpacing(const CurveTrack& track, const CurvePlacement& place
             break;
         }
         double first = 1e9, last = -1e9;
-        for (const QPointF& p :
-             PlacePolygon(cells.front(), track.At(spacing.offsets.front(), placement.anchorInset))) {
+        for (const QPointF& p : PlacePolygon(
+                 cells.front(), track.At(spacing.offsets.front(), placement.anchorInset))) {
             first = std::min(first, angle(p));
         }
         for (const QPointF& p :
@@ -625,7 +625,8 @@ EvenSpacing EvenCellSpacing(const CurveTrack& track, const CurvePlacement& place
         }
         // A step along the curve moves the ends by about as much seen from the centre; then by
         // the secant of the last two rounds.
-        const double slope = round == 0 || shift == lastShift ? 1 : (off - lastOff) / (shift - lastShift);
+        const double slope =
+            round == 0 || shift == lastShift ? 1 : (off - lastOff) / (shift - lastShift);
         lastShift = shift;
         lastOff = off;
         shift -= off / (std::abs(slope) > 0.1 ? slope : 1);
@@ -673,7 +674,9 @@ EvenSpacing WorkOutEvenSpacing(const CurveTrack& track, const CurvePlacement& pl
         Walkable(placed(0, first), false, &from);
         for (std::size_t k = 0; k + 1 < offsets.size(); ++k) {
             // The gap grows with the step, from overlapping to well apart.
-            const auto gapAt = [&](double offset) { return WalkedGap(from, placed(k + 1, offset)); };
+            const auto gapAt = [&](double offset) {
+                return WalkedGap(from, placed(k + 1, offset));
+            };
             offsets[k + 1] = SolveIncreasing(
                 gapAt, offsets[k], offsets[k] + 2 * widest + std::max(gap, 0.0), gap, tolerance);
             Walkable(placed(k + 1, offsets[k + 1]), false, &from);

@@ -4,8 +4,8 @@
 // canvas pixels about the centre (100, 100), y downwards; escapements are tenths of a degree
 // counter-clockwise, as the font record takes them.
 
-#include "RenderDeadline.h"
-#include "SealExtras.h"
+#include "render/seal/SealExtras.h"
+#include "render/surface/RenderDeadline.h"
 
 #include <QPointF>
 #include <array>

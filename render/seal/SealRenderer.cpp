@@ -1,14 +1,14 @@
-#include "SealRenderer.h"
+#include "render/seal/SealRenderer.h"
 
-#include "ArcTextLayout.h"
-#include "FontMapper.h"
-#include "NameGrid.h"
-#include "RenderDeadline.h"
-#include "RingName.h"
-#include "SealGeometry.h"
-#include "StampWear.h"
-#include "StarGeometry.h"
-#include "WornInk.h"
+#include "render/seal/ArcTextLayout.h"
+#include "render/seal/NameGrid.h"
+#include "render/seal/RingName.h"
+#include "render/seal/SealGeometry.h"
+#include "render/seal/StampWear.h"
+#include "render/seal/StarGeometry.h"
+#include "render/seal/WornInk.h"
+#include "render/surface/FontMapper.h"
+#include "render/surface/RenderDeadline.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,11 +16,11 @@
 // of a rectangle, or a span), the lower arc comes after the inscriptions, and wear thins the
 // whole seal's ink as a worn stamp leaves it (StampWear.h).
 
-#include "DC.h"
-#include "Gdi.h"
-#include "SealExtras.h"
-#include "SealGeometry.h"
-#include "SealSettings.h"
+#include "render/seal/SealExtras.h"
+#include "render/seal/SealGeometry.h"
+#include "render/seal/SealSettings.h"
+#include "render/surface/DC.h"
+#include "render/surface/Gdi.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "SealSettings.h"
+#include "render/seal/SealSettings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // bytes. No value is checked here: the dialog's exchange checks what users type, and the
 // renderer draws whatever it is given.
 
-#include "CString.h"
+#include "render/surface/CString.h"
 
 struct SealSettings {
     SealSettings();

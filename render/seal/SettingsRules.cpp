@@ -1,4 +1,4 @@
-#include "SettingsRules.h"
+#include "render/seal/SettingsRules.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "StampWear.h"
+#include "render/seal/StampWear.h"
 
 #include <algorithm>
 #include <cmath>

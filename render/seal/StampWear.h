@@ -12,7 +12,7 @@
 // - Edges: ink gathers at a stroke's edge, which prints darker than its middle.
 // Wear 0 leaves everything as it is: full ink everywhere, no holes.
 
-#include "SealExtras.h"
+#include "render/seal/SealExtras.h"
 
 #include <QPointF>
 #include <cstdint>

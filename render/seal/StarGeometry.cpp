@@ -1,6 +1,6 @@
-#include "StarGeometry.h"
+#include "render/seal/StarGeometry.h"
 
-#include "ArcTextLayout.h"
+#include "render/seal/ArcTextLayout.h"
 
 #include <cmath>
 

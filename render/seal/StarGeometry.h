@@ -4,7 +4,7 @@
 // Each coordinate is truncated toward zero. r is used as it is: 0 collapses the star onto
 // the centre, a negative radius mirrors it through the centre.
 
-#include "Gdi.h"
+#include "render/surface/Gdi.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "TaxpayerNumber.h"
+#include "render/seal/TaxpayerNumber.h"
 
 namespace {
 

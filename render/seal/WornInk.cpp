@@ -1,7 +1,7 @@
-#include "WornInk.h"
+#include "render/seal/WornInk.h"
 
-#include "RenderDeadline.h"
-#include "StampWear.h"
+#include "render/seal/StampWear.h"
+#include "render/surface/RenderDeadline.h"
 
 #include <algorithm>
 #include <cmath>

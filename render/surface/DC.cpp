@@ -1,14 +1,14 @@
-#include "DC.h"
+#include "render/surface/DC.h"
 
-#include "WordHash.h"
+#include "render/surface/WordHash.h"
 
-#include "CString.h"
-#include "FontMapper.h"
-#include "GdiTrace.h"
-#include "Raster.h"
-#include "RenderDeadline.h"
-#include "TextMemo.h"
-#include "TextStampCache.h"
+#include "render/surface/CString.h"
+#include "render/surface/FontMapper.h"
+#include "render/surface/GdiTrace.h"
+#include "render/surface/Raster.h"
+#include "render/surface/RenderDeadline.h"
+#include "render/surface/TextMemo.h"
+#include "render/surface/TextStampCache.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

@@ -13,7 +13,7 @@
 // - TextOut takes GB18030 bytes; with TA_CENTER the point is the middle of the text's top
 //   edge (the ascent line), and text turned by the font's escapement turns about it.
 
-#include "Gdi.h"
+#include "render/surface/Gdi.h"
 
 #include <QImage>
 #include <QPainterPath>

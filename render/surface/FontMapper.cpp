@@ -1,6 +1,6 @@
-#include "FontMapper.h"
+#include "render/surface/FontMapper.h"
 
-#include "CString.h"
+#include "render/surface/CString.h"
 #include "res/FontAliases.h"
 
 #include <QFontDatabase>

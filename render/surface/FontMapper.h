@@ -18,7 +18,7 @@
 // - Weight: above 550 takes the bold face, or a synthesised bold.
 // - lfCharSet does not change how text decodes.
 
-#include "Gdi.h"
+#include "render/surface/Gdi.h"
 
 #include <QFont>
 

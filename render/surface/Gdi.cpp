@@ -1,9 +1,9 @@
-#include "Gdi.h"
+#include "render/surface/Gdi.h"
 
-#include "CString.h"
-#include "DC.h"
-#include "FontMapper.h"
-#include "GdiTrace.h"
+#include "render/surface/CString.h"
+#include "render/surface/DC.h"
+#include "render/surface/FontMapper.h"
+#include "render/surface/GdiTrace.h"
 
 #include <array>
 #include <cstring>

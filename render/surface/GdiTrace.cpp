@@ -1,4 +1,4 @@
-#include "GdiTrace.h"
+#include "render/surface/GdiTrace.h"
 
 #include <cstdio>
 #include <ostream>

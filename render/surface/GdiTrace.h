@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "Gdi.h"
+#include "render/surface/Gdi.h"
 
 void SetGdiTrace(std::ostream* out); // nullptr switches it off
 bool GdiTracing();

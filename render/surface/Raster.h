@@ -12,7 +12,7 @@
 //   points on left and top edges are in, on right and bottom edges out. Degenerate polygons
 //   fill nothing.
 
-#include "Gdi.h"
+#include "render/surface/Gdi.h"
 
 #include <cstdint>
 #include <span>

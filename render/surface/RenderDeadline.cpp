@@ -1,4 +1,4 @@
-#include "RenderDeadline.h"
+#include "render/surface/RenderDeadline.h"
 
 thread_local RenderDeadline::State RenderDeadline::t_current;
 

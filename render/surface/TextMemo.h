@@ -7,8 +7,8 @@
 // what working it out again gives, so an output never depends on what is remembered. A
 // reference Get returns is good until the next Get on the same memo.
 
-#include "FontMapper.h"
-#include "Gdi.h"
+#include "render/surface/FontMapper.h"
+#include "render/surface/Gdi.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "TextStampCache.h"
+#include "render/surface/TextStampCache.h"
 
 #include <algorithm>
 #include <atomic>

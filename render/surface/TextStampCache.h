@@ -14,8 +14,8 @@
 // TextStampCacheCapacity() bytes of pixels: a stamp that would pass the bound empties the
 // cache first, so a thread holds at most the bound plus one stamp.
 
-#include "Gdi.h"
-#include "Raster.h"
+#include "render/surface/Gdi.h"
+#include "render/surface/Raster.h"
 
 #include <cstddef>
 #include <cstdint>

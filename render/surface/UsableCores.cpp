@@ -1,4 +1,4 @@
-#include "UsableCores.h"
+#include "render/surface/UsableCores.h"
 
 #include <algorithm>
 #include <sched.h>

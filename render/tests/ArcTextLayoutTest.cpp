@@ -1,5 +1,5 @@
-#include "ArcTextLayout.h"
-#include "CString.h"
+#include "render/seal/ArcTextLayout.h"
+#include "render/surface/CString.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "CString.h"
+#include "render/surface/CString.h"
 
 #include <gtest/gtest.h>
 

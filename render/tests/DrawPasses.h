@@ -2,7 +2,7 @@
 // The three ways a test draws a renderer's seal: the pixel-exact pass, a painter pass at a
 // scale, and SVG. Each runs a whole pass and releases what it made.
 
-#include "SealRenderer.h"
+#include "render/seal/SealRenderer.h"
 
 #include <QBuffer>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // Any height and width a field accepts goes into the font record unchanged; whatever they are,
 // a drawing pass runs to its end and paints nothing but the seal's colour over white.
 
-#include "DrawPasses.h"
+#include "render/tests/DrawPasses.h"
 
 #include <climits>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // read in, compound surnames kept together, equal gaps, no empty place, no character stretched
 // past what keeps it one character, and frames of any shape filled.
 
-#include "NameGrid.h"
-#include "CString.h"
+#include "render/seal/NameGrid.h"
+#include "render/surface/CString.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -235,10 +235,11 @@ TEST(NameGrid, CompletionByDefaultAsAskedAndNone) {
         const char* byDefault;
         const char* customary;
     };
-    const Case cases[] = {{"欧阳修", "欧阳修印", "欧阳修印"}, {"皇甫谧", "皇甫谧印", "皇甫谧印"},
-                          {"张三", "张三", "张三之印"},       {"王小明", "王小明", "王小明印"},
-                          {"司马相如", "司马相如", "司马相如"}, {"欧阳修印", "欧阳修印", "欧阳修印"},
-                          {"东方", "东方", "东方之印"}};
+    const Case cases[] = {
+        {"欧阳修", "欧阳修印", "欧阳修印"},   {"皇甫谧", "皇甫谧印", "皇甫谧印"},
+        {"张三", "张三", "张三之印"},         {"王小明", "王小明", "王小明印"},
+        {"司马相如", "司马相如", "司马相如"}, {"欧阳修印", "欧阳修印", "欧阳修印"},
+        {"东方", "东方", "东方之印"}};
     for (const Case& c : cases) {
         EXPECT_EQ(CompletedName(Gb(c.name), NameCompletion::CompoundSurname), Gb(c.byDefault))
             << c.name;

@@ -1,5 +1,5 @@
-#include "Raster.h"
-#include "DC.h"
+#include "render/surface/Raster.h"
+#include "render/surface/DC.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

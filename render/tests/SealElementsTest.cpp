@@ -1,6 +1,6 @@
 // The newer seal elements as drawn: measured on the image's ink, not by asking the layout.
 
-#include "DrawPasses.h"
+#include "render/tests/DrawPasses.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The newer elements' geometry, apart from drawing: text along circles and ellipses, the grid
 // spans and rounded rectangles.
 
-#include "SealGeometry.h"
-#include "CString.h"
+#include "render/seal/SealGeometry.h"
+#include "render/surface/CString.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "SealRenderer.h"
-#include "DrawPasses.h"
-#include "Raster.h"
+#include "render/seal/SealRenderer.h"
+#include "render/surface/Raster.h"
+#include "render/tests/DrawPasses.h"
 
 #include <cmath>
 #include <cstring>

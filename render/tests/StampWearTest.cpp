@@ -2,9 +2,9 @@
 // the same seed, starves more of the light side and the rim, keeps its grain on paper at any
 // canvas size, and whose holes outline its starved patches.
 
-#include "RenderDeadline.h"
-#include "StampWear.h"
-#include "WornInk.h"
+#include "render/seal/StampWear.h"
+#include "render/seal/WornInk.h"
+#include "render/surface/RenderDeadline.h"
 
 #include <QImage>
 #include <QTransform>

@@ -1,4 +1,4 @@
-#include "StarGeometry.h"
+#include "render/seal/StarGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Taxpayer numbers: published unified social credit codes pass their check, a changed
 // character is caught, older numbers are let be, anything else is doubted.
 
-#include "TaxpayerNumber.h"
+#include "render/seal/TaxpayerNumber.h"
 
 #include <gtest/gtest.h>
 

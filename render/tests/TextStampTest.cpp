@@ -3,9 +3,9 @@
 // size, stretch, angle and colour. Each case is drawn with stamping off and on, and the
 // images compared pixel for pixel.
 
-#include "CString.h"
-#include "DC.h"
-#include "TextStampCache.h"
+#include "render/surface/CString.h"
+#include "render/surface/DC.h"
+#include "render/surface/TextStampCache.h"
 
 #include <QPainter>
 #include <cstring>

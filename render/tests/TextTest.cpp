@@ -1,5 +1,5 @@
-#include "CString.h"
-#include "FontMapper.h"
+#include "render/surface/CString.h"
+#include "render/surface/FontMapper.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

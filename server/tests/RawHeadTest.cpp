@@ -1,7 +1,7 @@
 // A head's bytes as they come, in pieces: what is dropped, rewritten or refused before the
 // parser reads them, and that nothing past the head is looked at.
 
-#include "RawHead.h"
+#include "server/RawHead.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,7 +1,7 @@
 // The pool that draws the images: bounded threads, a bounded queue served in order (cheap work
 // first, and beside costly work), deadlines for waiting, failures handed back.
 
-#include "RenderPool.h"
+#include "server/RenderPool.h"
 
 #include <atomic>
 #include <future>

@@ -1,8 +1,8 @@
 // The HTTP API of a running sealserver, checked from outside as its clients use it: a real
 // process on a loopback port, real requests.
 
-#include "RandomDesigns.h"
-#include "ServerProcess.h"
+#include "server/tests/ServerProcess.h"
+#include "tools/tests/RandomDesigns.h"
 
 #include <sys/resource.h>
 

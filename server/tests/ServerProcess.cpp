@@ -1,4 +1,4 @@
-#include "ServerProcess.h"
+#include "server/tests/ServerProcess.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -2,8 +2,8 @@
 // same files for the same seed, shards that make the whole, and nonsense refused before anything
 // is written.
 
-#include "SceneDesigns.h"
-#include "SealRenderProcess.h"
+#include "dataset/SceneDesigns.h"
+#include "tools/tests/SealRenderProcess.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

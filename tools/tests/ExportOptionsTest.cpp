@@ -1,8 +1,8 @@
 // Print and batch output: scale, true size, transparency, SVG and design files.
 
-#include "RenderJob.h"
-#include "SealOutput.h"
-#include "SealRenderCli.h"
+#include "design/RenderJob.h"
+#include "export/SealOutput.h"
+#include "tools/SealRenderCli.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -2,7 +2,7 @@
 // every output: each must draw without overflow or any other undefined behaviour (this test
 // is meant for the sanitizer build, where UBSan stops at the first) and end in bounded time.
 
-#include "SealRenderCli.h"
+#include "tools/SealRenderCli.h"
 
 #include <climits>
 #include <gtest/gtest.h>

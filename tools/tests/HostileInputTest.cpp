@@ -3,7 +3,7 @@
 // under a file written in place, signals, numbers that were misread, and output that was lost
 // while the tool said it succeeded. The built executable runs in a process of its own.
 
-#include "SealRenderProcess.h"
+#include "tools/tests/SealRenderProcess.h"
 
 #include <QImage>
 #include <QJsonArray>

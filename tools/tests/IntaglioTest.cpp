@@ -1,7 +1,7 @@
 // White on red: the face inside the frame is ink and the text and star are cut out of it, in
 // the exact image, a transparent PNG (holes you can see through) and vector output alike.
 
-#include "SealRenderProcess.h"
+#include "tools/tests/SealRenderProcess.h"
 
 #include <QImage>
 #include <QPainter>

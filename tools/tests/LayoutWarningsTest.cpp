@@ -1,7 +1,7 @@
 // Where a seal's elements collide, sealrender says so by name, and --strict refuses to write.
 // The gallery's designs and the forms are clean: they warn of nothing.
 
-#include "SealRenderProcess.h"
+#include "tools/tests/SealRenderProcess.h"
 
 #include <QDirIterator>
 #include <QJsonArray>

@@ -5,8 +5,8 @@
 // A name longer than a form takes is refused in Chinese, saying how many it takes.
 // SEAL_MEASURE_REPORT=1 prints the measured table.
 
-#include "InkRuler.h"
-#include "SealRenderProcess.h"
+#include "tools/tests/InkRuler.h"
+#include "tools/tests/SealRenderProcess.h"
 
 #include <QImage>
 #include <cmath>

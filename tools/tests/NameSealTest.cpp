@@ -7,8 +7,8 @@
 // The name is one character repeated, "国", whose ink is a closed box: its rows and columns
 // of ink have no blank line inside, so blank lines separate the characters.
 
-#include "InkRuler.h"
-#include "SealRenderProcess.h"
+#include "tools/tests/InkRuler.h"
+#include "tools/tests/SealRenderProcess.h"
 
 #include <QImage>
 #include <algorithm>

@@ -10,10 +10,10 @@
 // SEAL_WRITE_OUTPUT_HASHES=FILE writes the table as this build draws it, for a deliberate
 // change of the drawing.
 
-#include "PngPixels.h"
-#include "SealRenderCli.h"
-#include "SvgDrawing.h"
-#include "TextStampCache.h"
+#include "render/surface/TextStampCache.h"
+#include "tools/SealRenderCli.h"
+#include "tools/tests/PngPixels.h"
+#include "tools/tests/SvgDrawing.h"
 
 #include <QCryptographicHash>
 #include <QFile>

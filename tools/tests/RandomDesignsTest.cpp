@@ -3,8 +3,8 @@
 // sanitizer build runs this too). The seeds that once found a fault are kept in
 // fixtures/random-design-seeds.txt and drawn first; a failing batch names the seed to keep.
 
-#include "RandomDesigns.h"
-#include "SealRenderProcess.h"
+#include "tools/tests/RandomDesigns.h"
+#include "tools/tests/SealRenderProcess.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

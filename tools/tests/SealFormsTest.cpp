@@ -2,8 +2,8 @@
 // sealrender draws at 1200 dpi and every length is measured from the ink. The numbers asked
 // are written here as the forms publish them, not read from the program's tables.
 
-#include "InkRuler.h"
-#include "SealRenderProcess.h"
+#include "tools/tests/InkRuler.h"
+#include "tools/tests/SealRenderProcess.h"
 
 #include <QImage>
 #include <QJsonArray>

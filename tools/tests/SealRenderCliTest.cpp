@@ -1,4 +1,4 @@
-#include "SealRenderCli.h"
+#include "tools/SealRenderCli.h"
 
 #include <QFile>
 #include <QImageReader>

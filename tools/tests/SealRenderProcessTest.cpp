@@ -1,7 +1,7 @@
 // sealrender as a user runs it: the built executable in a process of its own, with its real
 // argument vector, standard streams, files, links and signals.
 
-#include "SealRenderProcess.h"
+#include "tools/tests/SealRenderProcess.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Each text element's own face and weight, font files, and the notes that say which face draws
 // what: through sealrender in its own process, as a user runs it.
 
-#include "SealRenderProcess.h"
+#include "tools/tests/SealRenderProcess.h"
 
 #include <QRegularExpression>
 

@@ -3,8 +3,8 @@
 // (made by the renderer as it was before the newer seal elements existed; a PNG may be
 // compressed differently since, its pixels never; an SVG titled differently, its drawing never).
 
-#include "PngPixels.h"
-#include "SvgDrawing.h"
+#include "tools/tests/PngPixels.h"
+#include "tools/tests/SvgDrawing.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -3,7 +3,7 @@
 // white specks), it reads as ink (mottled, gathered at edges, soft-edged patches, visible at
 // light wear), and the same seed gives the same file at every scale and in every format.
 
-#include "SealRenderProcess.h"
+#include "tools/tests/SealRenderProcess.h"
 
 #include <QImage>
 #include <QProcess>
