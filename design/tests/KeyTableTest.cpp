@@ -6,9 +6,11 @@
 #include "design/DesignKeys.h"
 #include "design/KeyRules.h"
 #include "design/KeysJson.h"
+#include "design/KeysMarkdown.h"
 #include "design/RenderJob.h"
 #include "server/tests/ServerProcess.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -162,6 +164,18 @@ TEST(KeyTable, CompletionOffersEveryKeyAndItsChoices) {
         }
     }
     EXPECT_TRUE(Completions({"sealrender", "--form", "inv"}).count("invoice"));
+}
+
+TEST(KeyTable, TheReadmesTableOfKeysIsTheTables) {
+    QFile readme(QStringLiteral(SEAL_README));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype begin = text.indexOf("<!-- keys -->\n");
+    const qsizetype end = text.indexOf("<!-- /keys -->");
+    ASSERT_TRUE(begin >= 0 && end > begin) << "the README marks its table of keys";
+    const QString table = text.mid(begin + 14, end - begin - 14);
+    EXPECT_EQ(table.toStdString(), design::KeysMarkdown())
+        << "write the table again: build/<dir>/tools/sealkeys readme";
 }
 
 TEST(KeyRules, RefuseWhatTheTableSaysCannotGoTogether) {
