@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 
@@ -527,13 +528,15 @@ class SettingsHash {
         }
     }
     void Add(const CurvePlacement& p) {
-        Add(p.edgeA);
-        Add(p.edgeB);
-        Add(p.anchorInset);
-        Add(p.middleInset);
-        Add(p.spanDegrees);
-        Add(p.offsets.size());
-        m_hash.Put(p.offsets.data(), p.offsets.size() * sizeof(double));
+        // Every field by name: one added to the struct fails to compile here until hashed.
+        const auto& [edgeA, edgeB, anchorInset, middleInset, spanDegrees, offsets] = p;
+        Add(edgeA);
+        Add(edgeB);
+        Add(anchorInset);
+        Add(middleInset);
+        Add(spanDegrees);
+        Add(offsets.size());
+        m_hash.Put(offsets.data(), offsets.size() * sizeof(double));
     }
     std::uint64_t Value() const { return m_hash.Value(); }
 
@@ -541,54 +544,65 @@ class SettingsHash {
     WordHash m_hash;
 };
 
-// A new setting must be hashed below: the check would otherwise remember a part drawn from
-// other settings.
-static_assert(sizeof(SealExtras) == 592 || sizeof(void*) != 8,
-              "a setting was added to SealExtras: hash it in KeyOfTheRest unless only the main "
-              "text reads it");
-
 // Everything but what only the main text reads: its text, sizes, spacing, inset (which also
-// places a grid), face, span, placements, direction and completion.
+// places a grid), face, span, placements, direction and completion. Every field of both structs
+// is named in the bindings below, in its order: a setting added to either fails to compile here
+// until it is hashed, or named as one only the main text reads (the check would otherwise
+// remember a part drawn from other settings).
 std::uint64_t KeyOfTheRest(const SealSettings& s, const SealExtras& x) {
+    const auto& [style, mainWidth, mainText, sealSize, starSize, charSpacing, charHeight, textInset,
+                 showStar, colour, subText1, subText2Offset, subText1Offset, subText2,
+                 subText2Width, subText2Size, subText1Size, subText1Width] = s;
+    const auto& [bottomText, bottomTextSize, bottomTextWidth, bottomTextSpacing, bottomTextInset,
+                 bottomTextSpan, borderWidth, innerRing, innerRingWidth, shape, sealHeight,
+                 cornerRadius, outerCornerRadius, textDirection, completeName, colourOfChoice, cut,
+                 mainTextSpan, wear, wearSeed, mainTextStyle, subText1Style, subText2Style,
+                 bottomTextStyle, mainTextCurve, bottomTextCurve, mainTextGrid, subText1Tracking,
+                 subText2Tracking, subText2Cells, bottomTextTracking, bottomTextLineTop] = x;
+    // Only the main text reads these; the check draws no wear (it takes ink away, never adds a
+    // collision).
+    static_cast<void>(std::tie(mainWidth, mainText, charSpacing, charHeight, textInset,
+                               textDirection, completeName, mainTextSpan, wear, wearSeed,
+                               mainTextStyle, mainTextCurve, mainTextGrid));
     SettingsHash h;
-    h.Add(s.m_strStyle);
-    h.Add(s.m_nSealSize);
-    h.Add(s.m_nStarSize);
-    h.Add(s.m_bShowStar);
-    h.Add(s.m_nColor);
-    h.Add(s.m_strSubText1);
-    h.Add(s.m_nSubText2Offset);
-    h.Add(s.m_nSubText1Offset);
-    h.Add(s.m_strSubText2);
-    h.Add(s.m_nSubText2Width);
-    h.Add(s.m_nSubText2Size);
-    h.Add(s.m_nSubText1Size);
-    h.Add(s.m_nSubText1Width);
-    h.Add(x.bottomText);
-    h.Add(x.bottomTextSize);
-    h.Add(x.bottomTextWidth);
-    h.Add(x.bottomTextSpacing);
-    h.Add(x.bottomTextInset);
-    h.Add(x.bottomTextSpan);
-    h.Add(x.borderWidth);
-    h.Add(x.innerRing);
-    h.Add(x.innerRingWidth);
-    h.Add(x.shape);
-    h.Add(x.sealHeight);
-    h.Add(x.cornerRadius);
-    h.Add(x.outerCornerRadius);
-    h.Add(x.color);
-    h.Add(x.cut);
-    h.Add(x.subText1Style);
-    h.Add(x.subText2Style);
-    h.Add(x.bottomTextStyle);
-    h.Add(x.bottomTextCurve);
-    h.Add(x.subText1Tracking);
-    h.Add(x.subText2Tracking);
-    h.Add(x.subText2Cells ? x.subText2Cells->pitch : -1.0);
-    h.Add(x.subText2Cells ? x.subText2Cells->advance : -1.0);
-    h.Add(x.bottomTextTracking);
-    h.Add(x.bottomTextLineTop);
+    h.Add(style);
+    h.Add(sealSize);
+    h.Add(starSize);
+    h.Add(showStar);
+    h.Add(colour);
+    h.Add(subText1);
+    h.Add(subText2Offset);
+    h.Add(subText1Offset);
+    h.Add(subText2);
+    h.Add(subText2Width);
+    h.Add(subText2Size);
+    h.Add(subText1Size);
+    h.Add(subText1Width);
+    h.Add(bottomText);
+    h.Add(bottomTextSize);
+    h.Add(bottomTextWidth);
+    h.Add(bottomTextSpacing);
+    h.Add(bottomTextInset);
+    h.Add(bottomTextSpan);
+    h.Add(borderWidth);
+    h.Add(innerRing);
+    h.Add(innerRingWidth);
+    h.Add(shape);
+    h.Add(sealHeight);
+    h.Add(cornerRadius);
+    h.Add(outerCornerRadius);
+    h.Add(colourOfChoice);
+    h.Add(cut);
+    h.Add(subText1Style);
+    h.Add(subText2Style);
+    h.Add(bottomTextStyle);
+    h.Add(bottomTextCurve);
+    h.Add(subText1Tracking);
+    h.Add(subText2Tracking);
+    h.Add(subText2Cells ? subText2Cells->pitch : -1.0);
+    h.Add(subText2Cells ? subText2Cells->advance : -1.0);
+    h.Add(bottomTextTracking);
+    h.Add(bottomTextLineTop);
     return h.Value();
 }
 
