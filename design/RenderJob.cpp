@@ -209,8 +209,382 @@ std::optional<Refusal> CheckComesFirst(const RenderJob& job, const char* what) {
     return std::nullopt;
 }
 
-std::optional<Refusal> Apply(RenderJob& job, const Key& key, const Value& v) {
+std::optional<Refusal> ApplyMillimetreOnly(RenderJob&, const Key&, const Value&) {
+    return Because("is a length in millimetres: give \"unit\": \"mm\" (--unit mm) or a form",
+                   "是以毫米计的长度，只用于以毫米为单位的设计（“unit”: “mm”）或式样");
+}
+
+std::optional<Refusal> ApplyCut(RenderJob& job, const Key&, const Value& v) {
+    const auto t = v.String();
+    if (!t || (*t != "relief" && *t != "intaglio")) {
+        return Because("takes relief (red on white) or intaglio (white on red)",
+                       "应为“relief”（阳文）或“intaglio”（阴文）");
+    }
+    job.extras.cut = *t == "intaglio" ? SealCut::Intaglio : SealCut::Relief;
+    return std::nullopt;
+}
+
+std::optional<Refusal> ApplyUnit(RenderJob& job, const Key&, const Value& v) {
+    const auto t = v.String();
+    if (!t || (*t != "mm" && *t != "px")) {
+        return Because("takes mm or px", "应为 mm（毫米）或 px（像素）");
+    }
+    if (*t == "px" && job.form) {
+        return Because("a form is drawn in millimetres", "式样以毫米为单位绘制");
+    }
+    if ((*t == "mm") != job.millimetres.has_value()) {
+        if (auto late = CheckComesFirst(job, "unit")) {
+            return late;
+        }
+    }
+    if (*t == "px") {
+        job.millimetres.reset();
+    } else if (!job.millimetres) {
+        job.millimetres = MillimetreDesign{};
+    }
+    return std::nullopt;
+}
+
+std::optional<Refusal> ApplyForm(RenderJob& job, const Key&, const Value& v) {
+    const auto t = v.String();
+    const SealForm* form = t ? FindSealForm(*t) : nullptr;
+    if (!form) {
+        std::string names;
+        for (const SealForm& f : SealForms()) {
+            names += std::string(names.empty() ? "" : ", ") + f.name + " (" + f.alias + ")";
+        }
+        return Because("takes one of " + names, "应为其中之一：" + names);
+    }
+    if (job.form != form) {
+        if (auto late = CheckComesFirst(job, "form")) {
+            return late;
+        }
+    }
+    StartFromForm(*form, job.settings, job.extras);
+    job.millimetres = form->design;
+    job.form = form;
+    return std::nullopt;
+}
+
+std::optional<Refusal> ApplyDialogNumber(RenderJob& job, const Key& key, const Value& v) {
     SealSettings& s = job.settings;
+    const auto n = v.WholeNumber();
+    if (!n) {
+        if (v.text) {
+            Refusal refusal = Because("takes a whole number", rules::kPromptInteger);
+            refusal.prompt = "“" + std::string(rules::kPromptInteger) + "”";
+            return refusal;
+        }
+        return Because("expected an integer", "应为整数");
+    }
+    if (*n < INT32_MIN || *n > INT32_MAX) {
+        return WholeNumberFromTo(INT32_MIN, INT32_MAX);
+    }
+    s.*key.number = static_cast<int>(*n);
+    return std::nullopt;
+}
+
+std::optional<Refusal> ApplyText(RenderJob& job, const Key& key, const Value& v) {
+    SealSettings& s = job.settings;
+    const auto t = v.String();
+    if (!t) {
+        return Because("expected a string", "应为文字");
+    }
+    if (key.kind == Kind::Output) {
+        if (t->find('\0') != std::string::npos) {
+            return Because("the name has a NUL character in it", "名字里有空字符");
+        }
+        if (t->size() > kMaxOutputNameBytes) {
+            return Because("a file name of at most " + std::to_string(kMaxOutputNameBytes) +
+                               " bytes",
+                           "文件名最多 " + std::to_string(kMaxOutputNameBytes) + " 个字节");
+        }
+        job.output = *t;
+    } else {
+        if (auto tooLong = TooLong(*t)) {
+            return tooLong;
+        }
+        s.*key.text = CString::FromUtf8(*t);
+    }
+    return std::nullopt;
+}
+
+std::optional<Refusal> ApplyCompleteName(RenderJob& job, const Key&, const Value& v) {
+    // true (the flag alone) completes every name as is customary, false keeps every name
+    // as typed; the words say the same, and "auto" asks for the default (a compound
+    // surname and a one-character given name get 印).
+    static const std::pair<const char*, NameCompletion> kWords[] = {
+        {"customary", NameCompletion::Customary},
+        {"none", NameCompletion::None},
+        {"auto", NameCompletion::CompoundSurname}};
+    const std::optional<std::string> word =
+        v.json
+            ? (v.json->isString() ? std::optional(v.json->toString().toStdString()) : std::nullopt)
+            : std::optional(*v.text);
+    if (v.json && v.json->isBool()) {
+        job.extras.completeName =
+            v.json->toBool() ? NameCompletion::Customary : NameCompletion::None;
+        return std::nullopt;
+    }
+    if (word && word->empty() && v.text) {
+        job.extras.completeName = NameCompletion::Customary;
+        return std::nullopt;
+    }
+    for (const auto& [name, how] : kWords) {
+        if (word && *word == name) {
+            job.extras.completeName = how;
+            return std::nullopt;
+        }
+    }
+    return Because("takes customary, none or auto (or true or false)",
+                   "应为 customary（补全）、none（不补全）、auto（仅复姓单名），或 true、false");
+}
+
+std::optional<Refusal> ApplyFlag(RenderJob& job, const Key& key, const Value& v) {
+    SealSettings& s = job.settings;
+    if (v.json && !v.json->isBool()) {
+        return Because("expected true or false", "应为 true 或 false");
+    }
+    const bool on = v.json ? v.json->toBool() : true;
+    if (key.kind == Kind::Star) {
+        s.m_bShowStar = on ? 1 : 0;
+    } else {
+        job.transparent = on;
+    }
+    return std::nullopt;
+}
+
+std::optional<Refusal> ApplyExtraNumber(RenderJob& job, const Key& key, const Value& v) {
+    const auto n = v.WholeNumber();
+    if (!n || *n < key.range->min || *n > key.range->max) {
+        return WholeNumberFromTo(key.range->min, key.range->max);
+    }
+    if (key.kind == Kind::SealHeight) {
+        job.extras.sealHeight = static_cast<int>(*n);
+    } else {
+        job.extras.*key.extra = static_cast<int>(*n);
+    }
+    return std::nullopt;
+}
+
+std::optional<Refusal> ApplyBottomText(RenderJob& job, const Key&, const Value& v) {
+    const auto t = v.String();
+    if (!t) {
+        return Because("expected a string", "应为文字");
+    }
+    if (auto tooLong = TooLong(*t)) {
+        return tooLong;
+    }
+    job.extras.bottomText = CString::FromUtf8(*t);
+    return std::nullopt;
+}
+
+std::optional<Refusal> ApplyFace(RenderJob& job, const Key& key, const Value& v) {
+    const auto t = v.String();
+    if (!t) {
+        return Because("expected a string", "应为文字");
+    }
+    if (auto tooLong = TooLong(*t)) {
+        return tooLong;
+    }
+    (job.extras.*key.style).face = CString::FromUtf8(*t);
+    return std::nullopt;
+}
+
+std::optional<Refusal> ApplyWeight(RenderJob& job, const Key& key, const Value& v) {
+    const auto t = v.String();
+    if (t && (*t == "normal" || *t == "bold")) {
+        (job.extras.*key.style).weight = *t == "bold" ? 700 : 400;
+        return std::nullopt;
+    }
+    const auto n = v.WholeNumber();
+    if (!n || *n < 1 || *n > 1000) {
+        return Because("takes normal, bold or a whole number from 1 to 1000",
+                       "应为 normal、bold 或 1 到 1000 之间的整数");
+    }
+    (job.extras.*key.style).weight = static_cast<int>(*n);
+    return std::nullopt;
+}
+
+std::optional<Refusal> ApplyFontFile(RenderJob& job, const Key& key, const Value& v) {
+    const auto t = v.String();
+    if (!t || t->empty()) {
+        return Because("expected a file name", "应为文件名");
+    }
+    if (t->find('\0') != std::string::npos || t->size() > kMaxOutputNameBytes) {
+        return Because("not a usable file name", "不是可用的文件名");
+    }
+    job.fontFiles[std::string(key.name)] = *t;
+    return std::nullopt;
+}
+
+std::optional<Refusal> ApplyShapeOrDirection(RenderJob& job, const Key& key, const Value& v) {
+    const auto t = v.String();
+    const bool shape = key.kind == Kind::Shape;
+    if (shape && t && (*t == "circle" || *t == "ellipse" || *t == "rectangle")) {
+        job.extras.shape = *t == "circle"    ? SealShape::Circle
+                           : *t == "ellipse" ? SealShape::Ellipse
+                                             : SealShape::Rectangle;
+        return std::nullopt;
+    }
+    if (!shape && t && (*t == "columns" || *t == "rows")) {
+        job.extras.textDirection = *t == "rows" ? TextDirection::Rows : TextDirection::Columns;
+        return std::nullopt;
+    }
+    return shape ? Because("takes circle, ellipse or rectangle",
+                           "应为 circle（圆形）、ellipse（椭圆）或 rectangle（矩形）")
+                 : Because("takes columns or rows", "应为 columns（竖排）或 rows（横排）");
+}
+
+std::optional<Refusal> ApplyColour(RenderJob& job, const Key&, const Value& v) {
+    SealSettings& s = job.settings;
+    // A name, or any colour number: the renderer draws anything but 0 and 1 purple, and
+    // the dialog's checks (Validate) keep numbers to 0, 1 and 2.
+    static const char* const names[] = {"red", "blue", "purple"};
+    static const QRegularExpression hex(
+        QRegularExpression::anchoredPattern(QStringLiteral("#[0-9A-Fa-f]{6}")));
+    if (const auto t = v.String(); t && hex.match(QString::fromStdString(*t)).hasMatch()) {
+        const unsigned rgb = std::stoul(t->substr(1), nullptr, 16);
+        job.extras.color = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+        return std::nullopt;
+    }
+    if (!v.text && v.json->isString()) {
+        const std::string t = v.json->toString().toStdString();
+        for (int i = 0; i < 3; ++i) {
+            if (t == names[i]) {
+                s.m_nColor = i;
+                job.extras.color.reset();
+                return std::nullopt;
+            }
+        }
+    } else if (v.text) {
+        for (int i = 0; i < 3; ++i) {
+            if (*v.text == names[i]) {
+                s.m_nColor = i;
+                job.extras.color.reset();
+                return std::nullopt;
+            }
+        }
+    }
+    if (const auto n = v.WholeNumber(); n && *n >= INT32_MIN && *n <= INT32_MAX) {
+        s.m_nColor = static_cast<int>(*n);
+        job.extras.color.reset();
+        return std::nullopt;
+    }
+    return ColourRefusal();
+}
+
+std::optional<Refusal> ApplyFormat(RenderJob& job, const Key&, const Value& v) {
+    const auto t = v.String();
+    for (const char* format : {"bmp", "png", "svg", "pdf"}) {
+        if (t && *t == format) {
+            job.format = *t;
+            return std::nullopt;
+        }
+    }
+    return Because("takes bmp, png, svg or pdf", "应为 bmp、png、svg 或 pdf");
+}
+
+std::optional<Refusal> ApplyScale(RenderJob& job, const Key&, const Value& v) {
+    const auto n = v.WholeNumber();
+    if (!n || *n < 1 || *n > 16) {
+        return WholeNumberFromTo(1, 16);
+    }
+    job.scale = static_cast<int>(*n);
+    return std::nullopt;
+}
+
+std::optional<Refusal> ApplySize(RenderJob& job, const Key& key, const Value& v) {
+    const auto d = v.Number();
+    if (!d || !(*d > 0) || *d > 1000) {
+        Refusal refusal =
+            Because("takes millimetres above 0 and up to 1000", "应为大于 0、不超过 1000 的毫米数");
+        refusal.least = 0;
+        refusal.most = 1000;
+        return refusal;
+    }
+    (key.kind == Kind::Height ? job.heightMm : job.diameterMm) = *d;
+    return std::nullopt;
+}
+
+std::optional<Refusal> ApplyDpi(RenderJob& job, const Key&, const Value& v) {
+    const auto n = v.WholeNumber();
+    if (!n || *n < 1 || *n > 4800) {
+        return WholeNumberFromTo(1, 4800);
+    }
+    job.dpi = static_cast<int>(*n);
+    return std::nullopt;
+}
+
+std::optional<Refusal> ApplyBits(RenderJob& job, const Key&, const Value& v) {
+    const auto n = v.WholeNumber();
+    if (!n || (*n != 1 && *n != 4 && *n != 8 && *n != 24)) {
+        return Because("takes 1, 4, 8 or 24", "应为 1、4、8 或 24");
+    }
+    job.bits = static_cast<int>(*n);
+    return std::nullopt;
+}
+
+// How each kind of key takes its value.
+using Applier = std::optional<Refusal> (*)(RenderJob&, const Key&, const Value&);
+
+Applier ApplierOf(Kind kind) {
+    switch (kind) {
+    case Kind::Millimetres:
+        return ApplyMillimetreOnly;
+    case Kind::Cut:
+        return ApplyCut;
+    case Kind::Unit:
+        return ApplyUnit;
+    case Kind::Form:
+        return ApplyForm;
+    case Kind::Int:
+        return ApplyDialogNumber;
+    case Kind::Text:
+        return ApplyText;
+    case Kind::Output:
+        return ApplyText;
+    case Kind::CompleteName:
+        return ApplyCompleteName;
+    case Kind::Star:
+        return ApplyFlag;
+    case Kind::Transparent:
+        return ApplyFlag;
+    case Kind::ExtraInt:
+        return ApplyExtraNumber;
+    case Kind::SealHeight:
+        return ApplyExtraNumber;
+    case Kind::ExtraText:
+        return ApplyBottomText;
+    case Kind::StyleFace:
+        return ApplyFace;
+    case Kind::StyleWeight:
+        return ApplyWeight;
+    case Kind::FontFile:
+        return ApplyFontFile;
+    case Kind::Shape:
+        return ApplyShapeOrDirection;
+    case Kind::Direction:
+        return ApplyShapeOrDirection;
+    case Kind::Color:
+        return ApplyColour;
+    case Kind::Format:
+        return ApplyFormat;
+    case Kind::Scale:
+        return ApplyScale;
+    case Kind::Diameter:
+        return ApplySize;
+    case Kind::Height:
+        return ApplySize;
+    case Kind::Dpi:
+        return ApplyDpi;
+    case Kind::Bits:
+        return ApplyBits;
+    }
+    return nullptr;
+}
+
+std::optional<Refusal> Apply(RenderJob& job, const Key& key, const Value& v) {
     if (job.millimetres) {
         if (const Key* mm = FindMillimetreKey(std::string(key.name))) {
             return ApplyMillimetres(job, *mm, v);
@@ -219,304 +593,8 @@ std::optional<Refusal> Apply(RenderJob& job, const Key& key, const Value& v) {
             return why;
         }
     }
-    switch (key.kind) {
-    case Kind::Millimetres:
-        return Because("is a length in millimetres: give \"unit\": \"mm\" (--unit mm) or a form",
-                       "是以毫米计的长度，只用于以毫米为单位的设计（“unit”: “mm”）或式样");
-    case Kind::Cut: {
-        const auto t = v.String();
-        if (!t || (*t != "relief" && *t != "intaglio")) {
-            return Because("takes relief (red on white) or intaglio (white on red)",
-                           "应为“relief”（阳文）或“intaglio”（阴文）");
-        }
-        job.extras.cut = *t == "intaglio" ? SealCut::Intaglio : SealCut::Relief;
-        return std::nullopt;
-    }
-    case Kind::Unit: {
-        const auto t = v.String();
-        if (!t || (*t != "mm" && *t != "px")) {
-            return Because("takes mm or px", "应为 mm（毫米）或 px（像素）");
-        }
-        if (*t == "px" && job.form) {
-            return Because("a form is drawn in millimetres", "式样以毫米为单位绘制");
-        }
-        if ((*t == "mm") != job.millimetres.has_value()) {
-            if (auto late = CheckComesFirst(job, "unit")) {
-                return late;
-            }
-        }
-        if (*t == "px") {
-            job.millimetres.reset();
-        } else if (!job.millimetres) {
-            job.millimetres = MillimetreDesign{};
-        }
-        return std::nullopt;
-    }
-    case Kind::Form: {
-        const auto t = v.String();
-        const SealForm* form = t ? FindSealForm(*t) : nullptr;
-        if (!form) {
-            std::string names;
-            for (const SealForm& f : SealForms()) {
-                names += std::string(names.empty() ? "" : ", ") + f.name + " (" + f.alias + ")";
-            }
-            return Because("takes one of " + names, "应为其中之一：" + names);
-        }
-        if (job.form != form) {
-            if (auto late = CheckComesFirst(job, "form")) {
-                return late;
-            }
-        }
-        StartFromForm(*form, job.settings, job.extras);
-        job.millimetres = form->design;
-        job.form = form;
-        return std::nullopt;
-    }
-    case Kind::Int: {
-        const auto n = v.WholeNumber();
-        if (!n) {
-            if (v.text) {
-                Refusal refusal = Because("takes a whole number", rules::kPromptInteger);
-                refusal.prompt = "“" + std::string(rules::kPromptInteger) + "”";
-                return refusal;
-            }
-            return Because("expected an integer", "应为整数");
-        }
-        if (*n < INT32_MIN || *n > INT32_MAX) {
-            return WholeNumberFromTo(INT32_MIN, INT32_MAX);
-        }
-        s.*key.number = static_cast<int>(*n);
-        return std::nullopt;
-    }
-    case Kind::Text:
-    case Kind::Output: {
-        const auto t = v.String();
-        if (!t) {
-            return Because("expected a string", "应为文字");
-        }
-        if (key.kind == Kind::Output) {
-            if (t->find('\0') != std::string::npos) {
-                return Because("the name has a NUL character in it", "名字里有空字符");
-            }
-            if (t->size() > kMaxOutputNameBytes) {
-                return Because("a file name of at most " + std::to_string(kMaxOutputNameBytes) +
-                                   " bytes",
-                               "文件名最多 " + std::to_string(kMaxOutputNameBytes) + " 个字节");
-            }
-            job.output = *t;
-        } else {
-            if (auto tooLong = TooLong(*t)) {
-                return tooLong;
-            }
-            s.*key.text = CString::FromUtf8(*t);
-        }
-        return std::nullopt;
-    }
-    case Kind::CompleteName: {
-        // true (the flag alone) completes every name as is customary, false keeps every name
-        // as typed; the words say the same, and "auto" asks for the default (a compound
-        // surname and a one-character given name get 印).
-        static const std::pair<const char*, NameCompletion> kWords[] = {
-            {"customary", NameCompletion::Customary},
-            {"none", NameCompletion::None},
-            {"auto", NameCompletion::CompoundSurname}};
-        const std::optional<std::string> word =
-            v.json ? (v.json->isString() ? std::optional(v.json->toString().toStdString())
-                                         : std::nullopt)
-                   : std::optional(*v.text);
-        if (v.json && v.json->isBool()) {
-            job.extras.completeName =
-                v.json->toBool() ? NameCompletion::Customary : NameCompletion::None;
-            return std::nullopt;
-        }
-        if (word && word->empty() && v.text) {
-            job.extras.completeName = NameCompletion::Customary;
-            return std::nullopt;
-        }
-        for (const auto& [name, how] : kWords) {
-            if (word && *word == name) {
-                job.extras.completeName = how;
-                return std::nullopt;
-            }
-        }
-        return Because(
-            "takes customary, none or auto (or true or false)",
-            "应为 customary（补全）、none（不补全）、auto（仅复姓单名），或 true、false");
-    }
-    case Kind::Star:
-    case Kind::Transparent: {
-        if (v.json && !v.json->isBool()) {
-            return Because("expected true or false", "应为 true 或 false");
-        }
-        const bool on = v.json ? v.json->toBool() : true;
-        if (key.kind == Kind::Star) {
-            s.m_bShowStar = on ? 1 : 0;
-        } else {
-            job.transparent = on;
-        }
-        return std::nullopt;
-    }
-    case Kind::ExtraInt:
-    case Kind::SealHeight: {
-        const auto n = v.WholeNumber();
-        if (!n || *n < key.range->min || *n > key.range->max) {
-            return WholeNumberFromTo(key.range->min, key.range->max);
-        }
-        if (key.kind == Kind::SealHeight) {
-            job.extras.sealHeight = static_cast<int>(*n);
-        } else {
-            job.extras.*key.extra = static_cast<int>(*n);
-        }
-        return std::nullopt;
-    }
-    case Kind::ExtraText: {
-        const auto t = v.String();
-        if (!t) {
-            return Because("expected a string", "应为文字");
-        }
-        if (auto tooLong = TooLong(*t)) {
-            return tooLong;
-        }
-        job.extras.bottomText = CString::FromUtf8(*t);
-        return std::nullopt;
-    }
-    case Kind::StyleFace: {
-        const auto t = v.String();
-        if (!t) {
-            return Because("expected a string", "应为文字");
-        }
-        if (auto tooLong = TooLong(*t)) {
-            return tooLong;
-        }
-        (job.extras.*key.style).face = CString::FromUtf8(*t);
-        return std::nullopt;
-    }
-    case Kind::StyleWeight: {
-        const auto t = v.String();
-        if (t && (*t == "normal" || *t == "bold")) {
-            (job.extras.*key.style).weight = *t == "bold" ? 700 : 400;
-            return std::nullopt;
-        }
-        const auto n = v.WholeNumber();
-        if (!n || *n < 1 || *n > 1000) {
-            return Because("takes normal, bold or a whole number from 1 to 1000",
-                           "应为 normal、bold 或 1 到 1000 之间的整数");
-        }
-        (job.extras.*key.style).weight = static_cast<int>(*n);
-        return std::nullopt;
-    }
-    case Kind::FontFile: {
-        const auto t = v.String();
-        if (!t || t->empty()) {
-            return Because("expected a file name", "应为文件名");
-        }
-        if (t->find('\0') != std::string::npos || t->size() > kMaxOutputNameBytes) {
-            return Because("not a usable file name", "不是可用的文件名");
-        }
-        job.fontFiles[std::string(key.name)] = *t;
-        return std::nullopt;
-    }
-    case Kind::Shape:
-    case Kind::Direction: {
-        const auto t = v.String();
-        const bool shape = key.kind == Kind::Shape;
-        if (shape && t && (*t == "circle" || *t == "ellipse" || *t == "rectangle")) {
-            job.extras.shape = *t == "circle"    ? SealShape::Circle
-                               : *t == "ellipse" ? SealShape::Ellipse
-                                                 : SealShape::Rectangle;
-            return std::nullopt;
-        }
-        if (!shape && t && (*t == "columns" || *t == "rows")) {
-            job.extras.textDirection = *t == "rows" ? TextDirection::Rows : TextDirection::Columns;
-            return std::nullopt;
-        }
-        return shape ? Because("takes circle, ellipse or rectangle",
-                               "应为 circle（圆形）、ellipse（椭圆）或 rectangle（矩形）")
-                     : Because("takes columns or rows", "应为 columns（竖排）或 rows（横排）");
-    }
-    case Kind::Color: {
-        // A name, or any colour number: the renderer draws anything but 0 and 1 purple, and
-        // the dialog's checks (Validate) keep numbers to 0, 1 and 2.
-        static const char* const names[] = {"red", "blue", "purple"};
-        static const QRegularExpression hex(
-            QRegularExpression::anchoredPattern(QStringLiteral("#[0-9A-Fa-f]{6}")));
-        if (const auto t = v.String(); t && hex.match(QString::fromStdString(*t)).hasMatch()) {
-            const unsigned rgb = std::stoul(t->substr(1), nullptr, 16);
-            job.extras.color = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-            return std::nullopt;
-        }
-        if (!v.text && v.json->isString()) {
-            const std::string t = v.json->toString().toStdString();
-            for (int i = 0; i < 3; ++i) {
-                if (t == names[i]) {
-                    s.m_nColor = i;
-                    job.extras.color.reset();
-                    return std::nullopt;
-                }
-            }
-        } else if (v.text) {
-            for (int i = 0; i < 3; ++i) {
-                if (*v.text == names[i]) {
-                    s.m_nColor = i;
-                    job.extras.color.reset();
-                    return std::nullopt;
-                }
-            }
-        }
-        if (const auto n = v.WholeNumber(); n && *n >= INT32_MIN && *n <= INT32_MAX) {
-            s.m_nColor = static_cast<int>(*n);
-            job.extras.color.reset();
-            return std::nullopt;
-        }
-        return ColourRefusal();
-    }
-    case Kind::Format: {
-        const auto t = v.String();
-        for (const char* format : {"bmp", "png", "svg", "pdf"}) {
-            if (t && *t == format) {
-                job.format = *t;
-                return std::nullopt;
-            }
-        }
-        return Because("takes bmp, png, svg or pdf", "应为 bmp、png、svg 或 pdf");
-    }
-    case Kind::Scale: {
-        const auto n = v.WholeNumber();
-        if (!n || *n < 1 || *n > 16) {
-            return WholeNumberFromTo(1, 16);
-        }
-        job.scale = static_cast<int>(*n);
-        return std::nullopt;
-    }
-    case Kind::Diameter:
-    case Kind::Height: {
-        const auto d = v.Number();
-        if (!d || !(*d > 0) || *d > 1000) {
-            Refusal refusal = Because("takes millimetres above 0 and up to 1000",
-                                      "应为大于 0、不超过 1000 的毫米数");
-            refusal.least = 0;
-            refusal.most = 1000;
-            return refusal;
-        }
-        (key.kind == Kind::Height ? job.heightMm : job.diameterMm) = *d;
-        return std::nullopt;
-    }
-    case Kind::Dpi: {
-        const auto n = v.WholeNumber();
-        if (!n || *n < 1 || *n > 4800) {
-            return WholeNumberFromTo(1, 4800);
-        }
-        job.dpi = static_cast<int>(*n);
-        return std::nullopt;
-    }
-    case Kind::Bits: {
-        const auto n = v.WholeNumber();
-        if (!n || (*n != 1 && *n != 4 && *n != 8 && *n != 24)) {
-            return Because("takes 1, 4, 8 or 24", "应为 1、4、8 或 24");
-        }
-        job.bits = static_cast<int>(*n);
-        return std::nullopt;
-    }
+    if (const Applier apply = ApplierOf(key.kind)) {
+        return apply(job, key, v);
     }
     return Because("cannot be set", "不能在设计文件里设置");
 }
