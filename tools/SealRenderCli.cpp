@@ -447,112 +447,109 @@ void ShowProgress(const std::atomic<std::size_t>& done, std::size_t total, std::
     }
 }
 
-int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err, bool progress) {
-    // What the command line sets applies to every entry: a bad value is one mistake.
+// An entry of a batch: its job, where its output goes and what became of it.
+struct BatchEntry {
+    RenderJob job;
+    std::string relative; // the output within the batch's folder
+    std::optional<std::string> failure;
+    std::vector<LayoutWarning> warnings;  // found as the entry is drawn
+    std::chrono::milliseconds fitting{0}; // of the time it may take, what its fit took
+};
+
+// What the command line sets applies to every entry: a bad value is one mistake, said once.
+std::optional<std::string> CheckBatchCommandLine(const CommandLine& cl, const DesignFile& design) {
     for (const auto& [key, value] : cl.options) {
         if (key == "output") {
-            err << "sealrender: -o takes a single design; a batch's outputs come from its "
-                   "entries\n";
-            return 2;
+            return std::string("-o takes a single design; a batch's outputs come from its entries");
         }
     }
     if (design.entries.empty()) {
-        err << "sealrender: " << cl.design << ": the array holds no designs; nothing written\n";
-        return 2;
+        return cl.design + ": the array holds no designs; nothing written";
     }
-    {
-        RenderJob probe;
-        std::optional<std::string> problem = ApplyCommandLine(probe, cl);
-        if (!problem) {
-            problem = CheckJob(probe, cl.validate, "");
-        }
-        if (problem) {
-            err << "sealrender: " << *problem << '\n';
-            return 2;
-        }
+    RenderJob probe;
+    std::optional<std::string> problem = ApplyCommandLine(probe, cl);
+    if (!problem) {
+        problem = CheckJob(probe, cl.validate, "");
     }
-    struct Entry {
-        RenderJob job;
-        std::string relative; // the output within the batch's folder
-        std::optional<std::string> failure;
-        std::vector<LayoutWarning> warnings;  // found as the entry is drawn
-        std::chrono::milliseconds fitting{0}; // of the time it may take, what its fit took
-    };
-    // Every output is found and written through the folder opened here, before any entry is
-    // looked at.
-    AtomicBatch batch;
-    {
-        FileError error;
-        if (!batch.ConfineTo(OutputFolder(cl), &error)) {
-            err << "sealrender: cannot open \"" << OutputFolder(cl) << "\": " << error.reason
-                << '\n';
-            return 1;
-        }
-    }
-    const std::string designIdentity = FileIdentity(cl.design);
-    std::vector<Entry> entries(design.entries.size());
+    return problem;
+}
+
+// What every entry of a batch is checked against together: outputs written once, notes said
+// once.
+struct BatchChecks {
+    AtomicBatch& batch;
+    std::string designIdentity;
     std::map<std::string, std::size_t> firstWriter; // output's identity -> entry
     std::set<std::string> notes;                    // about faces, said once for the batch
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string where = cl.design + ": entry " + std::to_string(i + 1) + ": ";
-        Entry& e = entries[i];
-        e.failure = ApplyDesign(e.job, design.entries[i], where);
-        if (!e.failure) {
-            e.failure = ApplyCommandLine(e.job, cl);
-        }
+};
 
-        if (!e.failure && e.job.output.empty()) {
-            e.failure = where + "no \"output\"";
-        }
-        if (!e.failure && e.job.output == "-") {
-            e.failure = where + "standard output takes a single design";
-        }
-        std::optional<ConfinedOutput> confined;
-        if (!e.failure) {
-            e.failure = ConfineDesignOutput(e.job, cl, batch, designIdentity, where, &confined);
-        }
-        // The font files first: a millimetre design measures the faces they bring.
-        if (!e.failure) {
-            if (auto problem = LoadFontFiles(e.job, {DesignFolder(cl)})) {
-                e.failure = Said(e.job, *problem, where);
-            }
-        }
-        if (!e.failure) {
-            // A millimetre design's fit is part of the time its seal may take.
-            const auto started = std::chrono::steady_clock::now();
-            const RenderDeadline fitting(cl.timeLimit);
-            const auto problem = ResolveMillimetres(e.job);
-            if (RenderDeadline::Passed()) {
-                e.failure = where + TookTooLong().english + " (--time-limit)";
-            } else if (problem) {
-                e.failure = Said(e.job, *problem, where);
-            }
-            e.fitting = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - started);
-        }
-        if (!e.failure) {
-            e.failure = CheckJob(e.job, cl.validate, where);
-        }
-        if (!e.failure) {
-            for (std::string& note : FaceNotes(e.job)) {
-                notes.insert(std::move(note));
-            }
-            if (const std::optional<NameNote> note = NameNoteOf(e.job)) {
-                notes.insert("note: " + note->english + " (--complete-name none cuts it as typed)");
-            }
-        }
-        if (!e.failure) {
-            e.relative = confined->relative;
-            const auto [it, first] = firstWriter.emplace(confined->identity, i);
-            if (!first) {
-                e.failure = where + "\"" + e.job.output + "\" is already the output of entry " +
-                            std::to_string(it->second + 1);
-            }
+// Reads entry i of the batch with the command line over it, and checks and fits it as far as
+// it can be without drawing: a failure names the entry.
+void PrepareEntry(BatchEntry& e, std::size_t i, const QJsonObject& entry, const CommandLine& cl,
+                  BatchChecks& checks) {
+    AtomicBatch& batch = checks.batch;
+    const std::string& designIdentity = checks.designIdentity;
+    const std::string where = cl.design + ": entry " + std::to_string(i + 1) + ": ";
+    e.failure = ApplyDesign(e.job, entry, where);
+    if (!e.failure) {
+        e.failure = ApplyCommandLine(e.job, cl);
+    }
+
+    if (!e.failure && e.job.output.empty()) {
+        e.failure = where + "no \"output\"";
+    }
+    if (!e.failure && e.job.output == "-") {
+        e.failure = where + "standard output takes a single design";
+    }
+    std::optional<ConfinedOutput> confined;
+    if (!e.failure) {
+        e.failure = ConfineDesignOutput(e.job, cl, batch, designIdentity, where, &confined);
+    }
+    // The font files first: a millimetre design measures the faces they bring.
+    if (!e.failure) {
+        if (auto problem = LoadFontFiles(e.job, {DesignFolder(cl)})) {
+            e.failure = Said(e.job, *problem, where);
         }
     }
-    for (const std::string& note : notes) {
-        err << "sealrender: " << note << '\n';
+    if (!e.failure) {
+        // A millimetre design's fit is part of the time its seal may take.
+        const auto started = std::chrono::steady_clock::now();
+        const RenderDeadline fitting(cl.timeLimit);
+        const auto problem = ResolveMillimetres(e.job);
+        if (RenderDeadline::Passed()) {
+            e.failure = where + TookTooLong().english + " (--time-limit)";
+        } else if (problem) {
+            e.failure = Said(e.job, *problem, where);
+        }
+        e.fitting = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
     }
+    if (!e.failure) {
+        e.failure = CheckJob(e.job, cl.validate, where);
+    }
+    if (!e.failure) {
+        for (std::string& note : FaceNotes(e.job)) {
+            checks.notes.insert(std::move(note));
+        }
+        if (const std::optional<NameNote> note = NameNoteOf(e.job)) {
+            checks.notes.insert("note: " + note->english +
+                                " (--complete-name none cuts it as typed)");
+        }
+    }
+    if (!e.failure) {
+        e.relative = confined->relative;
+        const auto [it, first] = checks.firstWriter.emplace(confined->identity, i);
+        if (!first) {
+            e.failure = where + "\"" + e.job.output + "\" is already the output of entry " +
+                        std::to_string(it->second + 1);
+        }
+    }
+}
+
+// Draws the prepared entries on every core and writes them through the batch; a failure is
+// kept on its entry.
+void DrawEntries(std::vector<BatchEntry>& entries, const CommandLine& cl, AtomicBatch& batch,
+                 std::ostream& err, bool progress) {
     // Every core takes the next entry until none is left. Files are staged and placed a group
     // at a time: one flush of the disk per group instead of one per file, and every file
     // still either whole or as it was whatever happens.
@@ -611,7 +608,7 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
     const auto work = [&](std::size_t end) {
         for (std::size_t k = next++; k < end; k = next++) {
             const std::size_t i = order[k];
-            Entry& e = entries[i];
+            BatchEntry& e = entries[i];
             // The layout is checked here, on every core, as each entry is drawn; entries that
             // differ only in their output are checked once.
             // Checked and drawn in the time the seal may take, less what its fit took.
@@ -666,11 +663,15 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
     }
     phases.join();
     commit();
-    // The warnings of the first entries that have any, in order; then how many more.
+}
+
+// The warnings of the first entries that have any, in order; then how many more.
+void SayBatchWarnings(const std::vector<BatchEntry>& entries, const CommandLine& cl,
+                      std::ostream& err) {
     constexpr std::size_t kWarnedEntries = 20;
     std::size_t warned = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
+        const BatchEntry& e = entries[i];
         if (e.warnings.empty() || (cl.strict && e.failure)) {
             continue;
         }
@@ -685,8 +686,36 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
         err << "sealrender: … and " << warned - kWarnedEntries
             << " more entries with layout warnings\n";
     }
+}
+
+int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err, bool progress) {
+    if (auto problem = CheckBatchCommandLine(cl, design)) {
+        err << "sealrender: " << *problem << '\n';
+        return 2;
+    }
+    // Every output is found and written through the folder opened here, before any entry is
+    // looked at.
+    AtomicBatch batch;
+    {
+        FileError error;
+        if (!batch.ConfineTo(OutputFolder(cl), &error)) {
+            err << "sealrender: cannot open \"" << OutputFolder(cl) << "\": " << error.reason
+                << '\n';
+            return 1;
+        }
+    }
+    BatchChecks checks{batch, FileIdentity(cl.design), {}, {}};
+    std::vector<BatchEntry> entries(design.entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        PrepareEntry(entries[i], i, design.entries[i], cl, checks);
+    }
+    for (const std::string& note : checks.notes) {
+        err << "sealrender: " << note << '\n';
+    }
+    DrawEntries(entries, cl, batch, err, progress);
+    SayBatchWarnings(entries, cl, err);
     std::vector<std::string> failures;
-    for (const Entry& e : entries) {
+    for (const BatchEntry& e : entries) {
         if (e.failure) {
             failures.push_back(*e.failure);
         }
