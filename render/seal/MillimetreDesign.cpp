@@ -395,8 +395,21 @@ double SpanRule::For(int characters) const {
     return std::clamp(perCharacter * std::max(characters, 1), min, max);
 }
 
-std::optional<TextTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSettings& s,
-                                            SealExtras& x) {
+namespace {
+
+// The face each text is measured with: its own, or the seal's, at its own or customary
+// weight; measured coarsely when the design asks for quick trials.
+struct FaceChooser {
+    const MillimetreDesign& d;
+    const SealSettings& s;
+    Face operator()(const TextStyle& style, int weight) const {
+        return Face{style.face.IsEmpty() ? &s.m_strStyle : &style.face,
+                    style.weight.value_or(weight), d.quickRingTrials};
+    }
+};
+
+// The frame, its inner ring and the star, in the settings' units.
+Frame SetFrame(const MillimetreDesign& d, SealSettings& s, SealExtras& x) {
     Frame frame;
     frame.pen = std::max(1, Round(d.border * U));
     frame.a = HalfAxisFor(d.width, frame.pen);
@@ -421,129 +434,108 @@ std::optional<TextTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSetti
     }
     s.m_nStarSize = Round(d.starDiameter * U / 2);
 
-    const auto faceOf = [&](const TextStyle& style, int weight) {
-        return Face{style.face.IsEmpty() ? &s.m_strStyle : &style.face,
-                    style.weight.value_or(weight), d.quickRingTrials};
-    };
-    const Face mainFace = faceOf(x.mainTextStyle, FW_BOLD);
-    const bool grid = d.grid || x.shape == SealShape::Rectangle;
-    std::optional<TextTooLong> tooLong;
-    if (grid) {
-        double halfW = frame.InnerA() - d.main.gap * U;
-        double halfH = frame.InnerB() - d.main.gap * U;
-        if (x.shape != SealShape::Rectangle) {
-            // Inside a round or oval frame: the largest square, gap inside the border.
-            halfW = halfH =
-                (std::min(frame.InnerA(), frame.InnerB()) - d.main.gap * U) / std::numbers::sqrt2;
-        }
-        GridPlacement g;
-        g.left = 100 - halfW;
-        g.right = 100 + halfW;
-        g.top = 100 - halfH;
-        g.bottom = 100 + halfH;
-        g.margin = d.main.gap * U;
-        // Paper an engraver can leave between two cut characters, with the ink's rounding.
-        g.leastGap = kLeastGridGapMm * U;
-        if (d.main.height) {
-            g.inkHeight = *d.main.height * U;
-        }
-        if (d.main.width) {
-            g.inkWidth = *d.main.width * U;
-        }
-        x.mainTextGrid = g;
-        x.mainTextCurve.reset();
-    }
+    return frame;
+}
 
-    LineMeasures sub1 = d.subText1;
-    LineMeasures sub2 = d.subText2;
-    // The lower text as a line across: where the design puts it, or stacked under a grid.
-    std::optional<LineMeasures> bottomLine;
-    if (d.bottomTop) {
-        bottomLine.emplace();
-        bottomLine->height = d.bottom.height.value_or(2.5);
-        bottomLine->width = d.bottom.width;
-        bottomLine->top = d.bottomTop;
+// A grid's places: inside a rectangle's border, or the largest square inside a round or oval
+// frame, the text's gap inside the border.
+void SetGrid(const MillimetreDesign& d, const Frame& frame, SealExtras& x) {
+    double halfW = frame.InnerA() - d.main.gap * U;
+    double halfH = frame.InnerB() - d.main.gap * U;
+    if (x.shape != SealShape::Rectangle) {
+        // Inside a round or oval frame: the largest square, gap inside the border.
+        halfW = halfH =
+            (std::min(frame.InnerA(), frame.InnerB()) - d.main.gap * U) / std::numbers::sqrt2;
     }
-    if (x.shape == SealShape::Rectangle) {
-        // A grid seal has no room under a star: its lines stand one above the other at the
-        // bottom of the frame, the lowest the text's gap inside the border, a gap between
-        // them, and the grid keeps above them.
-        double floor = (frame.InnerB() - d.main.gap * U) / U; // mm below the centre line
-        // Each line fits between the border's sides, the text's gap inside them: narrower
-        // first, down to half its height, then lower, down to what can still be cut.
-        const double room = 2 * (frame.InnerA() - d.main.gap * U);
-        const auto stack = [&](const CString& text, const Face& face, LineMeasures& m,
-                               const char* key) {
-            if (text.IsEmpty()) {
-                return;
-            }
-            m.top = 0.0;
-            m.middle.reset();
-            const double wide = [&] {
-                const Line line = LineFor(text, face, m);
-                return line.right - line.left;
-            }();
-            if (room > 0 && wide > room) {
-                const FittedFont f =
-                    Fit(text, face,
-                        {m.height * U, m.width ? *m.width * U : std::optional<double>(),
-                         std::nullopt, std::nullopt});
-                const double share = room / wide;
-                const double narrowest =
-                    f.ink.widest > 0 ? std::min(1.0, kNarrowestShare * f.ink.tallest / f.ink.widest)
-                                     : 1.0;
-                const double lower = share >= narrowest ? 1.0 : share / narrowest;
-                m.width = f.ink.widest * std::max(share, narrowest) * lower / U;
-                m.height *= lower;
-                if (m.height * U < kLegibleWidth && !tooLong) {
-                    // As many characters as fit at the smallest size that can be cut.
-                    const int n = static_cast<int>(SplitCharacters(text.Bytes()).size());
-                    const double smallest = kLegibleWidth / (m.height * U);
-                    tooLong =
-                        TextTooLong{key, n, std::max(1, static_cast<int>(n * lower / smallest))};
-                }
-            }
+    GridPlacement g;
+    g.left = 100 - halfW;
+    g.right = 100 + halfW;
+    g.top = 100 - halfH;
+    g.bottom = 100 + halfH;
+    g.margin = d.main.gap * U;
+    // Paper an engraver can leave between two cut characters, with the ink's rounding.
+    g.leastGap = kLeastGridGapMm * U;
+    if (d.main.height) {
+        g.inkHeight = *d.main.height * U;
+    }
+    if (d.main.width) {
+        g.inkWidth = *d.main.width * U;
+    }
+    x.mainTextGrid = g;
+    x.mainTextCurve.reset();
+}
+
+// A grid seal has no room under a star: its lines stand one above the other at the bottom of
+// the frame, the lowest the text's gap inside the border, a gap between them, and the grid
+// keeps above them. Returns the first line too long to be cut.
+std::optional<TextTooLong> StackLinesUnderGrid(const MillimetreDesign& d, const Frame& frame,
+                                               const SealSettings& s, const SealExtras& x,
+                                               const FaceChooser& faceOf, LineMeasures& sub1,
+                                               LineMeasures& sub2,
+                                               std::optional<LineMeasures>& bottomLine) {
+    std::optional<TextTooLong> tooLong;
+    double floor = (frame.InnerB() - d.main.gap * U) / U; // mm below the centre line
+    // Each line fits between the border's sides, the text's gap inside them: narrower
+    // first, down to half its height, then lower, down to what can still be cut.
+    const double room = 2 * (frame.InnerA() - d.main.gap * U);
+    const auto stack = [&](const CString& text, const Face& face, LineMeasures& m,
+                           const char* key) {
+        if (text.IsEmpty()) {
+            return;
+        }
+        m.top = 0.0;
+        m.middle.reset();
+        const double wide = [&] {
+            const Line line = LineFor(text, face, m);
+            return line.right - line.left;
+        }();
+        if (room > 0 && wide > room) {
             const FittedFont f =
                 Fit(text, face,
                     {m.height * U, m.width ? *m.width * U : std::optional<double>(), std::nullopt,
                      std::nullopt});
-            m.top = floor - f.ink.Height() / U;
-            floor = *m.top - d.main.gap;
-        };
-        // Lines the design places itself keep their places.
-        if (!d.bottomTop && !x.bottomText.IsEmpty()) {
-            LineMeasures m;
-            m.height = d.bottom.height.value_or(2.5);
-            m.width = d.bottom.width;
-            stack(x.bottomText, faceOf(x.bottomTextStyle, FW_NORMAL), m, "bottom-text");
-            bottomLine = m;
+            const double share = room / wide;
+            const double narrowest =
+                f.ink.widest > 0 ? std::min(1.0, kNarrowestShare * f.ink.tallest / f.ink.widest)
+                                 : 1.0;
+            const double lower = share >= narrowest ? 1.0 : share / narrowest;
+            m.width = f.ink.widest * std::max(share, narrowest) * lower / U;
+            m.height *= lower;
+            if (m.height * U < kLegibleWidth && !tooLong) {
+                // As many characters as fit at the smallest size that can be cut.
+                const int n = static_cast<int>(SplitCharacters(text.Bytes()).size());
+                const double smallest = kLegibleWidth / (m.height * U);
+                tooLong = TextTooLong{key, n, std::max(1, static_cast<int>(n * lower / smallest))};
+            }
         }
-        if (!sub2.placed) {
-            stack(s.m_strSubText2, faceOf(x.subText2Style, FW_NORMAL), sub2, "sub-text2");
-        }
-        if (!sub1.placed) {
-            stack(s.m_strSubText1, faceOf(x.subText1Style, FW_BOLD), sub1, "sub-text1");
-        }
+        const FittedFont f = Fit(text, face,
+                                 {m.height * U, m.width ? *m.width * U : std::optional<double>(),
+                                  std::nullopt, std::nullopt});
+        m.top = floor - f.ink.Height() / U;
+        floor = *m.top - d.main.gap;
+    };
+    // Lines the design places itself keep their places.
+    if (!d.bottomTop && !x.bottomText.IsEmpty()) {
+        LineMeasures m;
+        m.height = d.bottom.height.value_or(2.5);
+        m.width = d.bottom.width;
+        stack(x.bottomText, faceOf(x.bottomTextStyle, FW_NORMAL), m, "bottom-text");
+        bottomLine = m;
     }
-    const Face sub1Face = faceOf(x.subText1Style, FW_BOLD);
-    Line line1 = LineFor(s.m_strSubText1, sub1Face, sub1);
-    const Line line2 = LineFor(s.m_strSubText2, faceOf(x.subText2Style, FW_NORMAL), sub2);
-    s.m_nSubText2Size = line2.size;
-    s.m_nSubText2Width = line2.width;
-    s.m_nSubText2Offset = line2.anchorY - 120;
-    x.subText2Tracking = line2.tracking;
-    x.subText2Cells = line2.cells;
+    if (!sub2.placed) {
+        stack(s.m_strSubText2, faceOf(x.subText2Style, FW_NORMAL), sub2, "sub-text2");
+    }
+    if (!sub1.placed) {
+        stack(s.m_strSubText1, faceOf(x.subText1Style, FW_BOLD), sub1, "sub-text1");
+    }
+    return tooLong;
+}
 
-    // The parts the name along the ring keeps clear of.
-    std::vector<Polygon> others;
-    if (s.m_bShowStar && s.m_nStarSize > 0) {
-        others.push_back(StarInk(s.m_nStarSize));
-    }
-    if (line2.inked) {
-        others.push_back(line2.Box());
-    }
-
-    const Face bottomFace = faceOf(x.bottomTextStyle, FW_NORMAL);
+// The lower text: as a line across where it has one, else along the bottom of the ring. Its
+// ink joins the parts the name keeps clear of.
+void SetLowerText(const MillimetreDesign& d, const Frame& frame, SealExtras& x,
+                  const Face& bottomFace, const std::optional<LineMeasures>& bottomLine,
+                  std::vector<Polygon>& others) {
     if (bottomLine) {
         const Line line = LineFor(x.bottomText, bottomFace, *bottomLine);
         x.bottomTextSize = line.size;
@@ -575,42 +567,101 @@ std::optional<TextTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSetti
             }
         }
     }
+}
 
-    if (!grid) {
-        // A line under the star that the design does not place stands midway between the star
-        // and the name when the name comes nearer to it than the star does.
-        std::optional<LineUnderStar> under;
-        // The star's lowest points, 36 degrees either side of straight down: a line below them.
-        if (line1.inked && !line1.inks.empty() && !sub1.placed && s.m_bShowStar &&
-            s.m_nStarSize > 0 && line1.top > s.m_nStarSize * std::cos(std::numbers::pi / 5)) {
-            under = LineUnderStar{line1.inks, StarPieces(s.m_nStarSize)};
-        }
-        if (line1.inked && !under) {
-            others.push_back(line1.Box());
-        }
-        RingName name;
-        if (auto ring = FitNameToRing(d, s.m_strMainText, mainFace, frame, others, under, name)) {
-            tooLong = ring;
-        }
-        s.m_nCharHeight = -name.font.em;
-        s.m_strMainWidth = name.font.width;
-        x.mainTextCurve = name.placement;
-        x.mainTextGrid.reset();
-        if (under) {
-            const std::vector<Polygon> inks =
-                InksAt(s.m_strMainText, mainFace, name.font.em, name.font.width);
-            const CurveTrack track(name.placement.edgeA, name.placement.edgeB,
-                                   name.placement.middleInset, ArcSide::Top);
-            const auto poses = track.Poses(name.placement, static_cast<int>(inks.size()));
-            std::vector<Polygon> placed;
-            for (std::size_t k = 0; k < inks.size(); ++k) {
-                if (inks[k].size() >= 3) {
-                    placed.push_back(PlacePolygon(inks[k], poses[k]));
-                }
+// The name along the ring, clear of the other parts, and the line under the star placed
+// between the star and the name. Returns the name's refusal when it is longer than the ring
+// takes.
+std::optional<TextTooLong> SetRingName(const MillimetreDesign& d, const Frame& frame,
+                                       SealSettings& s, SealExtras& x, const Face& mainFace,
+                                       const Face& sub1Face, std::vector<Polygon>& others,
+                                       LineMeasures& sub1, Line& line1) {
+    std::optional<TextTooLong> tooLong;
+    // A line under the star that the design does not place stands midway between the star
+    // and the name when the name comes nearer to it than the star does.
+    std::optional<LineUnderStar> under;
+    // The star's lowest points, 36 degrees either side of straight down: a line below them.
+    if (line1.inked && !line1.inks.empty() && !sub1.placed && s.m_bShowStar && s.m_nStarSize > 0 &&
+        line1.top > s.m_nStarSize * std::cos(std::numbers::pi / 5)) {
+        under = LineUnderStar{line1.inks, StarPieces(s.m_nStarSize)};
+    }
+    if (line1.inked && !under) {
+        others.push_back(line1.Box());
+    }
+    RingName name;
+    if (auto ring = FitNameToRing(d, s.m_strMainText, mainFace, frame, others, under, name)) {
+        tooLong = ring;
+    }
+    s.m_nCharHeight = -name.font.em;
+    s.m_strMainWidth = name.font.width;
+    x.mainTextCurve = name.placement;
+    x.mainTextGrid.reset();
+    if (under) {
+        const std::vector<Polygon> inks =
+            InksAt(s.m_strMainText, mainFace, name.font.em, name.font.width);
+        const CurveTrack track(name.placement.edgeA, name.placement.edgeB,
+                               name.placement.middleInset, ArcSide::Top);
+        const auto poses = track.Poses(name.placement, static_cast<int>(inks.size()));
+        std::vector<Polygon> placed;
+        for (std::size_t k = 0; k < inks.size(); ++k) {
+            if (inks[k].size() >= 3) {
+                placed.push_back(PlacePolygon(inks[k], poses[k]));
             }
-            sub1.top = (line1.top + BalancedRise(*under, placed)) / U;
-            sub1.middle.reset();
-            line1 = LineFor(s.m_strSubText1, sub1Face, sub1);
+        }
+        sub1.top = (line1.top + BalancedRise(*under, placed)) / U;
+        sub1.middle.reset();
+        line1 = LineFor(s.m_strSubText1, sub1Face, sub1);
+    }
+    return tooLong;
+}
+
+} // namespace
+
+std::optional<TextTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSettings& s,
+                                            SealExtras& x) {
+    const Frame frame = SetFrame(d, s, x);
+    const FaceChooser faceOf{d, s};
+    const Face mainFace = faceOf(x.mainTextStyle, FW_BOLD);
+    const bool grid = d.grid || x.shape == SealShape::Rectangle;
+    std::optional<TextTooLong> tooLong;
+    if (grid) {
+        SetGrid(d, frame, x);
+    }
+
+    LineMeasures sub1 = d.subText1;
+    LineMeasures sub2 = d.subText2;
+    // The lower text as a line across: where the design puts it, or stacked under a grid.
+    std::optional<LineMeasures> bottomLine;
+    if (d.bottomTop) {
+        bottomLine.emplace();
+        bottomLine->height = d.bottom.height.value_or(2.5);
+        bottomLine->width = d.bottom.width;
+        bottomLine->top = d.bottomTop;
+    }
+    if (x.shape == SealShape::Rectangle) {
+        tooLong = StackLinesUnderGrid(d, frame, s, x, faceOf, sub1, sub2, bottomLine);
+    }
+    const Face sub1Face = faceOf(x.subText1Style, FW_BOLD);
+    Line line1 = LineFor(s.m_strSubText1, sub1Face, sub1);
+    const Line line2 = LineFor(s.m_strSubText2, faceOf(x.subText2Style, FW_NORMAL), sub2);
+    s.m_nSubText2Size = line2.size;
+    s.m_nSubText2Width = line2.width;
+    s.m_nSubText2Offset = line2.anchorY - 120;
+    x.subText2Tracking = line2.tracking;
+    x.subText2Cells = line2.cells;
+
+    // The parts the name along the ring keeps clear of.
+    std::vector<Polygon> others;
+    if (s.m_bShowStar && s.m_nStarSize > 0) {
+        others.push_back(StarInk(s.m_nStarSize));
+    }
+    if (line2.inked) {
+        others.push_back(line2.Box());
+    }
+    SetLowerText(d, frame, x, faceOf(x.bottomTextStyle, FW_NORMAL), bottomLine, others);
+    if (!grid) {
+        if (auto ring = SetRingName(d, frame, s, x, mainFace, sub1Face, others, sub1, line1)) {
+            tooLong = ring;
         }
     }
     s.m_nSubText1Size = line1.size;
