@@ -2,7 +2,7 @@
 // entries differ in their names), and a batch of distinct names beside one repeated design
 // and beside writing the same bytes alone.
 
-#include "export/LayoutCheck.h"
+#include "export/JobLayout.h"
 #include "export/SealOutput.h"
 #include "tools/SealRenderCli.h"
 

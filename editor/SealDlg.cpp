@@ -7,7 +7,7 @@
 #include "editor/MoreStylesDlg.h"
 #include "editor/platform/DataExchange.h"
 #include "editor/platform/Services.h"
-#include "export/LayoutCheck.h"
+#include "export/JobLayout.h"
 #include "render/seal/SettingsRules.h"
 
 #include <QEvent>

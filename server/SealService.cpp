@@ -2,7 +2,7 @@
 #include "render/surface/UsableCores.h"
 
 #include "design/KeysJson.h"
-#include "export/LayoutCheck.h"
+#include "export/JobLayout.h"
 #include "export/NameNotes.h"
 #include "render/seal/SealForms.h"
 

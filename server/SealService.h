@@ -13,7 +13,7 @@
 //   GET  /api/v1/openapi.json   this API described
 //   GET  /healthz, GET /metrics
 
-#include "export/LayoutCheck.h"
+#include "export/JobLayout.h"
 #include "server/HttpServer.h"
 #include "server/Metrics.h"
 #include "server/RenderPool.h"

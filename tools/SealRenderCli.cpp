@@ -6,7 +6,7 @@
 #include "design/KeyRules.h"
 #include "design/RenderJob.h"
 #include "export/AtomicFile.h"
-#include "export/LayoutCheck.h"
+#include "export/JobLayout.h"
 #include "export/NameNotes.h"
 #include "export/SealOutput.h"
 #include "export/TextFaces.h"

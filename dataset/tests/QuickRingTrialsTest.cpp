@@ -6,7 +6,7 @@
 // ink), and the layout check finds what it finds in the exact seal, nothing more.
 
 #include "design/RenderJob.h"
-#include "export/LayoutCheck.h"
+#include "export/JobLayout.h"
 #include "render/seal/RingName.h"
 #include "render/surface/FontMapper.h"
 

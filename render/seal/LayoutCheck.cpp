@@ -1,6 +1,5 @@
-#include "export/LayoutCheck.h"
+#include "render/seal/LayoutCheck.h"
 
-#include "export/SealOutput.h"
 #include "render/seal/NameGrid.h"
 #include "render/seal/SealGeometry.h"
 #include "render/seal/SealRenderer.h"
@@ -640,136 +639,9 @@ bool Cut(const Drawn& d, int inside0, int inside1) {
            (d.left < inside0 || d.right >= inside1 || d.top < inside0 || d.bottom >= inside1);
 }
 
-} // namespace
-
-std::vector<LayoutWarning> CheckLayout(const RenderJob& job) {
+// The warnings of a design's findings, said in one order, whatever was remembered.
+std::vector<LayoutWarning> WarningsOf(const Findings& f) {
     std::vector<LayoutWarning> warnings;
-    std::string error;
-    const std::optional<OutputGeometry> g = GeometryFor(job, &error);
-    const std::optional<FrameBox> frame = FrameOuterBox(job.settings.m_nSealSize, job.extras);
-    if (!g || !(g->scale > 0)) {
-        return warnings;
-    }
-    // Inks and parts are forgotten together: the parts point at the inks.
-    if (Memory().Full() || Rests().Size() > 512) {
-        Memory().Clear();
-        Rests().Clear();
-    }
-    // The image the job writes, in canvas units about the centre: a shape's canvas point c
-    // lands on the output's pixel scale * (c + 0.5) + offset.
-    const double imageLeft = -g->offset / g->scale - 0.5;
-    const double imageRight = (g->side - g->offset) / g->scale - 0.5;
-    // The window's scale: the image and the frame, with as much again around them.
-    double reach = std::max({100 - imageLeft, imageRight - 100, frame ? frame->Reach() : 0.0});
-    reach = std::max(reach * 1.25, 1.0);
-    Window w;
-    w.scale = kSide / (2 * reach);
-    w.offset = kSide / 2.0 - w.scale * 100.5;
-    // Ink beyond the image the job writes: a pixel of this window either way, so that ink that
-    // reaches the edge exactly is not cut.
-    const auto pixel = [&](double canvas) { return w.scale * (canvas + 0.5) + w.offset; };
-    const int inside0 = static_cast<int>(std::floor(pixel(imageLeft))) - 1;
-    const int inside1 = static_cast<int>(std::ceil(pixel(imageRight))) + 1;
-
-    const SealExtras& x = job.extras;
-    const bool rectangle = x.shape == SealShape::Rectangle;
-    CSealRenderer renderer;
-    static_cast<SealSettings&>(renderer) = job.settings;
-    renderer.m_extras = x;
-    renderer.m_extras.wear = 0; // wear takes ink away; it never adds a collision
-
-    // The rest of the seal: drawn and checked once per design of it.
-    SettingsHash restKey;
-    restKey.Add(KeyOfTheRest(job.settings, x));
-    restKey.Add(w.scale);
-    restKey.Add(w.offset);
-    restKey.Add(inside0);
-    restKey.Add(inside1);
-    const TheRest* rest = Rests().Find(restKey.Value());
-    if (!rest) {
-        TheRest fresh;
-        // Drawn in the pass's order: each text fills the shared font record as it would.
-        for (std::size_t i = 0; i < kParts; ++i) {
-            if (i == kMain) {
-                continue;
-            }
-            Recorded r = Record(renderer, kElements[i], w);
-            fresh.drawn[i] = std::move(r.drawn);
-            fresh.texts[i] = r.texts;
-        }
-        Findings& f = fresh.findings;
-        for (std::size_t i = 0; i < kParts; ++i) {
-            for (std::size_t j = i + 1; j < kParts; ++j) {
-                // The inner ring keeps its gap from the border by construction.
-                if (i != kMain && j != kMain && !(i == 0 && j == 1)) {
-                    f.meet[i][j] = Meet(fresh.drawn[i], fresh.drawn[j]);
-                }
-            }
-            if (i != kMain) {
-                f.outside[i] = i > kMain && frame && Outside(fresh.drawn[i], *frame, rectangle, w);
-                f.edge[i] = Cut(fresh.drawn[i], inside0, inside1);
-            }
-        }
-        // A line across set in one run has no characters of its own: its characters meet only
-        // when drawn closer than their advances, one by one.
-        f.self[kBottom] =
-            Meet(fresh.drawn[kBottom].EveryOther(0), fresh.drawn[kBottom].EveryOther(1));
-        const CString* texts[] = {nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  &job.settings.m_strSubText1,
-                                  &job.settings.m_strSubText2,
-                                  &x.bottomText,
-                                  nullptr};
-        for (std::size_t i = 0; i < kParts; ++i) {
-            f.noRoom[i] = texts[i] && fresh.texts[i] == 0 && HasInkToDraw(*texts[i]);
-        }
-        rest = &Rests().Keep(restKey.Value(), std::move(fresh));
-    }
-
-    // The main text, drawn after the frame as the pass draws it, against the rest.
-    Findings f = rest->findings;
-    const Recorded name = Record(renderer, Element::MainText, w);
-    const Drawn& main = name.drawn;
-    for (std::size_t i = 0; i < kParts; ++i) {
-        if (i < kMain) {
-            f.meet[i][kMain] = Meet(rest->drawn[i], main);
-        } else if (i > kMain) {
-            f.meet[kMain][i] = Meet(main, rest->drawn[i]);
-        }
-    }
-    const bool grid = rectangle || x.mainTextGrid;
-    // The name along the ring and a lower text that winds up among its characters.
-    const bool lowerAlongTheRing = !x.bottomTextLineTop && !rectangle;
-    if (!grid && lowerAlongTheRing && !f.meet[kMain][kBottom]) {
-        const double a = w.scale * job.settings.m_nSealSize;
-        const double b = w.scale * (x.shape == SealShape::Circle
-                                        ? job.settings.m_nSealSize
-                                        : x.sealHeight.value_or(job.settings.m_nSealSize));
-        f.shareRing = ShareTheRing(main, rest->drawn[kBottom], a, b);
-    }
-    // Characters on their neighbours: every other one against the rest.
-    f.self[kMain] = Meet(main.EveryOther(0), main.EveryOther(1));
-    // A name along the ring longer than the ring: its last characters come round onto its
-    // first ones, two or more places apart, which the neighbours' check does not compare.
-    // Characters piled on their neighbours are said to run into each other, that alone.
-    if (!grid && !f.self[kMain]) {
-        f.runsRound = RunsRound(main);
-    }
-    const CString& typed = job.settings.m_strMainText;
-    const CString cut = grid ? CString(CompletedName(typed.Bytes(), x.completeName)) : typed;
-    f.noRoom[kMain] = name.texts == 0 && HasInkToDraw(cut);
-    f.shrunk = name.gridShrink < 0.999 && main.any;
-    // A grid's characters on paper: smaller than this cannot be cut, or read.
-    constexpr double kLegibleMm = 1.5;
-    if ((job.diameterMm || job.heightMm) && name.gridSmallest > 0) {
-        const double millimetresPerUnit = g->scale * 25.4 / job.dpi.value_or(600);
-        f.tooSmall = name.gridSmallest * millimetresPerUnit < kLegibleMm;
-    }
-    f.outside[kMain] = frame && Outside(main, *frame, rectangle, w);
-    f.edge[kMain] = Cut(main, inside0, inside1);
-
-    // Said in one order, whatever was remembered.
     for (std::size_t i = 0; i < kParts; ++i) {
         for (std::size_t j = i + 1; j < kParts; ++j) {
             if (f.meet[i][j]) {
@@ -811,6 +683,130 @@ std::vector<LayoutWarning> CheckLayout(const RenderJob& job) {
         }
     }
     return warnings;
+}
+
+} // namespace
+
+std::vector<LayoutWarning> CheckLayout(const SealSettings& settings, const SealExtras& x,
+                                       const LayoutView& view) {
+    const std::optional<FrameBox> frame = FrameOuterBox(settings.m_nSealSize, x);
+    if (!(view.scale > 0)) {
+        return {};
+    }
+    // Inks and parts are forgotten together: the parts point at the inks.
+    if (Memory().Full() || Rests().Size() > 512) {
+        Memory().Clear();
+        Rests().Clear();
+    }
+    // The image the job writes, in canvas units about the centre: a shape's canvas point c
+    // lands on the output's pixel scale * (c + 0.5) + offset.
+    const double imageLeft = -view.offset / view.scale - 0.5;
+    const double imageRight = (view.side - view.offset) / view.scale - 0.5;
+    // The window's scale: the image and the frame, with as much again around them.
+    double reach = std::max({100 - imageLeft, imageRight - 100, frame ? frame->Reach() : 0.0});
+    reach = std::max(reach * 1.25, 1.0);
+    Window w;
+    w.scale = kSide / (2 * reach);
+    w.offset = kSide / 2.0 - w.scale * 100.5;
+    // Ink beyond the image the job writes: a pixel of this window either way, so that ink that
+    // reaches the edge exactly is not cut.
+    const auto pixel = [&](double canvas) { return w.scale * (canvas + 0.5) + w.offset; };
+    const int inside0 = static_cast<int>(std::floor(pixel(imageLeft))) - 1;
+    const int inside1 = static_cast<int>(std::ceil(pixel(imageRight))) + 1;
+
+    const bool rectangle = x.shape == SealShape::Rectangle;
+    CSealRenderer renderer;
+    static_cast<SealSettings&>(renderer) = settings;
+    renderer.m_extras = x;
+    renderer.m_extras.wear = 0; // wear takes ink away; it never adds a collision
+
+    // The rest of the seal: drawn and checked once per design of it.
+    SettingsHash restKey;
+    restKey.Add(KeyOfTheRest(settings, x));
+    restKey.Add(w.scale);
+    restKey.Add(w.offset);
+    restKey.Add(inside0);
+    restKey.Add(inside1);
+    const TheRest* rest = Rests().Find(restKey.Value());
+    if (!rest) {
+        TheRest fresh;
+        // Drawn in the pass's order: each text fills the shared font record as it would.
+        for (std::size_t i = 0; i < kParts; ++i) {
+            if (i == kMain) {
+                continue;
+            }
+            Recorded r = Record(renderer, kElements[i], w);
+            fresh.drawn[i] = std::move(r.drawn);
+            fresh.texts[i] = r.texts;
+        }
+        Findings& f = fresh.findings;
+        for (std::size_t i = 0; i < kParts; ++i) {
+            for (std::size_t j = i + 1; j < kParts; ++j) {
+                // The inner ring keeps its gap from the border by construction.
+                if (i != kMain && j != kMain && !(i == 0 && j == 1)) {
+                    f.meet[i][j] = Meet(fresh.drawn[i], fresh.drawn[j]);
+                }
+            }
+            if (i != kMain) {
+                f.outside[i] = i > kMain && frame && Outside(fresh.drawn[i], *frame, rectangle, w);
+                f.edge[i] = Cut(fresh.drawn[i], inside0, inside1);
+            }
+        }
+        // A line across set in one run has no characters of its own: its characters meet only
+        // when drawn closer than their advances, one by one.
+        f.self[kBottom] =
+            Meet(fresh.drawn[kBottom].EveryOther(0), fresh.drawn[kBottom].EveryOther(1));
+        const CString* texts[] = {
+            nullptr,       nullptr, nullptr, &settings.m_strSubText1, &settings.m_strSubText2,
+            &x.bottomText, nullptr};
+        for (std::size_t i = 0; i < kParts; ++i) {
+            f.noRoom[i] = texts[i] && fresh.texts[i] == 0 && HasInkToDraw(*texts[i]);
+        }
+        rest = &Rests().Keep(restKey.Value(), std::move(fresh));
+    }
+
+    // The main text, drawn after the frame as the pass draws it, against the rest.
+    Findings f = rest->findings;
+    const Recorded name = Record(renderer, Element::MainText, w);
+    const Drawn& main = name.drawn;
+    for (std::size_t i = 0; i < kParts; ++i) {
+        if (i < kMain) {
+            f.meet[i][kMain] = Meet(rest->drawn[i], main);
+        } else if (i > kMain) {
+            f.meet[kMain][i] = Meet(main, rest->drawn[i]);
+        }
+    }
+    const bool grid = rectangle || x.mainTextGrid;
+    // The name along the ring and a lower text that winds up among its characters.
+    const bool lowerAlongTheRing = !x.bottomTextLineTop && !rectangle;
+    if (!grid && lowerAlongTheRing && !f.meet[kMain][kBottom]) {
+        const double a = w.scale * settings.m_nSealSize;
+        const double b =
+            w.scale * (x.shape == SealShape::Circle ? settings.m_nSealSize
+                                                    : x.sealHeight.value_or(settings.m_nSealSize));
+        f.shareRing = ShareTheRing(main, rest->drawn[kBottom], a, b);
+    }
+    // Characters on their neighbours: every other one against the rest.
+    f.self[kMain] = Meet(main.EveryOther(0), main.EveryOther(1));
+    // A name along the ring longer than the ring: its last characters come round onto its
+    // first ones, two or more places apart, which the neighbours' check does not compare.
+    // Characters piled on their neighbours are said to run into each other, that alone.
+    if (!grid && !f.self[kMain]) {
+        f.runsRound = RunsRound(main);
+    }
+    const CString& typed = settings.m_strMainText;
+    const CString cut = grid ? CString(CompletedName(typed.Bytes(), x.completeName)) : typed;
+    f.noRoom[kMain] = name.texts == 0 && HasInkToDraw(cut);
+    f.shrunk = name.gridShrink < 0.999 && main.any;
+    // A grid's characters on paper: smaller than this cannot be cut, or read.
+    constexpr double kLegibleMm = 1.5;
+    if (view.millimetresPerUnit && name.gridSmallest > 0) {
+        f.tooSmall = name.gridSmallest * *view.millimetresPerUnit < kLegibleMm;
+    }
+    f.outside[kMain] = frame && Outside(main, *frame, rectangle, w);
+    f.edge[kMain] = Cut(main, inside0, inside1);
+
+    return WarningsOf(f);
 }
 
 namespace {

@@ -2,16 +2,18 @@
 // Whether a seal's elements collide: ink of one element on another (text on the border or
 // the inner ring, text on text, the star on text), characters of one text on each other, a
 // lower text wound up among the name's characters, ink beyond the frame's outer edge or the
-// edge of the image the job writes, a text with no room to be drawn, a grid drawn smaller than
+// edge of the image, a text with no room to be drawn, a grid drawn smaller than
 // it asked or smaller than can be cut (under 1.5 mm, where the true size is known). Each element is
 // recorded as every output draws it, operation by operation; each
 // operation's ink is drawn once and remembered, and inks are compared only where their boxes
 // meet. Nothing here knows how an element is laid out. A clean design (the gallery, the forms)
 // gives no warning.
 
-#include "design/RenderJob.h"
+#include "render/seal/SealExtras.h"
+#include "render/seal/SealSettings.h"
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +41,20 @@ struct LayoutWarning {
     friend bool operator==(const LayoutWarning&, const LayoutWarning&) = default;
 };
 
-// The collisions of a job as it would be written (its geometry decides the image's edge). Empty
-// when the job cannot be drawn at all (its checks say why).
-std::vector<LayoutWarning> CheckLayout(const RenderJob& job);
+// Where the seal stands in the image it is checked for: a canvas point c lands on the image's
+// pixel scale * (c + 0.5) + offset, the image is side pixels wide, and when the true size is
+// known, one canvas unit measures millimetresPerUnit on paper.
+struct LayoutView {
+    double scale = 1;
+    int side = 198;
+    double offset = 0;
+    std::optional<double> millimetresPerUnit;
+};
+
+// The collisions of a seal in that view (its image decides the image's edge). Empty when the
+// view has no scale.
+std::vector<LayoutWarning> CheckLayout(const SealSettings& settings, const SealExtras& extras,
+                                       const LayoutView& view);
 
 // "the main text runs into the border"; "the main text's characters run into each other";
 // "the lower text is cut off by the image's edge"; "the main text runs all the way round the

@@ -1,0 +1,10 @@
+#pragma once
+// The layout check (render/seal/LayoutCheck.h) of a job as it would be written: the view is the
+// job's output geometry, and its true size where the job gives one.
+
+#include "design/RenderJob.h"
+#include "render/seal/LayoutCheck.h"
+
+// The collisions of a job as it would be written. Empty when the job cannot be drawn at all
+// (its checks say why).
+std::vector<LayoutWarning> CheckLayout(const RenderJob& job);
