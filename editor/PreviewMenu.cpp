@@ -1,14 +1,10 @@
-// The preview's context menu and what it reaches: the clipboard, export, design files and the
-// settings beyond the template. Everything is written through the same code as sealrender
-// and the same safe file writer as the save button.
+#include "editor/PreviewMenu.h"
 
 #include "design/Refusal.h"
 #include "editor/ExportDlg.h"
-#include "editor/FormDlg.h"
-#include "editor/MoreStylesDlg.h"
 #include "editor/ProgramPrompts.h"
 #include "editor/SaveFailure.h"
-#include "editor/SealDlg.h"
+#include "editor/platform/Controls.h"
 #include "editor/platform/Services.h"
 #include "export/AtomicFile.h"
 #include "export/SealOutput.h"
@@ -66,74 +62,8 @@ std::optional<QString> InvalidField(const RenderJob& job) {
 
 } // namespace
 
-RenderJob CSealDlg::DesignJob() const {
-    RenderJob job;
-    job.settings = static_cast<const SealSettings&>(*this);
-    job.extras = m_extras;
-    job.millimetres = m_millimetres;
-    job.form = m_form;
-    return job;
-}
-
-RenderJob CSealDlg::CurrentJob() const {
-    RenderJob job = DesignJob();
-    if (!job.millimetres) {
-        return job;
-    }
-    // Resolving measures the faces, and one redraw asks for the job up to three times (the
-    // exact image, a dense screen's, the layout check): once per design is enough.
-    const QByteArray design = QJsonDocument(DesignOfJob(job)).toJson(QJsonDocument::Compact);
-    if (m_resolved && m_resolved->design == design) {
-        return m_resolved->job;
-    }
-    if (job.form) {
-        // A text the form needs and the user has not typed yet: the seal shows without it.
-        for (const auto& [key, what] : job.form->needs) {
-            const std::string k = key;
-            CString& text = k == "main-text"   ? job.settings.m_strMainText
-                            : k == "sub-text1" ? job.settings.m_strSubText1
-                            : k == "sub-text2" ? job.settings.m_strSubText2
-                                               : job.extras.bottomText;
-            if (text.IsEmpty()) {
-                text = CString(" ");
-            }
-        }
-    }
-    const std::optional<design::Refusal> problem = ResolveMillimetres(job);
-    m_resolved = Resolved{design, job, problem ? design::InChinese(*problem) : QString()};
-    return job;
-}
-
-QString CSealDlg::ResolveProblem() const {
-    CurrentJob();
-    return m_resolved ? m_resolved->problem : QString();
-}
-
-QImage CSealDlg::FormImage(int side) const {
-    RenderJob job = CurrentJob();
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    if (!job.diameterMm) {
-        return image;
-    }
-    // Whole pixels per inch that fit the seal's larger side in nineteen twentieths of the image.
-    const double larger =
-        std::max(*job.diameterMm,
-                 m_millimetres && m_millimetres->height ? *m_millimetres->height : *job.diameterMm);
-    job.dpi = std::max(1, static_cast<int>(std::floor(side * 0.95 / larger * 25.4)));
-    std::string error;
-    const std::optional<OutputGeometry> geometry = GeometryFor(job, &error);
-    if (!geometry) {
-        return image;
-    }
-    const QImage seal = RenderRaster(job, *geometry);
-    QPainter painter(&image);
-    painter.drawImage((side - seal.width()) / 2, (side - seal.height()) / 2, seal);
-    return image;
-}
-
-void CSealDlg::InstallPreviewMenu() {
-    CPictureCtrl* picture = m_picture.Control();
+void CPreviewMenu::Install(CPictureCtrl* picture) {
+    QWidget* window = m_host.HostWindow();
     if (!picture) {
         return;
     }
@@ -142,41 +72,43 @@ void CSealDlg::InstallPreviewMenu() {
     picture->setFocusPolicy(Qt::NoFocus);
     for (const QKeySequence& keys :
          {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
-        auto* shortcut = new QShortcut(keys, this);
+        auto* shortcut = new QShortcut(keys, window);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [picture] {
+        QObject::connect(shortcut, &QShortcut::activated, window, [picture] {
             Q_EMIT picture->customContextMenuRequested(picture->rect().center());
         });
     }
     picture->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(picture, &QWidget::customContextMenuRequested, this, [this, picture](const QPoint& at) {
-        QMenu* menu = CreatePreviewMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(picture->mapToGlobal(at));
-    });
-    picture->dragData = [this] { return CreatePreviewMimeData(true); };
+    QObject::connect(picture, &QWidget::customContextMenuRequested, window,
+                     [this, picture](const QPoint& at) {
+                         QMenu* menu = Create();
+                         menu->setAttribute(Qt::WA_DeleteOnClose);
+                         menu->popup(picture->mapToGlobal(at));
+                     });
+    picture->dragData = [this] { return CreateMimeData(true); };
 }
 
-QMenu* CSealDlg::CreatePreviewMenu() {
-    auto* menu = new QMenu(this);
-    menu->addAction(QStringLiteral("复制图像"), this, &CSealDlg::OnCopyImage);
-    menu->addAction(QStringLiteral("导出…"), this, &CSealDlg::OnExport);
-    menu->addAction(QStringLiteral("打印…"), this, &CSealDlg::OnPrint);
+QMenu* CPreviewMenu::Create() {
+    QWidget* window = m_host.HostWindow();
+    auto* menu = new QMenu(window);
+    menu->addAction(QStringLiteral("复制图像"), window, [this] { OnCopyImage(); });
+    menu->addAction(QStringLiteral("导出…"), window, [this] { OnExport(); });
+    menu->addAction(QStringLiteral("打印…"), window, [this] { m_host.OnPrint(); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("打开设计…"), this, &CSealDlg::OnOpenDesign);
-    menu->addAction(QStringLiteral("保存设计…"), this, &CSealDlg::OnSaveDesign);
+    menu->addAction(QStringLiteral("打开设计…"), window, [this] { OnOpenDesign(); });
+    menu->addAction(QStringLiteral("保存设计…"), window, [this] { OnSaveDesign(); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("更多样式…"), this, &CSealDlg::OnMoreStyles);
-    menu->addAction(QStringLiteral("印章式样…"), this, &CSealDlg::OnChooseForm);
+    menu->addAction(QStringLiteral("更多样式…"), window, [this] { m_host.OnMoreStyles(); });
+    menu->addAction(QStringLiteral("印章式样…"), window, [this] { m_host.OnChooseForm(); });
     return menu;
 }
 
-QMimeData* CSealDlg::CreatePreviewMimeData(bool forDrag) const {
+QMimeData* CPreviewMenu::CreateMimeData(bool forDrag) const {
     auto* data = new QMimeData;
     // One picture in every format, whichever a program pastes: the seal at four times the
     // canvas. PNG keeps nothing but the seal (clean on a document or a chat); the formats
     // without transparency (Qt's image, and the BMP and JPEG made from it) have it on white.
-    RenderJob job = CurrentJob();
+    RenderJob job = m_host.CurrentJob();
     job.scale = 4;
     job.transparent = true;
     std::string error;
@@ -188,7 +120,7 @@ QMimeData* CSealDlg::CreatePreviewMimeData(bool forDrag) const {
     const QByteArray png = PngOf(seal);
     data->setData(QStringLiteral("image/png"), png);
     if (forDrag) {
-        // File managers take a file: one in a folder of this dialog's own, kept until it closes.
+        // File managers take a file: one in a folder of the menu's own, kept until it closes.
         if (!m_dragFolder) {
             m_dragFolder = std::make_unique<QTemporaryDir>();
         }
@@ -203,30 +135,13 @@ QMimeData* CSealDlg::CreatePreviewMimeData(bool forDrag) const {
     return data;
 }
 
-void CSealDlg::OnCopyImage() {
-    QGuiApplication::clipboard()->setMimeData(CreatePreviewMimeData(false));
+void CPreviewMenu::OnCopyImage() {
+    QGuiApplication::clipboard()->setMimeData(CreateMimeData(false));
 }
 
-QImage CSealDlg::SharpPreview(double devicePixelRatio) const {
-    if (m_form || m_millimetres) {
-        QImage image =
-            FormImage(static_cast<int>(std::lround(CSealRenderer::kImageSize * devicePixelRatio)));
-        image.setDevicePixelRatio(devicePixelRatio);
-        return image;
-    }
-    RenderJob job = CurrentJob();
-    OutputGeometry geometry;
-    geometry.scale = devicePixelRatio;
-    geometry.side = static_cast<int>(std::lround(CSealRenderer::kImageSize * devicePixelRatio));
-    geometry.pixelRules = false;
-    QImage image = RenderRaster(job, geometry);
-    image.setDevicePixelRatio(devicePixelRatio);
-    return image;
-}
-
-QString CSealDlg::SuggestedPath(const QString& extension) const {
+QString CPreviewMenu::SuggestedPath(const QString& extension) const {
     // The seal's name, less what a file name cannot hold.
-    QString name = m_strMainText.ToQString();
+    QString name = m_host.DesignJob().settings.m_strMainText.ToQString();
     name.remove(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")));
     name = name.trimmed().left(60);
     if (name.isEmpty() || name.startsWith('.')) {
@@ -236,15 +151,16 @@ QString CSealDlg::SuggestedPath(const QString& extension) const {
     return m_lastFolder.isEmpty() ? file : QDir(m_lastFolder).filePath(file);
 }
 
-void CSealDlg::OnExport() {
+void CPreviewMenu::OnExport() {
+    QWidget* window = m_host.HostWindow();
     ExportChoices choices = m_exportChoices;
-    const RenderJob seal = CurrentJob();
+    const RenderJob seal = m_host.CurrentJob();
     if (seal.millimetres && seal.diameterMm) {
         // A form is exported at its true size unless the user says otherwise.
         choices.byDiameter = true;
         choices.millimetres = *seal.diameterMm;
     }
-    CExportDlg options(this, choices, seal);
+    CExportDlg options(window, choices, seal);
     if (seal.millimetres) {
         options.byScale->setEnabled(false); // its lengths are millimetres, not canvas pixels
     }
@@ -252,17 +168,17 @@ void CSealDlg::OnExport() {
         return;
     }
     m_exportChoices = options.Choices();
-    RenderJob job = CurrentJob();
+    RenderJob job = m_host.CurrentJob();
     options.ApplyTo(job);
     const QString extension = options.Extension();
     const std::optional<QString> chosen =
-        FileDialogs().GetSaveFileName(this, {options.Filter(), true, SuggestedPath(extension)});
+        FileDialogs().GetSaveFileName(window, {options.Filter(), true, SuggestedPath(extension)});
     if (!chosen) {
         return;
     }
     m_lastFolder = QFileInfo(*chosen).absolutePath();
     const QString path = WithExtension(*chosen, extension);
-    if (!MayReplace(this, *chosen, path, ProgramTitle())) {
+    if (!MayReplace(window, *chosen, path, ProgramTitle())) {
         return;
     }
     job.output = path.toStdString();
@@ -279,7 +195,7 @@ void CSealDlg::OnExport() {
         work->done = true;
     });
     QProgressDialog progress(QStringLiteral("正在导出“%1”…").arg(path), QStringLiteral("取消"), 0,
-                             0, this);
+                             0, window);
     progress.setWindowTitle(QStringLiteral("导出"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(kBusyDialogAfterMs);
@@ -288,12 +204,12 @@ void CSealDlg::OnExport() {
     QGuiApplication::setOverrideCursor(busy);
     QEventLoop waiting;
     QTimer poll;
-    connect(&poll, &QTimer::timeout, &waiting, [&] {
+    QObject::connect(&poll, &QTimer::timeout, &waiting, [&] {
         if (work->done || progress.wasCanceled()) {
             waiting.quit();
         }
     });
-    connect(&progress, &QProgressDialog::canceled, &waiting, &QEventLoop::quit);
+    QObject::connect(&progress, &QProgressDialog::canceled, &waiting, &QEventLoop::quit);
     poll.start(15);
     if (!work->done) {
         waiting.exec();
@@ -305,56 +221,58 @@ void CSealDlg::OnExport() {
     progress.reset();
     FileError error;
     if (work->problem) {
-        Notice(this,
+        Notice(window,
                QStringLiteral("无法导出“%1”：%2").arg(path, design::InChinese(*work->problem)));
     } else if (!WriteFileAtomically(job.output, work->bytes, &error)) {
-        Notice(this, QStringLiteral("无法导出“%1”：%2").arg(path, SaveFailureReason(error.code)));
+        Notice(window, QStringLiteral("无法导出“%1”：%2").arg(path, SaveFailureReason(error.code)));
     }
 }
 
-void CSealDlg::OnSaveDesign() {
+void CPreviewMenu::OnSaveDesign() {
+    QWidget* window = m_host.HostWindow();
     const std::optional<QString> chosen = FileDialogs().GetSaveFileName(
-        this, {QStringLiteral("设计文件 (*.json)"), true, SuggestedPath(QStringLiteral("json"))});
+        window, {QStringLiteral("设计文件 (*.json)"), true, SuggestedPath(QStringLiteral("json"))});
     if (!chosen) {
         return;
     }
     m_lastFolder = QFileInfo(*chosen).absolutePath();
     const QString path = WithExtension(*chosen, QStringLiteral("json"));
     // A design that opening would refuse is not written: the user hears which field to mend.
-    if (const std::optional<QString> problem = InvalidField(CurrentJob())) {
-        Notice(this, QStringLiteral("无法保存设计“%1”：%2").arg(path, *problem));
+    if (const std::optional<QString> problem = InvalidField(m_host.CurrentJob())) {
+        Notice(window, QStringLiteral("无法保存设计“%1”：%2").arg(path, *problem));
         return;
     }
-    if (!MayReplace(this, *chosen, path, ProgramTitle())) {
+    if (!MayReplace(window, *chosen, path, ProgramTitle())) {
         return;
     }
-    const QByteArray json = QJsonDocument(DesignOfJob(DesignJob())).toJson(QJsonDocument::Indented);
+    const QByteArray json =
+        QJsonDocument(DesignOfJob(m_host.DesignJob())).toJson(QJsonDocument::Indented);
     const std::span<const std::uint8_t> bytes(
         reinterpret_cast<const std::uint8_t*>(json.constData()),
         static_cast<std::size_t>(json.size()));
     FileError error;
     if (!WriteFileAtomically(path.toStdString(), bytes, &error)) {
-        Notice(this,
+        Notice(window,
                QStringLiteral("无法保存设计“%1”：%2").arg(path, SaveFailureReason(error.code)));
     }
 }
 
-void CSealDlg::OnOpenDesign() {
+void CPreviewMenu::OnOpenDesign() {
     const std::optional<QString> chosen = FileDialogs().GetOpenFileName(
-        this, {QStringLiteral("设计文件 (*.json)"), false, m_lastFolder});
+        m_host.HostWindow(), {QStringLiteral("设计文件 (*.json)"), false, m_lastFolder});
     if (chosen) {
         m_lastFolder = QFileInfo(*chosen).absolutePath();
-        InstallDesign(*chosen);
+        OpenDesign(*chosen);
     }
 }
 
 // Reads a design and, when all of it is good, puts it in the settings and the controls the way
 // the save command writes them (no change handler runs), then redraws once. Anything wrong:
 // one message, nothing changed.
-bool CSealDlg::InstallDesign(const QString& path) {
+bool CPreviewMenu::OpenDesign(const QString& path) {
     const std::string file = path.toStdString();
     const auto refuse = [&](const QString& why) {
-        Notice(this, QStringLiteral("无法打开设计“%1”：%2").arg(path, why));
+        Notice(m_host.HostWindow(), QStringLiteral("无法打开设计“%1”：%2").arg(path, why));
         return false;
     };
     const auto refuseFor = [&](const design::Refusal& refusal) {
@@ -399,122 +317,6 @@ bool CSealDlg::InstallDesign(const QString& path) {
     if (const auto reason = LoadFontFiles(job, {QFileInfo(path).absolutePath().toStdString()})) {
         return refuseFor(*reason);
     }
-    static_cast<SealSettings&>(*this) = job.settings;
-    m_extras = job.extras;
-    m_form = job.form;
-    m_millimetres = job.millimetres;
-    UpdateData(FALSE);
-    ShowWhatTheFormDecides();
-    ShowColorRule();
-    for (const SpinFieldPair& pair : SpinFieldPairs()) {
-        GetDlgItemAs<CSpinButtonCtrl>(pair.spinId)->SetPos(this->*pair.setting);
-    }
-    RefreshSeal();
+    m_host.UseDesign(job);
     return true;
-}
-
-void CSealDlg::OnMoreStyles() {
-    CMoreStylesDlg styles(
-        m_extras, m_nSealSize,
-        [this] {
-            ShowColorRule();
-            RefreshSeal();
-        },
-        this, m_form);
-    CheckLayoutNow();
-    styles.ShowLayoutWarnings(m_layoutWarnings);
-    styles.ShowFaceNotices(m_faceNotices);
-    m_openStyles = &styles;
-    styles.exec();
-    m_openStyles = nullptr;
-}
-
-// One rule for the colour, seen in both windows: while a colour chosen in 更多样式… rules, none
-// of 红色/蓝色/紫色 is shown selected; choosing one of them, or 用印章颜色, returns to the
-// seal's colours, with the button that was selected before. The buttons change without a
-// notice, as the exchange writes them.
-void CSealDlg::ShowColorRule() {
-    const bool custom = m_extras.color.has_value();
-    if (custom == m_colorIndexHidden) {
-        return;
-    }
-    if (custom) {
-        m_colorIndexBeforeCustom = m_nColor;
-    } else if (m_nColor < 0 || m_nColor > 2) {
-        m_nColor = m_colorIndexBeforeCustom; // the exchange read no selected button meanwhile
-    }
-    m_colorIndexHidden = custom;
-    for (int id = 1020; id <= 1022; ++id) {
-        if (auto* radio = qobject_cast<QRadioButton*>(GetDlgItem(id))) {
-            radio->setAutoExclusive(false);
-            radio->setChecked(!custom && id - 1020 == m_nColor);
-            radio->setAutoExclusive(true);
-        }
-    }
-}
-
-void CSealDlg::InstallColorRule() {
-    for (int id = 1020; id <= 1022; ++id) {
-        if (auto* radio = qobject_cast<QRadioButton*>(GetDlgItem(id))) {
-            // After the button's own handler has read it: a chosen colour gives way.
-            connect(radio, &QRadioButton::clicked, this, [this] {
-                if (m_extras.color) {
-                    m_extras.color.reset();
-                    m_colorIndexHidden = false;
-                    RefreshSeal();
-                }
-            });
-        }
-    }
-}
-
-void CSealDlg::OnChooseForm() {
-    const auto text = [](const CString& s) { return s.ToQString(); };
-    CFormDlg chooser(
-        this, m_form,
-        {text(m_strMainText), text(m_strSubText1), text(m_strSubText2), text(m_extras.bottomText)},
-        m_formTexts);
-    if (chooser.exec() != QDialog::Accepted) {
-        return;
-    }
-    m_formTexts = chooser.Kept();
-    const CFormDlg::Texts t = chooser.ChosenTexts();
-    UseForm(chooser.Form(), t.main, t.subText1, t.subText2, t.bottom);
-}
-
-void CSealDlg::UseForm(const SealForm* form, const QString& mainText, const QString& subText1,
-                       const QString& subText2, const QString& bottomText) {
-    const auto bytes = [](const QString& s) { return CString::FromUtf8(s.toStdString()); };
-    // The seal's colour, its cut and its wear are the user's, whatever the form.
-    const int colorIndex = m_nColor;
-    const SealExtras kept = m_extras;
-    if (form) {
-        SealSettings settings;
-        SealExtras extras;
-        StartFromForm(*form, settings, extras);
-        static_cast<SealSettings&>(*this) = settings;
-        m_extras = extras;
-        m_millimetres = form->design;
-    } else {
-        m_extras = SealExtras{};
-        m_millimetres.reset();
-    }
-    m_form = form;
-    m_nColor = colorIndex;
-    m_extras.color = kept.color;
-    m_extras.cut = kept.cut;
-    m_extras.wear = kept.wear;
-    m_extras.wearSeed = kept.wearSeed;
-    m_strMainText = bytes(mainText);
-    m_strSubText1 =
-        form && form->joinSubText1 ? CString::FromUtf8(form->fixedSubText1) : bytes(subText1);
-    m_strSubText2 = bytes(subText2);
-    m_extras.bottomText = bytes(bottomText);
-    UpdateData(FALSE);
-    ShowWhatTheFormDecides();
-    ShowColorRule();
-    for (const SpinFieldPair& pair : SpinFieldPairs()) {
-        GetDlgItemAs<CSpinButtonCtrl>(pair.spinId)->SetPos(this->*pair.setting);
-    }
-    RefreshSeal();
 }

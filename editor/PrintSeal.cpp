@@ -13,7 +13,7 @@ RenderJob CSealDlg::PrintJob() const {
     RenderJob job = CurrentJob();
     if (!job.millimetres) {
         // A plain design is printed as wide as the export dialog last made it (42 mm at first).
-        job.diameterMm = m_exportChoices.millimetres;
+        job.diameterMm = m_previewMenu.Choices().millimetres;
         job.heightMm.reset();
     }
     job.output.clear();

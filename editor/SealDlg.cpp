@@ -129,7 +129,7 @@ BOOL CSealDlg::OnInitDialog() {
 
     DrawSeal(&m_bitmap);
     m_picture.SetBitmap(m_bitmap.Detach());
-    InstallPreviewMenu();
+    m_previewMenu.Install(m_picture.Control());
     InstallColorRule();
     NameControls();
 

@@ -7,6 +7,7 @@
 
 #include "design/RenderJob.h"
 #include "editor/ExportDlg.h"
+#include "editor/PreviewMenu.h"
 #include "editor/platform/Dialog.h"
 #include "editor/platform/MessageMap.h"
 #include "render/seal/SealRenderer.h"
@@ -22,7 +23,7 @@ class QPrinter;
 class QMimeData;
 #include <span>
 
-class CSealDlg : public CDialog, public CSealRenderer {
+class CSealDlg : public CDialog, public CSealRenderer, public PreviewHost {
     Q_OBJECT
   public:
     enum { IDD = 102 };
@@ -71,27 +72,24 @@ class CSealDlg : public CDialog, public CSealRenderer {
     void OnChangeSubText2Size();
     void OnChangeSubText2Width();
 
-    // Beyond the template, on the preview's context menu (right click, or the Menu key while
-    // the preview has the focus). None of it changes what the template's controls do; the
-    // settings the template has no controls for (m_extras) keep the values that draw the
-    // classic seal until "更多样式…" changes them.
-    QMenu* CreatePreviewMenu(); // "复制图像", "导出…", "打印…", "打开设计…", "保存设计…", …
-    void OnCopyImage();  // PNG (transparent, 4×) and the exact image, on the clipboard
-    void OnExport();     // options, a file name, then the file through the safe writer
-    void OnOpenDesign(); // a design file into the settings and controls, one redraw
-    void OnSaveDesign(); // the settings as a design file
-    void OnMoreStyles(); // the settings beyond the template; each change redraws
+    // Beyond the template, on the preview's context menu (PreviewMenu.h). None of it changes
+    // what the template's controls do; the settings the template has no controls for
+    // (m_extras) keep the values that draw the classic seal until "更多样式…" changes them.
+    CPreviewMenu& PreviewMenu() { return m_previewMenu; }
+    QWidget* HostWindow() override { return this; }
+    void UseDesign(const RenderJob& job) override;
+    void OnMoreStyles() override; // the settings beyond the template; each change redraws
     // "打印…": the print preview, whose button opens the print dialog; the seal at its true
     // size (a form's millimetres, else the export dialog's) in the middle of the sheet, in
     // vectors, its colour and wear as an export has them. Without a printer set up it says so
     // first: printing to a PDF file is still offered.
-    void OnPrint();
+    void OnPrint() override;
     RenderJob PrintJob() const;
     void PrintOn(QPrinter* printer) const;
     // "印章式样…": a published or customary form and its texts; the preview then shows the
     // form at its true proportions, and the export offers its true size. The texts stay in
     // the dialog's fields (印章正文, 附文1, 附文2); its lengths come from the form.
-    void OnChooseForm();
+    void OnChooseForm() override;
     const SealForm* Form() const { return m_form; }
     // Under a form the controls whose settings the form decides are disabled, with a tool tip
     // that says so, and the face box shows the face the form draws; a text the form has no
@@ -100,9 +98,6 @@ class CSealDlg : public CDialog, public CSealRenderer {
     // Sets (or, with nullptr, leaves) a form, with the texts it prints.
     void UseForm(const SealForm* form, const QString& mainText, const QString& subText1,
                  const QString& subText2, const QString& bottomText);
-    // The seal as the clipboard and a drag carry it: an image and PNG bytes (and a file for
-    // file managers when forDrag).
-    QMimeData* CreatePreviewMimeData(bool forDrag) const;
     // Where the seal's elements collide, in Chinese ("印章正文压住了边框"): checked a moment
     // after the last change, shown on the preview's tool tip and in 更多样式….
     QStringList LayoutWarnings() const { return m_layoutWarnings; }
@@ -113,9 +108,9 @@ class CSealDlg : public CDialog, public CSealRenderer {
     QString Hints() const;
     void CheckLayoutNow();
     // The settings as a render job (no output yet), a form's millimetres resolved.
-    RenderJob CurrentJob() const;
+    RenderJob CurrentJob() const override;
     // The same before a form's millimetres are resolved: what a design file holds.
-    RenderJob DesignJob() const;
+    RenderJob DesignJob() const override;
     // The preview drawn sharp for a screen of that pixel ratio (above 1), shown in place of
     // the magnified exact image; saving still writes the exact image.
     QImage SharpPreview(double devicePixelRatio) const;
@@ -130,18 +125,7 @@ class CSealDlg : public CDialog, public CSealRenderer {
 
   private:
     static std::span<const MessageMapEntry<CSealDlg>> MessageMap();
-    bool InstallDesign(const QString& path);
-    void InstallPreviewMenu();
-    mutable std::unique_ptr<QTemporaryDir> m_dragFolder; // files handed out by drags
-    // What the preview's menu remembers while the program runs: the export's choices and the
-    // folder a file was last chosen in.
-    ExportChoices m_exportChoices;
-    QString m_lastFolder;
-    // The export being drawn, off the interface thread; joined before the next and on closing.
-    std::jthread m_exportThread;
-    static constexpr int kBusyDialogAfterMs = 300;
-    // Where a file dialog starts: the last folder, with a name made of the seal's text.
-    QString SuggestedPath(const QString& extension) const;
+    CPreviewMenu m_previewMenu{*this};
     void OnNumericFieldChange(int spinId);
     // A form's seal drawn to fit a square image of that many pixels, on white.
     QImage FormImage(int side) const;

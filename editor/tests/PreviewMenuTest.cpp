@@ -47,7 +47,7 @@ class PreviewMenuTest : public SealDialogTest {
     PreviewMenuTest() { SetColorDialogService(&colors); }
     ~PreviewMenuTest() override { SetColorDialogService(nullptr); }
     QAction* Action(const QString& text) {
-        menu = dlg->CreatePreviewMenu();
+        menu = dlg->PreviewMenu().Create();
         for (QAction* a : menu->actions()) {
             if (a->text() == text) {
                 return a;
@@ -73,7 +73,7 @@ class PreviewMenuTest : public SealDialogTest {
 
 TEST_F(PreviewMenuTest, TheMenuSpeaksChineseAndOpensOnARightClick) {
     QStringList texts;
-    for (QAction* a : dlg->CreatePreviewMenu()->actions()) {
+    for (QAction* a : dlg->PreviewMenu().Create()->actions()) {
         if (!a->isSeparator()) {
             texts << a->text();
         }
@@ -134,7 +134,7 @@ TEST_F(PreviewMenuTest, CopyPutsOnePictureOnTheClipboardInEveryFormat) {
     QPainter(&pngOnWhite).drawImage(0, 0, png);
     EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), pngOnWhite);
     // A drag carries the same and a file for file managers.
-    std::unique_ptr<QMimeData> drag(dlg->CreatePreviewMimeData(true));
+    std::unique_ptr<QMimeData> drag(dlg->PreviewMenu().CreateMimeData(true));
     ASSERT_EQ(drag->urls().size(), 1);
     EXPECT_EQ(QImageReader(drag->urls().front().toLocalFile()).size(), QSize(792, 792));
 }
@@ -484,7 +484,7 @@ TEST_F(PreviewMenuTest, TheMenusWindowsLookTheirPart) {
     EXPECT_EQ(styles.wear->accessibleName(), QStringLiteral("磨损"));
 
     UseChineseInterfaceFace();
-    QTextLayout layout(QStringLiteral("导出"), dlg->CreatePreviewMenu()->font());
+    QTextLayout layout(QStringLiteral("导出"), dlg->PreviewMenu().Create()->font());
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();
