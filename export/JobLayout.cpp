@@ -8,9 +8,14 @@ std::vector<LayoutWarning> CheckLayout(const RenderJob& job) {
     if (!g) {
         return {};
     }
-    LayoutView view{g->scale, g->side, g->offset, std::nullopt};
+    return CheckLayout(job, ResolvedOutput{OutputFormat::Png, *g, std::nullopt});
+}
+
+std::vector<LayoutWarning> CheckLayout(const RenderJob& job, const ResolvedOutput& output) {
+    const OutputGeometry& g = output.geometry;
+    LayoutView view{g.scale, g.side, g.offset, std::nullopt};
     if (job.diameterMm || job.heightMm) {
-        view.millimetresPerUnit = g->scale * 25.4 / job.dpi.value_or(600);
+        view.millimetresPerUnit = g.scale * 25.4 / job.dpi.value_or(600);
     }
     return CheckLayout(job.settings, job.extras, view);
 }

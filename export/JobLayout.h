@@ -3,8 +3,11 @@
 // job's output geometry, and its true size where the job gives one.
 
 #include "design/RenderJob.h"
+#include "export/SealOutput.h"
 #include "render/seal/LayoutCheck.h"
 
 // The collisions of a job as it would be written. Empty when the job cannot be drawn at all
 // (its checks say why).
 std::vector<LayoutWarning> CheckLayout(const RenderJob& job);
+// The same in an output resolved already.
+std::vector<LayoutWarning> CheckLayout(const RenderJob& job, const ResolvedOutput& output);

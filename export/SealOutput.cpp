@@ -187,11 +187,15 @@ std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* err
     return geometry;
 }
 
-std::optional<OutputGeometry> GeometryFor(const RenderJob& job, design::Refusal* refusal) {
+namespace {
+
+// The geometry a job draws with; a raster wider than rasterLimit is refused (none: no limit).
+std::optional<OutputGeometry> Geometry(const RenderJob& job, design::Refusal* refusal,
+                                       std::optional<int> rasterLimit) {
     OutputGeometry g;
     design::Refusal ignored;
     const std::optional<OutputFormat> format = FormatFor(job, &ignored);
-    const bool vector = format == OutputFormat::Svg || format == OutputFormat::Pdf;
+    const bool vector = !rasterLimit || format == OutputFormat::Svg || format == OutputFormat::Pdf;
     const std::optional<FrameBox> box = FrameOuterBox(job.settings.m_nSealSize, job.extras);
     // A millimetre design is sized by its own width (a form's is fixed) and the dpi; the key
     // a refusal is about is the one that sizes the image.
@@ -205,12 +209,13 @@ std::optional<OutputGeometry> GeometryFor(const RenderJob& job, design::Refusal*
     };
     const auto tooWide = [&](std::string key, double pixels, bool sized) {
         const std::string wide = std::to_string(static_cast<long long>(pixels));
+        const int most = rasterLimit.value_or(kMaxRasterSide);
         refuse(std::move(key),
-               "the image would be " + wide + " pixels wide, more than " +
-                   std::to_string(kMaxRasterSide) + (sized ? "; lower the dpi or the size" : ""),
-               "图像将宽 " + wide + " 像素，超过 " + std::to_string(kMaxRasterSide) + " 像素" +
+               "the image would be " + wide + " pixels wide, more than " + std::to_string(most) +
+                   (sized ? "; lower the dpi or the size" : ""),
+               "图像将宽 " + wide + " 像素，超过 " + std::to_string(most) + " 像素" +
                    (sized ? "；请降低分辨率或尺寸" : ""));
-        refusal->most = kMaxRasterSide;
+        refusal->most = most;
     };
     const auto tooLarge = [&](double pixels) {
         const std::string across = std::to_string(static_cast<long long>(pixels));
@@ -259,7 +264,7 @@ std::optional<OutputGeometry> GeometryFor(const RenderJob& job, design::Refusal*
             };
             const double wide = across(box->left, box->right);
             const double high = across(box->top, box->bottom);
-            if (!vector && std::max(wide, high) > kMaxRasterSide) {
+            if (!vector && std::max(wide, high) > *rasterLimit) {
                 tooWide(sizedBy, std::max(wide, high), true);
                 return std::nullopt;
             }
@@ -287,7 +292,7 @@ std::optional<OutputGeometry> GeometryFor(const RenderJob& job, design::Refusal*
             return g;
         }
     }
-    if (!vector && side > kMaxRasterSide) {
+    if (!vector && side > *rasterLimit) {
         const bool sized = job.diameterMm || job.heightMm;
         tooWide(sized ? sizedBy : "scale", side, sized);
         return std::nullopt;
@@ -299,6 +304,25 @@ std::optional<OutputGeometry> GeometryFor(const RenderJob& job, design::Refusal*
     g.side = static_cast<int>(side);
     g.offset = g.side / 2.0 - 100 * g.scale;
     return g;
+}
+
+} // namespace
+
+std::optional<OutputGeometry> GeometryFor(const RenderJob& job, design::Refusal* refusal) {
+    return Geometry(job, refusal, kMaxRasterSide);
+}
+
+std::optional<ResolvedOutput> ResolveOutput(const RenderJob& job, design::Refusal* refusal,
+                                            std::optional<int> rasterLimit) {
+    const std::optional<OutputFormat> format = FormatFor(job, refusal);
+    if (!format) {
+        return std::nullopt;
+    }
+    const std::optional<OutputGeometry> geometry = Geometry(job, refusal, rasterLimit);
+    if (!geometry) {
+        return std::nullopt;
+    }
+    return ResolvedOutput{*format, *geometry, RecordedDpi(job)};
 }
 
 bool DrawsAsPaths(const RenderJob& job) {
@@ -430,16 +454,10 @@ void DrawSealOnPage(const RenderJob& job, QPainter& painter, double dotsPerMm, Q
 
 namespace {
 
-std::optional<design::Refusal> DrawToBytes(const RenderJob& job, std::vector<std::uint8_t>* bytes) {
-    design::Refusal refusal;
-    const std::optional<OutputGeometry> geometry = GeometryFor(job, &refusal);
-    if (!geometry) {
-        return refusal;
-    }
-    const std::optional<OutputFormat> format = FormatFor(job, &refusal);
-    if (!format) {
-        return refusal;
-    }
+std::optional<design::Refusal> DrawToBytes(const RenderJob& job, const ResolvedOutput& output,
+                                           std::vector<std::uint8_t>* bytes) {
+    const OutputGeometry* geometry = &output.geometry;
+    const OutputFormat* format = &output.format;
     const auto take = [&](const QByteArray& data) {
         bytes->assign(data.begin(), data.end());
         return std::nullopt;
@@ -459,7 +477,7 @@ std::optional<design::Refusal> DrawToBytes(const RenderJob& job, std::vector<std
                                                  "透明背景只用于 PNG 或 SVG"));
         }
         const int bits = job.bits.value_or(BitCountForDisplayDepth(DisplayBitsPerPixel()));
-        const auto dpi = RecordedDpi(job);
+        const auto dpi = output.dpi;
         const QImage image = RenderRaster(job, *geometry);
         if (RenderDeadline::Passed()) {
             return TookTooLong(); // not worth encoding: it is thrown away
@@ -498,7 +516,17 @@ design::Refusal TookTooLong() {
 
 std::optional<design::Refusal> RenderToBytes(const RenderJob& job,
                                              std::vector<std::uint8_t>* bytes) {
-    std::optional<design::Refusal> problem = DrawToBytes(job, bytes);
+    design::Refusal refusal;
+    const std::optional<ResolvedOutput> output = ResolveOutput(job, &refusal);
+    if (!output) {
+        return refusal;
+    }
+    return RenderToBytes(job, *output, bytes);
+}
+
+std::optional<design::Refusal> RenderToBytes(const RenderJob& job, const ResolvedOutput& output,
+                                             std::vector<std::uint8_t>* bytes) {
+    std::optional<design::Refusal> problem = DrawToBytes(job, output, bytes);
     // A pass cut short by its deadline drew only part of the seal.
     if (RenderDeadline::Passed()) {
         bytes->clear();

@@ -85,6 +85,18 @@ std::optional<OutputGeometry> GeometryFor(const RenderJob& job, design::Refusal*
 // The same with the refusal's English words alone.
 std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* error);
 
+// What a job's output will be, worked out once before it is drawn: its format, the geometry it
+// draws with and the resolution recorded in the file. Drawing and encoding take it as it is.
+struct ResolvedOutput {
+    OutputFormat format = OutputFormat::Png;
+    OutputGeometry geometry;
+    std::optional<int> dpi;
+};
+// A refusal when the format cannot be told or the geometry made; a raster wider than
+// rasterLimit is refused (none: the caller holds rasters to a limit of its own).
+std::optional<ResolvedOutput> ResolveOutput(const RenderJob& job, design::Refusal* refusal,
+                                            std::optional<int> rasterLimit = kMaxRasterSide);
+
 // Whether a job's image is drawn as paths (scaled, transparent, sized, in millimetres, SVG, PDF)
 // rather than by the pixel rules; known before a millimetre design is resolved. Qt's FreeType
 // engine keeps state per thread, and outlines of a face taken on a thread that had painted the same
@@ -119,6 +131,9 @@ void DrawSealOnPage(const RenderJob& job, QPainter& painter, double dotsPerMm, Q
 // Renders a job into the bytes of its output file; returns the reason when it cannot. Under a
 // RenderDeadline (RenderDeadline.h) that passes while it draws, nothing: TookTooLong().
 std::optional<design::Refusal> RenderToBytes(const RenderJob& job,
+                                             std::vector<std::uint8_t>* bytes);
+// The same for an output resolved already.
+std::optional<design::Refusal> RenderToBytes(const RenderJob& job, const ResolvedOutput& output,
                                              std::vector<std::uint8_t>* bytes);
 
 // "drawing it took longer than 60 s, …": the reason of a render stopped by its deadline.

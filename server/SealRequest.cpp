@@ -199,22 +199,22 @@ std::optional<RequestError> PrepareSeal(SealRequest& request, const ServiceOptio
     if (auto problem = Validate(job)) {
         return Bad(*problem);
     }
-    // The size is judged as a vector image would be drawn, which no pixel limit holds, so
-    // that a raster too wide for this server is told apart from a design that cannot be drawn.
-    RenderJob sized = job;
-    sized.format = "svg";
+    // Resolved once, here, into what it will be: drawn and encoded from this, and checked in
+    // its view. No pixel limit is held yet, so that a raster too wide for this server is told
+    // apart from a design that cannot be drawn.
     design::Refusal refusal;
-    const std::optional<OutputGeometry> geometry = GeometryFor(sized, &refusal);
+    request.output = ResolveOutput(job, &refusal, std::nullopt);
     const char* sizeKey = job.millimetres  ? "dpi"
                           : job.diameterMm ? "diameter-mm"
                           : job.heightMm   ? "height-mm"
                                            : "scale";
-    if (!geometry) {
+    if (!request.output) {
         if (refusal.key.empty()) {
             refusal.key = sizeKey;
         }
         return Bad(refusal);
     }
+    const OutputGeometry* geometry = &request.output->geometry;
     const bool raster = request.format == OutputFormat::Bmp || request.format == OutputFormat::Png;
     if (raster && std::max(geometry->side, geometry->Height()) > options.maxImageSide) {
         const std::string wide = std::to_string(std::max(geometry->side, geometry->Height()));

@@ -32,6 +32,8 @@ struct SealRequest {
     // The request's keys and values in a canonical order: equal for equal designs however
     // they were written, the ETag's source.
     std::string canonical;
+    // What the image will be, once PrepareSeal has resolved it.
+    std::optional<ResolvedOutput> output;
 };
 
 using ParsedRequest = std::variant<SealRequest, RequestError>;
@@ -49,7 +51,8 @@ ParsedRequest ParseQueryDesign(const std::multimap<std::string, std::string>& pa
 // the format); what costs time waits for PrepareSeal, which runs where the images are drawn,
 // within the service's bounds: the font files a design names, its millimetres resolved (the
 // faces measured, a long name fitted to its ring), the dialog's checks and the image's size.
-// Returns why the request cannot be drawn.
+// Resolves the request's output once (SealRequest::output). Returns why the request cannot be
+// drawn.
 std::optional<RequestError> PrepareSeal(SealRequest& request, const ServiceOptions& options);
 
 // Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past

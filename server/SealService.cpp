@@ -329,7 +329,7 @@ std::variant<DrawnSeal, RequestError> DrawSeal(SealRequest request, const Servic
     }
     DrawnSeal drawn;
     if (request.check || request.strict) {
-        drawn.warnings = CheckLayout(request.job);
+        drawn.warnings = CheckLayout(request.job, *request.output);
         if (RenderDeadline::Passed()) {
             return tooCostly();
         }
@@ -340,7 +340,7 @@ std::variant<DrawnSeal, RequestError> DrawSeal(SealRequest request, const Servic
                                     DescribeInChinese(drawn.warnings.front()).toStdString()};
         }
     }
-    if (auto problem = RenderToBytes(request.job, &drawn.bytes)) {
+    if (auto problem = RenderToBytes(request.job, *request.output, &drawn.bytes)) {
         return RenderDeadline::Passed()
                    ? tooCostly()
                    : RequestError{400, problem->english, problem->key, problem->chinese};
