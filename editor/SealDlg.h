@@ -148,6 +148,9 @@ class CSealDlg : public CDialog, public CSealRenderer, public PreviewHost {
     };
     mutable std::optional<Resolved> m_resolved;
     QString ResolveProblem() const;
+    // The settings as they now stand, into the controls (no change handler runs), then one
+    // redraw: after a form or a design replaced them.
+    void ShowSettings();
     void ReadAndRedraw();
 };
 

@@ -193,13 +193,7 @@ void CSealDlg::UseForm(const SealForm* form, const QString& mainText, const QStr
         form && form->joinSubText1 ? CString::FromUtf8(form->fixedSubText1) : bytes(subText1);
     m_strSubText2 = bytes(subText2);
     m_extras.bottomText = bytes(bottomText);
-    UpdateData(FALSE);
-    ShowWhatTheFormDecides();
-    ShowColorRule();
-    for (const SpinFieldPair& pair : SpinFieldPairs()) {
-        GetDlgItemAs<CSpinButtonCtrl>(pair.spinId)->SetPos(this->*pair.setting);
-    }
-    RefreshSeal();
+    ShowSettings();
 }
 
 void CSealDlg::UseDesign(const RenderJob& job) {
@@ -207,6 +201,10 @@ void CSealDlg::UseDesign(const RenderJob& job) {
     m_extras = job.extras;
     m_form = job.form;
     m_millimetres = job.millimetres;
+    ShowSettings();
+}
+
+void CSealDlg::ShowSettings() {
     UpdateData(FALSE);
     ShowWhatTheFormDecides();
     ShowColorRule();

@@ -1,6 +1,7 @@
 #include "tools/UsageText.h"
 
 #include "design/DesignKeys.h"
+#include "design/Refusal.h"
 #include "render/seal/SealForms.h"
 
 #include <QString>
@@ -46,17 +47,6 @@ std::string Wrap(const std::string& first, const std::string& text) {
         lineStart = false;
     }
     return out.toStdString() + "\n";
-}
-
-std::string Number(double v) {
-    QString text = QString::number(v, 'f', 2);
-    while (text.endsWith('0')) {
-        text.chop(1);
-    }
-    if (text.endsWith('.')) {
-        text.chop(1);
-    }
-    return text.toStdString();
 }
 
 // "a, b or c"
@@ -139,9 +129,10 @@ std::string MillimetreKeys() {
         const bool degrees = key.unit == design::KeyUnit::Degrees;
         const std::string argument =
             key.argument == "N" ? (degrees ? "A" : "L") : std::string(key.argument);
-        out += HelpEntry("  --" + std::string(key.name) + " " + argument,
-                         std::string(key.helpMm) + ", " + Number(key.millimetres->min) + " to " +
-                             Number(key.millimetres->max) + (degrees ? " degrees" : " mm"));
+        out += HelpEntry(
+            "  --" + std::string(key.name) + " " + argument,
+            std::string(key.helpMm) + ", " + design::ShortNumber(key.millimetres->min) + " to " +
+                design::ShortNumber(key.millimetres->max) + (degrees ? " degrees" : " mm"));
     }
     return out;
 }
