@@ -535,15 +535,12 @@ std::optional<design::Refusal> RenderToBytes(const RenderJob& job, const Resolve
     return problem;
 }
 
-std::optional<std::string> RenderToFile(const RenderJob& job, std::ostream* standardOutput,
-                                        int* systemError, AtomicBatch* batch, std::size_t tag) {
-    if (systemError) {
-        *systemError = 0;
-    }
-    std::vector<std::uint8_t> bytes;
-    if (auto problem = RenderToBytes(job, &bytes)) {
-        return problem->english;
-    }
+namespace {
+
+// Writes a job's bytes to its output (or standard output); the reason when nothing was written.
+std::optional<std::string> WriteOutput(const RenderJob& job, const std::vector<std::uint8_t>& bytes,
+                                       std::ostream* standardOutput, int* systemError,
+                                       AtomicBatch* batch, std::size_t tag) {
     if (job.output == "-" && standardOutput) {
         standardOutput->write(reinterpret_cast<const char*>(bytes.data()),
                               static_cast<std::streamsize>(bytes.size()));
@@ -566,4 +563,27 @@ std::optional<std::string> RenderToFile(const RenderJob& job, std::ostream* stan
         return error.reason;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> RenderToFile(const RenderJob& job, std::ostream* standardOutput,
+                                        int* systemError, AtomicBatch* batch, std::size_t tag) {
+    if (systemError) {
+        *systemError = 0;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (auto problem = RenderToBytes(job, &bytes)) {
+        return problem->english;
+    }
+    return WriteOutput(job, bytes, standardOutput, systemError, batch, tag);
+}
+
+std::optional<std::string> RenderToFile(const RenderJob& job, const ResolvedOutput& output,
+                                        std::ostream* standardOutput) {
+    std::vector<std::uint8_t> bytes;
+    if (auto problem = RenderToBytes(job, output, &bytes)) {
+        return problem->english;
+    }
+    return WriteOutput(job, bytes, standardOutput, nullptr, nullptr, 0);
 }

@@ -148,3 +148,6 @@ std::optional<std::string> RenderToFile(const RenderJob& job,
                                         std::ostream* standardOutput = nullptr,
                                         int* systemError = nullptr, AtomicBatch* batch = nullptr,
                                         std::size_t tag = 0);
+// The same for an output resolved already, written to its file or to standardOutput.
+std::optional<std::string> RenderToFile(const RenderJob& job, const ResolvedOutput& output,
+                                        std::ostream* standardOutput);

@@ -251,8 +251,11 @@ std::string Said(const RenderJob& job, const design::Refusal& refusal, const std
 
 // The checks a job passes before anything is drawn: the dialog's (when validating), an image
 // that can be made, and options that fit the output's format. Each message names its place
-// once; where is a batch entry's place (empty for a single seal).
-std::optional<std::string> CheckJob(const RenderJob& job, bool validate, const std::string& where) {
+// once; where is a batch entry's place (empty for a single seal). A job with an output is
+// resolved here, once, into what it will be (resolved): the layout check and the drawing take
+// that.
+std::optional<std::string> CheckJob(const RenderJob& job, bool validate, const std::string& where,
+                                    std::optional<ResolvedOutput>* resolved = nullptr) {
     if (validate) {
         if (auto failure = Validate(job)) {
             return Said(job, *failure, where);
@@ -274,8 +277,18 @@ std::optional<std::string> CheckJob(const RenderJob& job, bool validate, const s
     if (auto broken = design::CheckKeyRules(job, format ? ExtensionOf(*format) : "", nameOf)) {
         return Said(job, *broken, where);
     }
-    if (!GeometryFor(job, &refusal)) {
+    if (job.output.empty()) {
+        if (!GeometryFor(job, &refusal)) {
+            return Said(job, refusal, where);
+        }
+        return std::nullopt;
+    }
+    std::optional<ResolvedOutput> output = ResolveOutput(job, &refusal);
+    if (!output) {
         return Said(job, refusal, where);
+    }
+    if (resolved) {
+        *resolved = std::move(output);
     }
     return std::nullopt;
 }
@@ -303,9 +316,11 @@ std::string DesignFolder(const CommandLine& cl) {
 
 // Says where the elements of a job collide, as warnings; with --strict the first is the job's
 // failure (the rest are said before it).
-std::optional<std::string> LayoutWarnings(const RenderJob& job, bool strict,
+std::optional<std::string> LayoutWarnings(const RenderJob& job,
+                                          const std::optional<ResolvedOutput>& output, bool strict,
                                           const std::string& where, std::ostream& err) {
-    const std::vector<LayoutWarning> warnings = CheckLayout(job);
+    const std::vector<LayoutWarning> warnings =
+        output ? CheckLayout(job, *output) : CheckLayout(job);
     for (std::size_t i = strict ? 1 : 0; i < warnings.size(); ++i) {
         err << "sealrender: " << where << "warning: " << Describe(warnings[i]) << '\n';
     }
@@ -371,10 +386,11 @@ std::optional<std::string> ConfineDesignOutput(RenderJob& job, const CommandLine
 }
 
 // Renders a confined output and writes it through its folder; the reason when it could not.
-std::optional<std::string> RenderBeneath(const RenderJob& job, const std::string& relative,
-                                         AtomicBatch& batch, std::size_t tag) {
+std::optional<std::string> RenderBeneath(const RenderJob& job, const ResolvedOutput& output,
+                                         const std::string& relative, AtomicBatch& batch,
+                                         std::size_t tag) {
     std::vector<std::uint8_t> bytes;
-    if (auto problem = RenderToBytes(job, &bytes)) {
+    if (auto problem = RenderToBytes(job, output, &bytes)) {
         return problem->english;
     }
     FileError error;
@@ -452,6 +468,7 @@ struct BatchEntry {
     RenderJob job;
     std::string relative; // the output within the batch's folder
     std::optional<std::string> failure;
+    std::optional<ResolvedOutput> output; // what its image will be, resolved once
     std::vector<LayoutWarning> warnings;  // found as the entry is drawn
     std::chrono::milliseconds fitting{0}; // of the time it may take, what its fit took
 };
@@ -525,7 +542,7 @@ void PrepareEntry(BatchEntry& e, std::size_t i, const QJsonObject& entry, const 
             std::chrono::steady_clock::now() - started);
     }
     if (!e.failure) {
-        e.failure = CheckJob(e.job, cl.validate, where);
+        e.failure = CheckJob(e.job, cl.validate, where, &e.output);
     }
     if (!e.failure) {
         for (std::string& note : FaceNotes(e.job)) {
@@ -569,9 +586,8 @@ void DrawEntries(std::vector<BatchEntry>& entries, const CommandLine& cl, Atomic
     };
     std::mutex layoutsMutex;
     std::map<std::string, std::vector<LayoutWarning>> layouts;
-    const auto CheckLayoutOnce = [&](const RenderJob& job) {
-        std::string ignored;
-        const OutputGeometry g = GeometryFor(job, &ignored).value_or(OutputGeometry{});
+    const auto CheckLayoutOnce = [&](const RenderJob& job, const ResolvedOutput& output) {
+        const OutputGeometry& g = output.geometry;
         std::string key = QJsonDocument(DesignOf(job.settings, job.extras))
                               .toJson(QJsonDocument::Compact)
                               .toStdString() +
@@ -586,7 +602,7 @@ void DrawEntries(std::vector<BatchEntry>& entries, const CommandLine& cl, Atomic
                 return it->second;
             }
         }
-        std::vector<LayoutWarning> warnings = CheckLayout(job);
+        std::vector<LayoutWarning> warnings = CheckLayout(job, output);
         if (RenderDeadline::Passed()) {
             return warnings; // cut short: not what the design gives
         }
@@ -617,7 +633,7 @@ void DrawEntries(std::vector<BatchEntry>& entries, const CommandLine& cl, Atomic
                     ? std::max(std::chrono::milliseconds(1), cl.timeLimit - e.fitting)
                     : cl.timeLimit);
             if (!e.failure) {
-                e.warnings = CheckLayoutOnce(e.job);
+                e.warnings = CheckLayoutOnce(e.job, *e.output);
                 if (RenderDeadline::Passed()) {
                     e.warnings.clear();
                     fail(i, TookTooLong().english + " (--time-limit)");
@@ -628,10 +644,8 @@ void DrawEntries(std::vector<BatchEntry>& entries, const CommandLine& cl, Atomic
                 }
             }
             if (!e.failure) {
-                std::string ignored;
-                const std::size_t cost =
-                    budget.Take(ImageBytesFor(e.job, GeometryFor(e.job, &ignored).value()));
-                const auto reason = RenderBeneath(e.job, e.relative, batch, i);
+                const std::size_t cost = budget.Take(ImageBytesFor(e.job, e.output->geometry));
+                const auto reason = RenderBeneath(e.job, *e.output, e.relative, batch, i);
                 budget.Give(cost);
                 if (reason) {
                     fail(i, *reason + (RenderDeadline::Passed() ? " (--time-limit)" : ""));
@@ -856,7 +870,8 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
         err << "sealrender: " << Said(job, *problem, "") << '\n';
         return 2;
     }
-    if (auto problem = CheckJob(job, cl.validate, "")) {
+    std::optional<ResolvedOutput> output;
+    if (auto problem = CheckJob(job, cl.validate, "", &output)) {
         err << "sealrender: " << *problem << '\n';
         return 2;
     }
@@ -867,7 +882,7 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
         err << "sealrender: note: " << note->english
             << " (--complete-name none cuts it as typed)\n";
     }
-    if (auto problem = LayoutWarnings(job, cl.strict, "", err)) {
+    if (auto problem = LayoutWarnings(job, output, cl.strict, "", err)) {
         if (RenderDeadline::Passed()) {
             return tookTooLong();
         }
@@ -909,13 +924,13 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
     }
     std::optional<std::string> reason;
     if (confined) {
-        if (!(reason = RenderBeneath(job, confined->relative, batch, 0))) {
+        if (!(reason = RenderBeneath(job, *output, confined->relative, batch, 0))) {
             if (const auto failures = batch.Commit(); !failures.empty()) {
                 reason = failures.front().second.reason;
             }
         }
     } else {
-        reason = RenderToFile(job, &out);
+        reason = RenderToFile(job, *output, &out);
     }
     return reason ? notWritten(*reason) : 0;
 }
