@@ -367,42 +367,48 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
     if (Record(DrawOp::Kind::Rectangle, {left, top, right, bottom})) {
         return TRUE;
     }
-    if (PainterMode()) {
-        const LOGBRUSH& brush = m_sel->brush->brush;
-        const LOGPEN& pen = m_sel->pen->pen;
-        const bool background = m_target.clearBackground && brush.lbStyle == BS_SOLID &&
-                                brush.lbColor == RGB(255, 255, 255);
-        QPainter* p = m_target.painter;
-        p->setTransform(ShapeTransform());
-        p->setRenderHint(QPainter::Antialiasing, true);
-        // The null-pen fill covers sample points left..right-2: the area from left-0.5 on.
-        const QRectF area(left - 0.5, top - 0.5, right - 1.0 - left, bottom - 1.0 - top);
-        const QRectF outline(left, top, right - 1.0 - left, bottom - 1.0 - top);
-        if (Masking()) {
-            if (brush.lbStyle != BS_NULL && !background) {
-                QPainterPath fill;
-                fill.addRect(area);
-                FillMasked(ShapeTransform().map(fill), ColorOf(brush.lbColor));
-            }
-            if (pen.lopnStyle != PS_NULL) {
-                QPainterPath edge;
-                edge.addRect(outline);
-                StrokeMasked(edge, pen, Qt::SquareCap);
-            }
-            return TRUE;
-        }
+    return PainterMode() ? PaintRectangle(left, top, right, bottom)
+                         : PixelRectangle(left, top, right, bottom);
+}
+
+BOOL CDC::PaintRectangle(int left, int top, int right, int bottom) {
+    const LOGBRUSH& brush = m_sel->brush->brush;
+    const LOGPEN& pen = m_sel->pen->pen;
+    const bool background = m_target.clearBackground && brush.lbStyle == BS_SOLID &&
+                            brush.lbColor == RGB(255, 255, 255);
+    QPainter* p = m_target.painter;
+    p->setTransform(ShapeTransform());
+    p->setRenderHint(QPainter::Antialiasing, true);
+    // The null-pen fill covers sample points left..right-2: the area from left-0.5 on.
+    const QRectF area(left - 0.5, top - 0.5, right - 1.0 - left, bottom - 1.0 - top);
+    const QRectF outline(left, top, right - 1.0 - left, bottom - 1.0 - top);
+    if (Masking()) {
         if (brush.lbStyle != BS_NULL && !background) {
-            p->fillRect(area, ColorOf(brush.lbColor));
+            QPainterPath fill;
+            fill.addRect(area);
+            FillMasked(ShapeTransform().map(fill), ColorOf(brush.lbColor));
         }
         if (pen.lopnStyle != PS_NULL) {
-            // Mitred, as the pixel rules' square bands meet: a bevel would cut every corner.
-            p->setPen(QPen(ColorOf(pen.lopnColor), std::max(pen.lopnWidth.x, 1), Qt::SolidLine,
-                           Qt::SquareCap, Qt::MiterJoin));
-            p->setBrush(Qt::NoBrush);
-            p->drawRect(outline);
+            QPainterPath edge;
+            edge.addRect(outline);
+            StrokeMasked(edge, pen, Qt::SquareCap);
         }
         return TRUE;
     }
+    if (brush.lbStyle != BS_NULL && !background) {
+        p->fillRect(area, ColorOf(brush.lbColor));
+    }
+    if (pen.lopnStyle != PS_NULL) {
+        // Mitred, as the pixel rules' square bands meet: a bevel would cut every corner.
+        p->setPen(QPen(ColorOf(pen.lopnColor), std::max(pen.lopnWidth.x, 1), Qt::SolidLine,
+                       Qt::SquareCap, Qt::MiterJoin));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(outline);
+    }
+    return TRUE;
+}
+
+BOOL CDC::PixelRectangle(int left, int top, int right, int bottom) {
     if (!m_sel || !m_sel->bitmap) {
         return FALSE;
     }
@@ -483,43 +489,67 @@ BOOL CDC::RoundRectOuter(int left, int top, int right, int bottom, int outerRadi
 
 BOOL CDC::RoundBand(int left, int top, int right, int bottom, double outerRx, double outerRy,
                     double innerRx, double innerRy) {
-    const LOGBRUSH& brush = m_sel->brush->brush;
     const LOGPEN& pen = m_sel->pen->pen;
     // The outline through the sample points left..right-1 and top..bottom-1, as Rectangle's.
-    const double l = left, t = top, w = right - 1.0 - left, h = bottom - 1.0 - top;
     const double penWidth = pen.lopnStyle == PS_NULL ? 0 : std::max(pen.lopnWidth.x, 1);
-    const double half = penWidth / 2;
-    if (PainterMode()) {
-        // The pen's band as a filled figure between two rounded outlines: a filled curve is
-        // flattened far more finely than a stroked one (which strays 0.6 % inside its arc).
-        const QRectF box = QRectF(l, t, w, h).normalized();
-        QPainterPath inside;
-        inside.addRoundedRect(box.adjusted(half, half, -half, -half), innerRx, innerRy);
-        QPainterPath band;
-        band.setFillRule(Qt::OddEvenFill);
-        band.addRoundedRect(box.adjusted(-half, -half, half, half), outerRx, outerRy);
-        band.addPath(inside);
-        const QTransform transform = ShapeTransform();
-        if (Masking()) {
-            if (brush.lbStyle != BS_NULL) {
-                FillMasked(transform.map(inside), ColorOf(brush.lbColor));
-            }
-            if (penWidth > 0) {
-                FillMasked(transform.map(band), ColorOf(pen.lopnColor));
-            }
-            return TRUE;
-        }
-        QPainter* p = m_target.painter;
-        p->setTransform(transform);
-        p->setRenderHint(QPainter::Antialiasing, true);
+    const BandShape shape{static_cast<double>(left),
+                          static_cast<double>(top),
+                          right - 1.0 - left,
+                          bottom - 1.0 - top,
+                          penWidth,
+                          penWidth / 2,
+                          outerRx,
+                          outerRy,
+                          innerRx,
+                          innerRy};
+    return PainterMode() ? PaintRoundBand(shape) : PixelRoundBand(shape);
+}
+
+BOOL CDC::PaintRoundBand(const BandShape& shape) {
+    const LOGBRUSH& brush = m_sel->brush->brush;
+    const LOGPEN& pen = m_sel->pen->pen;
+    const double l = shape.l, t = shape.t, w = shape.w, h = shape.h;
+    const double penWidth = shape.penWidth, half = shape.half;
+    const double outerRx = shape.outerRx, outerRy = shape.outerRy;
+    const double innerRx = shape.innerRx, innerRy = shape.innerRy;
+    // The pen's band as a filled figure between two rounded outlines: a filled curve is
+    // flattened far more finely than a stroked one (which strays 0.6 % inside its arc).
+    const QRectF box = QRectF(l, t, w, h).normalized();
+    QPainterPath inside;
+    inside.addRoundedRect(box.adjusted(half, half, -half, -half), innerRx, innerRy);
+    QPainterPath band;
+    band.setFillRule(Qt::OddEvenFill);
+    band.addRoundedRect(box.adjusted(-half, -half, half, half), outerRx, outerRy);
+    band.addPath(inside);
+    const QTransform transform = ShapeTransform();
+    if (Masking()) {
         if (brush.lbStyle != BS_NULL) {
-            p->fillPath(inside, ColorOf(brush.lbColor));
+            FillMasked(transform.map(inside), ColorOf(brush.lbColor));
         }
         if (penWidth > 0) {
-            p->fillPath(band, ColorOf(pen.lopnColor));
+            FillMasked(transform.map(band), ColorOf(pen.lopnColor));
         }
         return TRUE;
     }
+    QPainter* p = m_target.painter;
+    p->setTransform(transform);
+    p->setRenderHint(QPainter::Antialiasing, true);
+    if (brush.lbStyle != BS_NULL) {
+        p->fillPath(inside, ColorOf(brush.lbColor));
+    }
+    if (penWidth > 0) {
+        p->fillPath(band, ColorOf(pen.lopnColor));
+    }
+    return TRUE;
+}
+
+BOOL CDC::PixelRoundBand(const BandShape& shape) {
+    const LOGBRUSH& brush = m_sel->brush->brush;
+    const LOGPEN& pen = m_sel->pen->pen;
+    const double l = shape.l, t = shape.t, w = shape.w, h = shape.h;
+    const double penWidth = shape.penWidth, half = shape.half;
+    const double outerRx = shape.outerRx, outerRy = shape.outerRy;
+    const double innerRx = shape.innerRx, innerRy = shape.innerRy;
     const PixelTarget target = TargetOf(m_sel->bitmap);
     // The outline grown (d > 0) or shrunk by d, its corners of radius (crx, cry), as a polygon
     // with a point for every pixel or so of each corner's arc; a corner of radius 0 is sharp.
@@ -574,36 +604,40 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
     if (Record(DrawOp::Kind::Ellipse, {left, top, right, bottom})) {
         return TRUE;
     }
-    if (PainterMode()) {
-        const LOGBRUSH& brush = m_sel->brush->brush;
-        const LOGPEN& pen = m_sel->pen->pen;
-        QPainter* p = m_target.painter;
-        p->setTransform(ShapeTransform());
-        p->setRenderHint(QPainter::Antialiasing, true);
-        // The outline runs through sample columns left..right-1 and rows top..bottom-1.
-        const double l = left, t = top, r = right, b = bottom;
-        const QPointF centre((l + r - 1) / 2, (t + b - 1) / 2);
-        const double rx = std::abs(r - l - 1) / 2, ry = std::abs(b - t - 1) / 2;
-        if (Masking()) {
-            QPainterPath shape;
-            shape.addEllipse(centre, rx, ry);
-            if (brush.lbStyle != BS_NULL) {
-                FillMasked(ShapeTransform().map(shape), ColorOf(brush.lbColor));
-            }
-            if (pen.lopnStyle != PS_NULL) {
-                StrokeMasked(shape, pen, Qt::RoundCap);
-            }
-            return TRUE;
+    return PainterMode() ? PaintEllipse(left, top, right, bottom)
+                         : PixelEllipse(left, top, right, bottom);
+}
+
+BOOL CDC::PaintEllipse(int left, int top, int right, int bottom) {
+    const LOGBRUSH& brush = m_sel->brush->brush;
+    const LOGPEN& pen = m_sel->pen->pen;
+    QPainter* p = m_target.painter;
+    p->setTransform(ShapeTransform());
+    p->setRenderHint(QPainter::Antialiasing, true);
+    // The outline runs through sample columns left..right-1 and rows top..bottom-1.
+    const double l = left, t = top, r = right, b = bottom;
+    const QPointF centre((l + r - 1) / 2, (t + b - 1) / 2);
+    const double rx = std::abs(r - l - 1) / 2, ry = std::abs(b - t - 1) / 2;
+    if (Masking()) {
+        QPainterPath shape;
+        shape.addEllipse(centre, rx, ry);
+        if (brush.lbStyle != BS_NULL) {
+            FillMasked(ShapeTransform().map(shape), ColorOf(brush.lbColor));
         }
-        p->setBrush(brush.lbStyle != BS_NULL ? QBrush(ColorOf(brush.lbColor))
-                                             : QBrush(Qt::NoBrush));
-        p->setPen(pen.lopnStyle != PS_NULL
-                      ? QPen(ColorOf(pen.lopnColor), std::max(pen.lopnWidth.x, 1), Qt::SolidLine,
-                             Qt::RoundCap)
-                      : QPen(Qt::NoPen));
-        p->drawEllipse(centre, rx, ry);
+        if (pen.lopnStyle != PS_NULL) {
+            StrokeMasked(shape, pen, Qt::RoundCap);
+        }
         return TRUE;
     }
+    p->setBrush(brush.lbStyle != BS_NULL ? QBrush(ColorOf(brush.lbColor)) : QBrush(Qt::NoBrush));
+    p->setPen(pen.lopnStyle != PS_NULL ? QPen(ColorOf(pen.lopnColor), std::max(pen.lopnWidth.x, 1),
+                                              Qt::SolidLine, Qt::RoundCap)
+                                       : QPen(Qt::NoPen));
+    p->drawEllipse(centre, rx, ry);
+    return TRUE;
+}
+
+BOOL CDC::PixelEllipse(int left, int top, int right, int bottom) {
     if (!m_sel || !m_sel->bitmap) {
         return FALSE;
     }
@@ -631,32 +665,37 @@ BOOL CDC::Polygon(const POINT* points, int count) {
         Record(DrawOp::Kind::Polygon, {}, std::vector<POINT>(points, points + count))) {
         return TRUE;
     }
-    if (PainterMode() && count >= 2) {
-        const LOGBRUSH& brush = m_sel->brush->brush;
-        if (brush.lbStyle == BS_NULL) {
-            return TRUE;
-        }
-        QPolygonF polygon;
-        for (int i = 0; i < count; ++i) {
-            polygon << QPointF(points[i].x, points[i].y);
-        }
-        const Qt::FillRule rule = m_sel->fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
-        QPainterPath shape;
-        shape.setFillRule(rule);
-        shape.addPolygon(polygon);
-        shape.closeSubpath();
-        if (Masking()) {
-            FillMasked(ShapeTransform().map(shape), ColorOf(brush.lbColor));
-            return TRUE;
-        }
-        QPainter* p = m_target.painter;
-        p->setTransform(ShapeTransform());
-        p->setRenderHint(QPainter::Antialiasing, true);
-        // As a path, which keeps its fill rule: an SVG written from drawPolygon() always says
-        // "evenodd", and the star's middle, which it winds twice, would show empty.
-        p->fillPath(shape, ColorOf(brush.lbColor));
+    return PainterMode() && count >= 2 ? PaintPolygon(points, count) : PixelPolygon(points, count);
+}
+
+BOOL CDC::PaintPolygon(const POINT* points, int count) {
+    const LOGBRUSH& brush = m_sel->brush->brush;
+    if (brush.lbStyle == BS_NULL) {
         return TRUE;
     }
+    QPolygonF polygon;
+    for (int i = 0; i < count; ++i) {
+        polygon << QPointF(points[i].x, points[i].y);
+    }
+    const Qt::FillRule rule = m_sel->fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
+    QPainterPath shape;
+    shape.setFillRule(rule);
+    shape.addPolygon(polygon);
+    shape.closeSubpath();
+    if (Masking()) {
+        FillMasked(ShapeTransform().map(shape), ColorOf(brush.lbColor));
+        return TRUE;
+    }
+    QPainter* p = m_target.painter;
+    p->setTransform(ShapeTransform());
+    p->setRenderHint(QPainter::Antialiasing, true);
+    // As a path, which keeps its fill rule: an SVG written from drawPolygon() always says
+    // "evenodd", and the star's middle, which it winds twice, would show empty.
+    p->fillPath(shape, ColorOf(brush.lbColor));
+    return TRUE;
+}
+
+BOOL CDC::PixelPolygon(const POINT* points, int count) {
     if (!m_sel || !m_sel->bitmap || count < 2) {
         return FALSE;
     }
@@ -697,27 +736,35 @@ BOOL CDC::PolyPolygon(const POINT* points, const int* counts, int contours) {
     if (brush.lbStyle == BS_NULL) {
         return TRUE;
     }
-    if (PainterMode()) {
-        QPainterPath path;
-        path.setFillRule(m_sel->fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-        for (int c = 0, at = 0; c < contours; at += counts[c++]) {
-            QPolygonF polygon;
-            for (int i = 0; i < counts[c]; ++i) {
-                polygon << QPointF(points[at + i].x, points[at + i].y);
-            }
-            path.addPolygon(polygon);
-            path.closeSubpath();
+    return PainterMode() ? PaintPolyPolygon(points, counts, contours)
+                         : PixelPolyPolygon(points, counts, contours);
+}
+
+BOOL CDC::PaintPolyPolygon(const POINT* points, const int* counts, int contours) {
+    const LOGBRUSH& brush = m_sel->brush->brush;
+    QPainterPath path;
+    path.setFillRule(m_sel->fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    for (int c = 0, at = 0; c < contours; at += counts[c++]) {
+        QPolygonF polygon;
+        for (int i = 0; i < counts[c]; ++i) {
+            polygon << QPointF(points[at + i].x, points[at + i].y);
         }
-        if (Masking()) {
-            FillMasked(ShapeTransform().map(path), ColorOf(brush.lbColor));
-            return TRUE;
-        }
-        QPainter* p = m_target.painter;
-        p->setTransform(ShapeTransform());
-        p->setRenderHint(QPainter::Antialiasing, true);
-        p->fillPath(path, ColorOf(brush.lbColor));
+        path.addPolygon(polygon);
+        path.closeSubpath();
+    }
+    if (Masking()) {
+        FillMasked(ShapeTransform().map(path), ColorOf(brush.lbColor));
         return TRUE;
     }
+    QPainter* p = m_target.painter;
+    p->setTransform(ShapeTransform());
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->fillPath(path, ColorOf(brush.lbColor));
+    return TRUE;
+}
+
+BOOL CDC::PixelPolyPolygon(const POINT* points, const int* counts, int contours) {
+    const LOGBRUSH& brush = m_sel->brush->brush;
     if (!m_sel->bitmap) {
         return FALSE;
     }
@@ -1063,29 +1110,37 @@ BOOL CDC::TextOut(int x, int y, const char* bytes, int count) {
     if (count <= 0) {
         return TRUE;
     }
+    return PainterMode() ? PaintText(x, y, bytes, count, text)
+                         : PixelText(x, y, bytes, count, text);
+}
+
+BOOL CDC::PaintText(int x, int y, const char* bytes, int count, const CString& text) {
     HFONT font = m_sel->font;
     const QColor color = ColorOf(m_sel->textColor);
-    if (PainterMode()) {
-        // Outlines scale cleanly and stay vector in an SVG.
-        const ResolvedFont& rf = Resolved(font);
-        const OutlinedText outlined = Outlined(font->logFont, rf, text.ToQString(),
-                                               std::string_view(bytes, count), m_sel->textAlign);
-        const TextPlacement& place = outlined.place;
-        const QPainterPath& path = outlined.path;
-        const QTransform transform = TextFrame(rf, x, y) * TextTransform();
-        QPainter* p = m_target.painter;
-        p->setTransform(transform);
-        p->setRenderHint(QPainter::Antialiasing, true);
-        if (m_sel->bkMode == OPAQUE) {
-            p->fillRect(place.cell, Qt::white);
-        }
-        if (Masking()) {
-            FillMasked(transform.map(path), color);
-            return TRUE;
-        }
-        p->fillPath(path, color);
+    // Outlines scale cleanly and stay vector in an SVG.
+    const ResolvedFont& rf = Resolved(font);
+    const OutlinedText outlined = Outlined(font->logFont, rf, text.ToQString(),
+                                           std::string_view(bytes, count), m_sel->textAlign);
+    const TextPlacement& place = outlined.place;
+    const QPainterPath& path = outlined.path;
+    const QTransform transform = TextFrame(rf, x, y) * TextTransform();
+    QPainter* p = m_target.painter;
+    p->setTransform(transform);
+    p->setRenderHint(QPainter::Antialiasing, true);
+    if (m_sel->bkMode == OPAQUE) {
+        p->fillRect(place.cell, Qt::white);
+    }
+    if (Masking()) {
+        FillMasked(transform.map(path), color);
         return TRUE;
     }
+    p->fillPath(path, color);
+    return TRUE;
+}
+
+BOOL CDC::PixelText(int x, int y, const char* bytes, int count, const CString& text) {
+    HFONT font = m_sel->font;
+    const QColor color = ColorOf(m_sel->textColor);
     const bool opaque = m_sel->bkMode == OPAQUE;
     if (!opaque) {
         const std::string key =

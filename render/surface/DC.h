@@ -179,6 +179,26 @@ class CDC {
     QTransform ShapeTransform() const;
     BOOL RoundBand(int left, int top, int right, int bottom, double outerRx, double outerRy,
                    double innerRx, double innerRy);
+    // Each drawing call in its two ways, after the trace and the record have had it: through
+    // a painter (SVG, PDF, scaled and transparent images: antialiased, true curves, masks) or
+    // by the pixel rules into a bitmap.
+    struct BandShape {
+        double l, t, w, h; // the outline through the sample points, as Rectangle's
+        double penWidth, half;
+        double outerRx, outerRy, innerRx, innerRy;
+    };
+    BOOL PaintRectangle(int left, int top, int right, int bottom);
+    BOOL PixelRectangle(int left, int top, int right, int bottom);
+    BOOL PaintRoundBand(const BandShape& shape);
+    BOOL PixelRoundBand(const BandShape& shape);
+    BOOL PaintEllipse(int left, int top, int right, int bottom);
+    BOOL PixelEllipse(int left, int top, int right, int bottom);
+    BOOL PaintPolygon(const POINT* points, int count);
+    BOOL PixelPolygon(const POINT* points, int count);
+    BOOL PaintPolyPolygon(const POINT* points, const int* counts, int contours);
+    BOOL PixelPolyPolygon(const POINT* points, const int* counts, int contours);
+    BOOL PaintText(int x, int y, const char* bytes, int count, const CString& text);
+    BOOL PixelText(int x, int y, const char* bytes, int count, const CString& text);
     QTransform TextTransform() const;
     // Fills a path given in device coordinates, less the holes.
     void FillMasked(const QPainterPath& device, const QColor& color);
