@@ -178,6 +178,49 @@ TEST(KeyTable, TheReadmesTableOfKeysIsTheTables) {
         << "write the table again: build/<dir>/tools/sealkeys readme";
 }
 
+// The README's table of what each length of a design in millimetres measures names only keys
+// that have a millimetre meaning, and names every one of them.
+TEST(KeyTable, TheReadmesMillimetreTableNamesTheKeysThatAreLengths) {
+    QFile readme(QStringLiteral(SEAL_README));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype begin = text.indexOf("| key | measures |");
+    ASSERT_GE(begin, 0);
+    const qsizetype end = text.indexOf("\n\n", begin);
+    const QString table = text.mid(begin, end - begin);
+    std::set<std::string> named;
+    static const QRegularExpression key(QStringLiteral("`([a-z][a-z0-9-]*[a-z0-9])`"));
+    for (auto it = key.globalMatch(table); it.hasNext();) {
+        named.insert(it.next().captured(1).toStdString());
+    }
+    for (const std::string& name : named) {
+        const DesignKey* k = design::FindDesignKey(name);
+        EXPECT_TRUE(k && k->setMm) << name << " is no length of a design in millimetres";
+    }
+    // "sub-text1-size, -width (also sub-text2-…, bottom-text-…)": a line's keys by its first.
+    for (const DesignKey& k : design::DesignKeys()) {
+        if (!k.setMm) {
+            continue;
+        }
+        const std::string name(k.name);
+        const std::size_t dash = name.rfind('-');
+        const std::string tail = dash == std::string::npos ? name : name.substr(dash);
+        // A first inscription's key may be its tail beside the first ("`-width`"); the second
+        // inscription's keys and the lower arc's size and width are said once for all lines
+        // ("also sub-text2-…, bottom-text-…").
+        const auto saidAsIs = [&](const std::string& key) {
+            return named.count(key) ||
+                   (key.starts_with("sub-text1-") &&
+                    table.contains(QString::fromStdString("`" + key.substr(key.rfind('-')) + "`")));
+        };
+        const bool said = saidAsIs(name) ||
+                          (name.starts_with("sub-text2-") && saidAsIs("sub-text1" + tail)) ||
+                          ((name == "bottom-text-size" || name == "bottom-text-width") &&
+                           table.contains(QStringLiteral("`bottom-text-…`")));
+        EXPECT_TRUE(said) << name << " is not in the README's table of lengths";
+    }
+}
+
 TEST(KeyRules, RefuseWhatTheTableSaysCannotGoTogether) {
     struct Case {
         const char* design;
