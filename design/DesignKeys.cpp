@@ -647,9 +647,9 @@ const DesignKey kKeys[] = {
      .kind = KeyKind::Bits,
      .group = KeyGroup::Output,
      .argument = "1|4|8|24",
-     .labelZh = "位深",
+     .labelZh = "色深",
      .helpEn = "bit depth; left out, the display's (24 here)",
-     .helpZh = "位深（不填：显示器的位深，此处为 24）",
+     .helpZh = "色深（不填：显示器的色深，此处为 24）",
      .choices = kBits,
      .formats = "bmp"},
 };
