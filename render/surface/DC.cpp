@@ -508,10 +508,7 @@ BOOL CDC::RoundBand(int left, int top, int right, int bottom, double outerRx, do
 BOOL CDC::PaintRoundBand(const BandShape& shape) {
     const LOGBRUSH& brush = m_sel->brush->brush;
     const LOGPEN& pen = m_sel->pen->pen;
-    const double l = shape.l, t = shape.t, w = shape.w, h = shape.h;
-    const double penWidth = shape.penWidth, half = shape.half;
-    const double outerRx = shape.outerRx, outerRy = shape.outerRy;
-    const double innerRx = shape.innerRx, innerRy = shape.innerRy;
+    const auto& [l, t, w, h, penWidth, half, outerRx, outerRy, innerRx, innerRy] = shape;
     // The pen's band as a filled figure between two rounded outlines: a filled curve is
     // flattened far more finely than a stroked one (which strays 0.6 % inside its arc).
     const QRectF box = QRectF(l, t, w, h).normalized();
@@ -546,10 +543,7 @@ BOOL CDC::PaintRoundBand(const BandShape& shape) {
 BOOL CDC::PixelRoundBand(const BandShape& shape) {
     const LOGBRUSH& brush = m_sel->brush->brush;
     const LOGPEN& pen = m_sel->pen->pen;
-    const double l = shape.l, t = shape.t, w = shape.w, h = shape.h;
-    const double penWidth = shape.penWidth, half = shape.half;
-    const double outerRx = shape.outerRx, outerRy = shape.outerRy;
-    const double innerRx = shape.innerRx, innerRy = shape.innerRy;
+    const auto& [l, t, w, h, penWidth, half, outerRx, outerRy, innerRx, innerRy] = shape;
     const PixelTarget target = TargetOf(m_sel->bitmap);
     // The outline grown (d > 0) or shrunk by d, its corners of radius (crx, cry), as a polygon
     // with a point for every pixel or so of each corner's arc; a corner of radius 0 is sharp.
