@@ -1,6 +1,7 @@
 #include "design/DesignKeys.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace design {
 
@@ -703,6 +704,42 @@ std::string_view GroupName(KeyGroup group) {
         return "output";
     }
     return {};
+}
+
+std::vector<std::string> ListWords(std::string_view list) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < list.size()) {
+        const std::size_t end = std::min(list.find(' ', at), list.size());
+        if (end > at) {
+            words.emplace_back(list.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    return words;
+}
+
+std::string Alternatives(const std::vector<std::string>& words, std::string_view conjunction,
+                         bool upper) {
+    std::string out;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        out += i == 0 ? "" : i + 1 == words.size() ? std::string(conjunction) : ", ";
+        std::string word = words[i];
+        if (upper) {
+            std::transform(word.begin(), word.end(), word.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        }
+        out += word;
+    }
+    return out;
+}
+
+std::vector<std::string> ChoiceValues(const DesignKey& key) {
+    std::vector<std::string> values;
+    for (const KeyChoice& choice : key.choices) {
+        values.emplace_back(choice.value);
+    }
+    return values;
 }
 
 std::string_view UnitName(KeyUnit unit) {

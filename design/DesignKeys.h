@@ -15,7 +15,9 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace design {
 
@@ -128,5 +130,13 @@ std::string_view GroupLabelZh(KeyGroup group);
 // The group's name as the page and the API give it: "seal", "inscriptions", …
 std::string_view GroupName(KeyGroup group);
 std::string_view UnitName(KeyUnit unit); // "", "canvas-px", "degrees", "mm"
+
+// The words of one of the table's lists ("png svg", "ellipse rectangle").
+std::vector<std::string> ListWords(std::string_view list);
+// "a, b or c", with the conjunction given (" or ", " 或 "); upper-cased when asked ("PNG or SVG").
+std::string Alternatives(const std::vector<std::string>& words, std::string_view conjunction,
+                         bool upper = false);
+// The values a key's choices take, in order.
+std::vector<std::string> ChoiceValues(const DesignKey& key);
 
 } // namespace design

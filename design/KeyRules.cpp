@@ -1,28 +1,10 @@
 #include "design/KeyRules.h"
 
-#include <QString>
-#include <QStringList>
+#include <algorithm>
 
 namespace design {
 
 namespace {
-
-QStringList Words(std::string_view words) {
-    return QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()))
-        .split(' ', Qt::SkipEmptyParts);
-}
-
-// "PNG or SVG", "ellipse or rectangle"
-std::string Alternatives(const QStringList& words, bool upper, const char* conjunction) {
-    std::string out;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        out += (i == 0                  ? ""
-                : i + 1 == words.size() ? conjunction
-                                        : ", ") +
-               (upper ? words[i].toUpper() : words[i]).toStdString();
-    }
-    return out;
-}
 
 std::string ShapeName(SealShape shape) {
     return shape == SealShape::Circle    ? "circle"
@@ -41,8 +23,8 @@ bool Given(const RenderJob& job, std::string_view key) {
 } // namespace
 
 bool AppliesToFormat(const DesignKey& key, std::string_view format) {
-    return key.formats.empty() ||
-           Words(key.formats).contains(QString::fromUtf8(format.data(), format.size()));
+    const std::vector<std::string> formats = ListWords(key.formats);
+    return formats.empty() || std::find(formats.begin(), formats.end(), format) != formats.end();
 }
 
 std::string QuotedKey(const std::string& key) {
@@ -71,32 +53,30 @@ std::optional<Refusal> CheckKeyRules(const RenderJob& job, std::string_view form
             }
         }
         if (!format.empty() && !AppliesToFormat(key, format)) {
-            const QStringList formats = Words(key.formats);
-            const std::string upper =
-                QString::fromUtf8(format.data(), format.size()).toUpper().toStdString();
+            const std::vector<std::string> formats = ListWords(key.formats);
+            const std::string upper = Alternatives({std::string(format)}, "", true);
             const bool named = !job.output.empty() && job.output != "-";
             return About(std::string(key.name),
-                         Because("needs a " + Alternatives(formats, true, " or ") + " output" +
+                         Because("needs a " + Alternatives(formats, " or ", true) + " output" +
                                      (named ? " (\"" + job.output + "\" is " + upper + ")" : ""),
                                  LabelOf(key.name).toStdString() + "只用于 " +
-                                     Alternatives(formats, true, " 或 ") + "（现为 " + upper +
+                                     Alternatives(formats, " 或 ", true) + "（现为 " + upper +
                                      "）"));
         }
         if (key.refusedOnOtherShapes) {
             const std::string shape = ShapeName(job.extras.shape);
-            const QStringList shapes = Words(key.shapes);
-            if (!shapes.contains(QString::fromStdString(shape))) {
+            const std::vector<std::string> shapes = ListWords(key.shapes);
+            if (std::find(shapes.begin(), shapes.end(), shape) == shapes.end()) {
                 std::string zh;
-                for (const QString& s : shapes) {
-                    zh += (zh.empty() ? "" : "或") + ShapeNameZh(s.toStdString());
+                for (const std::string& s : shapes) {
+                    zh += (zh.empty() ? "" : "或") + ShapeNameZh(s);
                 }
-                return About(
-                    std::string(key.name),
-                    Because("applies to the shapes " + Alternatives(shapes, false, " or ") +
-                                " only (this seal is a " + shape + "); give " + nameOf("shape") +
-                                " " + Alternatives(shapes, false, " or "),
-                            LabelOf(key.name).toStdString() + "只用于" + zh + "（现为" +
-                                ShapeNameZh(shape) + "）"));
+                return About(std::string(key.name),
+                             Because("applies to the shapes " + Alternatives(shapes, " or ") +
+                                         " only (this seal is a " + shape + "); give " +
+                                         nameOf("shape") + " " + Alternatives(shapes, " or "),
+                                     LabelOf(key.name).toStdString() + "只用于" + zh + "（现为" +
+                                         ShapeNameZh(shape) + "）"));
             }
         }
     }

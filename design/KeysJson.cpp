@@ -15,23 +15,10 @@ QString Text(std::string_view text) {
 
 QJsonArray Words(std::string_view words) {
     QJsonArray out;
-    for (const QString& word : Text(words).split(' ', Qt::SkipEmptyParts)) {
-        out.append(word);
+    for (const std::string& word : ListWords(words)) {
+        out.append(QString::fromStdString(word));
     }
     return out;
-}
-
-bool WholeNumber(const DesignKey& key) {
-    switch (key.kind) {
-    case KeyKind::Int:
-    case KeyKind::ExtraInt:
-    case KeyKind::SealHeight:
-    case KeyKind::Scale:
-    case KeyKind::Dpi:
-        return true;
-    default:
-        return false;
-    }
 }
 
 const char* KindName(const DesignKey& key) {
@@ -74,6 +61,10 @@ const char* KindName(const DesignKey& key) {
         return "choice";
     }
     return "";
+}
+
+bool WholeNumber(const DesignKey& key) {
+    return std::string_view(KindName(key)) == "whole-number";
 }
 
 // The page's control for the key, where the page shows it.
@@ -278,8 +269,8 @@ QJsonObject KeySchema(const DesignKey& key) {
     }
     QString description = Text(key.helpEn);
     if (!key.formats.empty()) {
-        description +=
-            " (" + Text(key.formats).toUpper().replace(' ', QStringLiteral(" or ")) + " only)";
+        description += QString::fromStdString(
+            " (" + Alternatives(ListWords(key.formats), " or ", true) + " only)");
     }
     o.insert("description", description);
     o.insert("x-label-zh", Text(key.labelZh));

@@ -1,5 +1,6 @@
 #include "editor/PreviewMenu.h"
 
+#include "design/DesignKeys.h"
 #include "design/Refusal.h"
 #include "editor/ExportDlg.h"
 #include "editor/ProgramPrompts.h"
@@ -49,9 +50,8 @@ QByteArray PngOf(const QImage& image) {
 
 // Keys of a design file that say how to write it rather than what to draw.
 bool IsOutputKey(const QString& key) {
-    static const QStringList keys{"output",    "format", "scale",       "diameter-mm",
-                                  "height-mm", "dpi",    "transparent", "bits"};
-    return keys.contains(key);
+    const design::DesignKey* k = design::FindDesignKey(key.toStdString());
+    return k && k->group == design::KeyGroup::Output;
 }
 
 // The first setting the dialog's checks refuse, as "label：“prompt”", in the dialog's words.

@@ -21,7 +21,8 @@ const std::pair<const char*, ServerKey> kServerKeys[] = {
     {"check", ServerKey::Check}, {"strict", ServerKey::Strict}, {"download", ServerKey::Download}};
 
 bool IsFontFileKey(const std::string& key) {
-    return key.size() > 10 && key.compare(key.size() - 10, 10, "-font-file") == 0;
+    const design::DesignKey* k = design::FindDesignKey(key);
+    return k && k->kind == design::KeyKind::FontFile;
 }
 
 // A key is echoed in an error as it was sent, up to this many bytes (then "…"): an unknown

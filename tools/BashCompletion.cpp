@@ -8,10 +8,10 @@
 
 namespace {
 
-std::string Words(std::span<const design::KeyChoice> choices) {
+std::string Joined(const std::vector<std::string>& words, const char* between) {
     std::string out;
-    for (const design::KeyChoice& choice : choices) {
-        out += (out.empty() ? "" : " ") + std::string(choice.value);
+    for (const std::string& word : words) {
+        out += (out.empty() ? "" : between) + word;
     }
     return out;
 }
@@ -20,15 +20,6 @@ std::string FormWords() {
     std::string out;
     for (const SealForm& form : SealForms()) {
         out += (out.empty() ? "" : " ") + std::string(form.name) + " " + form.alias;
-    }
-    return out;
-}
-
-// "--a|--b" for the options of one case.
-std::string Alternatives(const std::vector<std::string>& options) {
-    std::string out;
-    for (const std::string& option : options) {
-        out += (out.empty() ? "" : "|") + option;
     }
     return out;
 }
@@ -53,7 +44,7 @@ std::string BashCompletion() {
         } else if (key.kind == KeyKind::Form) {
             words.emplace_back(option, FormWords());
         } else if (!key.choices.empty()) {
-            words.emplace_back(option, Words(key.choices));
+            words.emplace_back(option, Joined(design::ChoiceValues(key), " "));
         } else if (key.TakesValue()) {
             own.push_back(option);
         }
@@ -92,7 +83,7 @@ std::string BashCompletion() {
            "    local prev=${COMP_WORDS[COMP_CWORD-1]}\n"
            "    COMPREPLY=()\n"
            "    case $prev in\n"
-        << "        " << Alternatives(faces) << ")\n"
+        << "        " << Joined(faces, "|") << ")\n"
         << "            # The faces of the list and the forms, then every family fontconfig "
            "knows.\n"
            "            local families\n"
@@ -106,17 +97,17 @@ std::string BashCompletion() {
         out << "        " << option << ") COMPREPLY=($(compgen -W \"" << list
             << "\" -- \"$cur\")); return ;;\n";
     }
-    out << "        " << Alternatives(fontFiles) << ")\n"
+    out << "        " << Joined(fontFiles, "|") << ")\n"
         << "            COMPREPLY=($(compgen -f -X '!*.@(ttf|otf|ttc|TTF|OTF|TTC)' -- \"$cur\") "
            "$(compgen -d -- \"$cur\")); return ;;\n"
-        << "        " << Alternatives(designFiles)
+        << "        " << Joined(designFiles, "|")
         << ") COMPREPLY=($(compgen -f -X '!*.json' -- \"$cur\") $(compgen -d -- \"$cur\")); "
            "return ;;\n"
-        << "        " << Alternatives(folders)
+        << "        " << Joined(folders, "|")
         << ") COMPREPLY=($(compgen -d -- \"$cur\")); return ;;\n"
-        << "        " << Alternatives(files)
+        << "        " << Joined(files, "|")
         << ") COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
-        << "        " << Alternatives(own) << ")\n"
+        << "        " << Joined(own, "|") << ")\n"
         << "            return ;; # a value of the user's own\n"
            "    esac\n"
            "    if [[ $cur == -* ]]; then\n"

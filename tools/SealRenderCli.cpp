@@ -75,9 +75,11 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Comm
     // --complete-name alone is the customary completion; --complete-name none (or customary,
     // auto) says which. The parser takes a value, so the bare flag is given its word.
     for (qsizetype i = 1; i < args.size() && args[i] != QLatin1String("--"); ++i) {
-        static const QStringList words{"none", "customary", "auto"};
+        static const std::vector<std::string> words =
+            design::ChoiceValues(*design::FindDesignKey("complete-name"));
         if (args[i] == QLatin1String("--complete-name") &&
-            (i + 1 == args.size() || !words.contains(args[i + 1]))) {
+            (i + 1 == args.size() ||
+             std::find(words.begin(), words.end(), args[i + 1].toStdString()) == words.end())) {
             args.insert(++i, QStringLiteral("customary"));
         }
     }

@@ -49,31 +49,10 @@ std::string Wrap(const std::string& first, const std::string& text) {
     return out.toStdString() + "\n";
 }
 
-// "a, b or c"
-std::string Alternatives(std::span<const design::KeyChoice> choices) {
-    std::string out;
-    for (std::size_t i = 0; i < choices.size(); ++i) {
-        out += (i == 0                    ? ""
-                : i + 1 == choices.size() ? " or "
-                                          : ", ") +
-               std::string(choices[i].value);
-    }
-    return out;
-}
-
 std::string FormatsNote(std::string_view formats) {
-    if (formats.empty()) {
-        return {};
-    }
-    std::string out;
-    const QStringList names = QString::fromUtf8(formats.data(), formats.size()).split(' ');
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        out += (i == 0                  ? ""
-                : i + 1 == names.size() ? " or "
-                                        : ", ") +
-               names[i].toUpper().toStdString();
-    }
-    return " (" + out + " only)";
+    return formats.empty()
+               ? std::string()
+               : " (" + design::Alternatives(design::ListWords(formats), " or ", true) + " only)";
 }
 
 // A key's text in a design in pixels: its help, its choices or range, its default.
@@ -83,7 +62,7 @@ std::string PixelText(const design::DesignKey& key) {
     const bool listsItsWords = key.kind == KeyKind::Color || key.kind == KeyKind::StyleWeight ||
                                key.kind == KeyKind::CompleteName || key.kind == KeyKind::Bits;
     if (!key.choices.empty() && !listsItsWords) {
-        text += ": " + Alternatives(key.choices);
+        text += ": " + design::Alternatives(design::ChoiceValues(key), " or ");
     }
     if (key.range) {
         text += ", " + std::to_string(key.range->min) + " to " + std::to_string(key.range->max);

@@ -80,7 +80,7 @@ std::set<QString> Completions(const QStringList& words) {
     return offered;
 }
 
-std::set<QString> ChoiceValues(const DesignKey& key) {
+std::set<QString> ChoiceSet(const DesignKey& key) {
     std::set<QString> values;
     for (const design::KeyChoice& choice : key.choices) {
         values.insert(Q(choice.value));
@@ -140,7 +140,7 @@ TEST(KeyTable, HelpSaysEachKeysRangeChoicesAndDefault) {
             EXPECT_TRUE(pixels.contains("(default " + Q(key.defaultValue) + ")"))
                 << key.name << ": " << pixels.toStdString();
         }
-        for (const QString& choice : ChoiceValues(key)) {
+        for (const QString& choice : ChoiceSet(key)) {
             EXPECT_TRUE(pixels.contains(choice))
                 << key.name << " does not say " << choice.toStdString();
         }
@@ -159,7 +159,7 @@ TEST(KeyTable, CompletionOffersEveryKeyAndItsChoices) {
     for (const DesignKey& key : design::DesignKeys()) {
         EXPECT_TRUE(options.count("--" + Q(key.name))) << key.name;
         if (!key.choices.empty()) {
-            EXPECT_EQ(Completions({"sealrender", "--" + Q(key.name), ""}), ChoiceValues(key))
+            EXPECT_EQ(Completions({"sealrender", "--" + Q(key.name), ""}), ChoiceSet(key))
                 << key.name;
         }
     }
@@ -307,7 +307,7 @@ TEST_F(ServedKeys, TheOpenApiDocumentDescribesEveryKeyAsTheTableDoes) {
         }
         if (!key.choices.empty()) {
             const QString text = QJsonDocument(schema).toJson();
-            for (const QString& choice : ChoiceValues(key)) {
+            for (const QString& choice : ChoiceSet(key)) {
                 EXPECT_TRUE(text.contains('"' + choice + '"') || text.contains(' ' + choice))
                     << key.name << " lacks " << choice.toStdString();
             }
@@ -342,7 +342,7 @@ TEST_F(ServedKeys, ThePagesKeysAreTheTablesInItsOrder) {
             choices.insert(choice["value"].toString());
         }
         if (key.kind != KeyKind::Form) {
-            EXPECT_EQ(choices, ChoiceValues(key)) << key.name;
+            EXPECT_EQ(choices, ChoiceSet(key)) << key.name;
         } else {
             EXPECT_TRUE(choices.count(QStringLiteral("公章"))) << "the forms are its choices";
         }
