@@ -6,7 +6,11 @@
 namespace design {
 
 bool DesignKey::TakesValue() const {
-    return kind != KeyKind::Star && kind != KeyKind::Transparent && kind != KeyKind::CompleteName;
+    return !IsFlag() && kind != KeyKind::CompleteName;
+}
+
+bool DesignKey::IsFlag() const {
+    return kind == KeyKind::Star || kind == KeyKind::Transparent || kind == KeyKind::ExtraFlag;
 }
 
 bool DesignKey::FormDecides() const {
@@ -274,7 +278,8 @@ const DesignKey kKeys[] = {
      .helpEn = "a line along the bottom of the ring, read left to right with its tops toward "
                "the centre (a code)",
      .helpZh = "沿下弧排列、从左到右读的一行字（如编码）",
-     .newer = true},
+     .newer = true,
+     .extraText = &SealExtras::bottomText},
     {.name = "bottom-text-size",
      .kind = KeyKind::ExtraInt,
      .group = KeyGroup::Elements,
@@ -479,6 +484,126 @@ const DesignKey kKeys[] = {
      .range = rules::Range{0, 2147483647},
      .newer = true,
      .extra = &SealExtras::wearSeed},
+    {.name = "security-lines",
+     .kind = KeyKind::ExtraInt,
+     .group = KeyGroup::Security,
+     .labelZh = "防伪纹路",
+     .helpEn = "fine security lines across the face: smooth random waves from edge to edge, "
+               "inside the border",
+     .helpZh = "横贯印面的细防伪纹路：从边到边的平滑随机波纹，不出边框",
+     .defaultValue = "0",
+     .range = rules::Range{0, 50},
+     .newer = true,
+     .extra = &SealExtras::securityLines},
+    {.name = "security-line-width",
+     .kind = KeyKind::ExtraInt,
+     .group = KeyGroup::Security,
+     .unit = KeyUnit::CanvasPixels,
+     .labelZh = "纹路线宽",
+     .helpEn = "the security lines' pen",
+     .helpZh = "防伪纹路的线宽",
+     .defaultValue = "1",
+     .range = rules::Range{1, 10},
+     .newer = true,
+     .millimetres = MillimetreRange{0.02, 1},
+     .helpMm = "the security lines' width on the ink (default 0.1)",
+     SEAL_MM(securityLineWidth),
+     .extra = &SealExtras::securityLineWidth},
+    {.name = "security-seed",
+     .kind = KeyKind::ExtraInt,
+     .group = KeyGroup::Security,
+     .labelZh = "纹路种子",
+     .helpEn = "the same seed gives the same security lines at every size and in every format",
+     .helpZh = "相同的种子在任何尺寸、任何格式下得到相同的纹路",
+     .defaultValue = "0",
+     .range = rules::Range{0, 2147483647},
+     .newer = true,
+     .extra = &SealExtras::securitySeed},
+    {.name = "security-lines-over-text",
+     .kind = KeyKind::ExtraFlag,
+     .group = KeyGroup::Security,
+     .argument = "",
+     .labelZh = "纹路压字",
+     .helpEn = "the security lines run across the text (left out: each stops its own width "
+               "short of any text)",
+     .helpZh = "纹路从文字上穿过（不选：在文字前留出一个线宽的空隙）",
+     .defaultValue = "false",
+     .newer = true,
+     .flag = &SealExtras::securityLinesOverText},
+    {.name = "micro-text",
+     .kind = KeyKind::ExtraText,
+     .group = KeyGroup::Security,
+     .argument = "TEXT",
+     .labelZh = "微缩文字",
+     .helpEn = "a text repeated round a ring, too small to read by eye, each character upright "
+               "to the centre and the ring closed evenly (a circle or an ellipse)",
+     .helpZh = "绕成一圈、肉眼难以辨认的重复文字，每个字朝向圆心，首尾均匀衔接（圆形或椭圆）",
+     .shapes = "circle ellipse",
+     .refusedOnOtherShapes = true,
+     .newer = true,
+     .extraText = &SealExtras::microText},
+    {.name = "micro-text-height",
+     .kind = KeyKind::ExtraInt,
+     .group = KeyGroup::Security,
+     .unit = KeyUnit::CanvasPixels,
+     .labelZh = "微缩字高",
+     .helpEn = "the micro-text's tallest character, on the ink",
+     .helpZh = "微缩文字最高字符的墨迹高度",
+     .defaultValue = "2",
+     .range = rules::Range{1, 20},
+     .newer = true,
+     .millimetres = MillimetreRange{0.1, 2},
+     .helpMm = "the micro-text's tallest character, on the ink (default 0.3)",
+     SEAL_MM(microTextHeight),
+     .extra = &SealExtras::microTextHeight},
+    {.name = "micro-text-radius",
+     .kind = KeyKind::ExtraInt,
+     .group = KeyGroup::Security,
+     .unit = KeyUnit::CanvasPixels,
+     .labelZh = "微缩文字半径",
+     .helpEn = "from the centre to the middle of the micro-text's ink, along the horizontal "
+               "half-axis (0: its own height inside the border)",
+     .helpZh = "圆心到微缩文字墨迹中线的距离，沿横向半轴（0：在边框内侧留出一个字高）",
+     .defaultValue = "0",
+     .range = rules::Range{0, 90},
+     .newer = true,
+     .millimetres = MillimetreRange{0, 50},
+     .helpMm = "from the centre to the middle of the micro-text's ink (left out: its own height "
+               "inside the border)",
+     SEAL_MM(microTextRadius),
+     .extra = &SealExtras::microTextRadius},
+    {.name = "centre-image",
+     .kind = KeyKind::Picture,
+     .group = KeyGroup::Security,
+     .argument = "FILE",
+     .labelZh = "中心图片",
+     .helpEn = "an SVG (drawn as vectors) or PNG in place of the star, in the seal's ink",
+     .helpZh = "代替五星的 SVG（按矢量绘制）或 PNG 图片，用印章的颜色",
+     .newer = true},
+    {.name = "centre-image-size",
+     .kind = KeyKind::ExtraInt,
+     .group = KeyGroup::Security,
+     .unit = KeyUnit::CanvasPixels,
+     .labelZh = "中心图片大小",
+     .helpEn = "the centre image's larger side (0: the star's diameter)",
+     .helpZh = "中心图片较长的一边（0：与五星的直径相同）",
+     .defaultValue = "0",
+     .range = rules::Range{0, 180},
+     .newer = true,
+     .millimetres = MillimetreRange{0.5, 60},
+     .helpMm = "the centre image's larger side (left out: the star's diameter)",
+     SEAL_MM(centreImageSize),
+     .extra = &SealExtras::centreImageSize},
+    {.name = "centre-image-keep-colours",
+     .kind = KeyKind::ExtraFlag,
+     .group = KeyGroup::Security,
+     .argument = "",
+     .labelZh = "保留图片颜色",
+     .helpEn = "the centre image in its own colours, not the seal's ink",
+     .helpZh = "中心图片保留自己的颜色，不用印章的颜色",
+     .defaultValue = "false",
+     .newer = true,
+     .flag = &SealExtras::centreImageKeepColours},
     SEAL_TEXT_STYLE("main-text", mainTextStyle, "正文", "the main text", "正文"),
     SEAL_TEXT_STYLE("sub-text1", subText1Style, "附文1", "the first inscription", "附文1"),
     SEAL_TEXT_STYLE("sub-text2", subText2Style, "附文2", "the second inscription", "附文2"),
@@ -680,6 +805,8 @@ std::string_view GroupLabelZh(KeyGroup group) {
         return "更多样式";
     case KeyGroup::Faces:
         return "各行字体";
+    case KeyGroup::Security:
+        return "防伪";
     case KeyGroup::Millimetres:
         return "毫米尺寸";
     case KeyGroup::Output:
@@ -698,6 +825,8 @@ std::string_view GroupName(KeyGroup group) {
         return "elements";
     case KeyGroup::Faces:
         return "faces";
+    case KeyGroup::Security:
+        return "security";
     case KeyGroup::Millimetres:
         return "millimetres";
     case KeyGroup::Output:

@@ -49,6 +49,8 @@ enum class KeyKind {
     Form,
     Cut,
     Millimetres, // a length only a millimetre design has
+    ExtraFlag,   // a true-or-false of SealExtras (the flag alone on the command line)
+    Picture,     // a picture file in place of the star (SVG or PNG)
 };
 
 // Where --help, the page and the desktop show a key.
@@ -57,6 +59,7 @@ enum class KeyGroup {
     Inscriptions, // the dialog's two lines across the centre
     Elements,     // the newer elements (更多样式)
     Faces,        // each text's own face and weight
+    Security,     // anti-counterfeit details: security lines, micro-text, a centre picture
     Millimetres,  // a design in millimetres, to a form
     Output,       // where and how the seal is written
 };
@@ -113,8 +116,11 @@ struct DesignKey {
     CString SealSettings::*text = nullptr;
     int SealExtras::*extra = nullptr;
     TextStyle SealExtras::*style = nullptr;
+    CString SealExtras::*extraText = nullptr;
+    bool SealExtras::*flag = nullptr;
 
-    bool TakesValue() const; // on the command line: all but the star and transparent flags
+    bool TakesValue() const; // on the command line: all but the flags
+    bool IsFlag() const;     // true or false, the flag alone on the command line
     // Whether a form decides it, so a design to a form has no use for it: a length of the
     // canvas (pixels or degrees), the shape, and the direction of a rectangle's text.
     bool FormDecides() const;

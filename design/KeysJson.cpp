@@ -39,8 +39,11 @@ const char* KindName(const DesignKey& key) {
     case KeyKind::Output:
     case KeyKind::FontFile:
         return "file";
+    case KeyKind::Picture:
+        return "picture";
     case KeyKind::Star:
     case KeyKind::Transparent:
+    case KeyKind::ExtraFlag:
         return "flag";
     case KeyKind::CompleteName:
         return "name-ending";
@@ -76,6 +79,9 @@ const char* FieldOf(const DesignKey& key) {
     if (kind == "whole-number") {
         return "number";
     }
+    if (kind == "picture") {
+        return "text"; // a file of the server's picture folder, by its name
+    }
     if (kind == "text" || kind == "face") {
         return kind == "text" ? "text" : "face";
     }
@@ -97,7 +103,7 @@ QJsonValue DefaultOf(const DesignKey& key) {
     if (key.defaultValue.empty()) {
         return QJsonValue(QJsonValue::Null);
     }
-    if (key.kind == KeyKind::Star || key.kind == KeyKind::Transparent) {
+    if (key.IsFlag()) {
         return key.defaultValue == "true";
     }
     if (WholeNumber(key)) {
@@ -206,6 +212,7 @@ QJsonObject KeySchema(const DesignKey& key) {
         break;
     case KeyKind::Star:
     case KeyKind::Transparent:
+    case KeyKind::ExtraFlag:
         o.insert("type", "boolean");
         break;
     case KeyKind::CompleteName: {
@@ -261,6 +268,7 @@ QJsonObject KeySchema(const DesignKey& key) {
         break;
     case KeyKind::Output:
     case KeyKind::FontFile:
+    case KeyKind::Picture:
         o.insert("type", "string");
         break;
     }

@@ -21,7 +21,7 @@ std::string Takes(const DesignKey& key) {
         takes = key.unit == KeyUnit::CanvasPixels ? "whole canvas px" : "a whole number";
     } else if (key.kind == KeyKind::Form) {
         takes = "a form's name or alias";
-    } else if (key.kind == KeyKind::Star || key.kind == KeyKind::Transparent) {
+    } else if (key.IsFlag()) {
         takes = "true, false";
     } else if (!key.choices.empty()) {
         for (const KeyChoice& choice : key.choices) {
@@ -34,7 +34,8 @@ std::string Takes(const DesignKey& key) {
         } else if (key.kind == KeyKind::CompleteName) {
             takes += ", true, false";
         }
-    } else if (key.kind == KeyKind::FontFile || key.kind == KeyKind::Output) {
+    } else if (key.kind == KeyKind::FontFile || key.kind == KeyKind::Output ||
+               key.kind == KeyKind::Picture) {
         takes = "a file";
     } else if (key.kind == KeyKind::Diameter || key.kind == KeyKind::Height) {
         takes = "mm above 0, up to 1000";

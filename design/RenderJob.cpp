@@ -348,6 +348,8 @@ std::optional<Refusal> ApplyFlag(RenderJob& job, const Key& key, const Value& v)
     const bool on = v.json ? v.json->toBool() : true;
     if (key.kind == Kind::Star) {
         s.m_bShowStar = on ? 1 : 0;
+    } else if (key.kind == Kind::ExtraFlag) {
+        job.extras.*key.flag = on;
     } else {
         job.transparent = on;
     }
@@ -367,7 +369,7 @@ std::optional<Refusal> ApplyExtraNumber(RenderJob& job, const Key& key, const Va
     return std::nullopt;
 }
 
-std::optional<Refusal> ApplyBottomText(RenderJob& job, const Key&, const Value& v) {
+std::optional<Refusal> ApplyExtraText(RenderJob& job, const Key& key, const Value& v) {
     const auto t = v.String();
     if (!t) {
         return Because("expected a string", "应为文字");
@@ -375,7 +377,21 @@ std::optional<Refusal> ApplyBottomText(RenderJob& job, const Key&, const Value& 
     if (auto tooLong = TooLong(*t)) {
         return tooLong;
     }
-    job.extras.bottomText = CString::FromUtf8(*t);
+    job.extras.*key.extraText = CString::FromUtf8(*t);
+    return std::nullopt;
+}
+
+// The picture's file, read when the job's files are loaded (LoadCentreImage); empty: none.
+std::optional<Refusal> ApplyPicture(RenderJob& job, const Key&, const Value& v) {
+    const auto t = v.String();
+    if (!t) {
+        return Because("expected a file name", "应为文件名");
+    }
+    if (t->find('\0') != std::string::npos || t->size() > kMaxOutputNameBytes) {
+        return Because("not a usable file name", "不是可用的文件名");
+    }
+    job.extras.centreImageFile = *t;
+    job.extras.centreImage.reset();
     return std::nullopt;
 }
 
@@ -555,7 +571,11 @@ Applier ApplierOf(Kind kind) {
     case Kind::SealHeight:
         return ApplyExtraNumber;
     case Kind::ExtraText:
-        return ApplyBottomText;
+        return ApplyExtraText;
+    case Kind::ExtraFlag:
+        return ApplyFlag;
+    case Kind::Picture:
+        return ApplyPicture;
     case Kind::StyleFace:
         return ApplyFace;
     case Kind::StyleWeight:
@@ -810,10 +830,13 @@ QJsonObject DesignOf(const SealSettings& s, const SealExtras& x) {
     for (const Key& key : design::DesignKeys()) {
         if (key.kind == Kind::ExtraInt && x.*key.extra != defaults.*key.extra) {
             o.insert(NameOf(key), x.*key.extra);
+        } else if (key.kind == Kind::ExtraText && !(x.*key.extraText).IsEmpty()) {
+            o.insert(NameOf(key), (x.*key.extraText).ToQString());
+        } else if (key.kind == Kind::ExtraFlag && x.*key.flag != defaults.*key.flag) {
+            o.insert(NameOf(key), x.*key.flag);
+        } else if (key.kind == Kind::Picture && !x.centreImageFile.empty()) {
+            o.insert(NameOf(key), QString::fromStdString(x.centreImageFile));
         }
-    }
-    if (!x.bottomText.IsEmpty()) {
-        o.insert("bottom-text", x.bottomText.ToQString());
     }
     if (x.shape != SealShape::Circle) {
         o.insert("shape", x.shape == SealShape::Ellipse ? "ellipse" : "rectangle");
@@ -878,7 +901,10 @@ QJsonObject DesignOfJob(const RenderJob& job) {
     // The pixel lengths are the resolved ones (or the pixel defaults): a millimetre design
     // holds its own.
     for (const Key& key : design::DesignKeys()) {
-        if (key.kind == Kind::Int || key.kind == Kind::ExtraInt || key.kind == Kind::SealHeight) {
+        // (The security details' counts and seed are no lengths: they stay.)
+        const bool length = key.group != design::KeyGroup::Security || key.setMm;
+        if ((key.kind == Kind::Int || key.kind == Kind::ExtraInt || key.kind == Kind::SealHeight) &&
+            length) {
             o.remove(NameOf(key));
         }
     }

@@ -8,6 +8,7 @@
 #include "editor/platform/Controls.h"
 #include "editor/platform/Services.h"
 #include "export/AtomicFile.h"
+#include "export/PictureFiles.h"
 #include "export/SealOutput.h"
 #include "export/TextFaces.h"
 #include "render/seal/SettingsRules.h"
@@ -315,6 +316,9 @@ bool CPreviewMenu::OpenDesign(const QString& path) {
     }
     // Font files a design names come from its folder, as sealrender takes them.
     if (const auto reason = LoadFontFiles(job, {QFileInfo(path).absolutePath().toStdString()})) {
+        return refuseFor(*reason);
+    }
+    if (const auto reason = LoadCentreImage(job, {QFileInfo(path).absolutePath().toStdString()})) {
         return refuseFor(*reason);
     }
     m_host.UseDesign(job);

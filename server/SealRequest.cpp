@@ -3,6 +3,7 @@
 #include "server/HttpExchange.h"
 
 #include "design/KeyRules.h"
+#include "export/PictureFiles.h"
 #include "export/TextFaces.h"
 
 #include <QJsonArray>
@@ -126,6 +127,10 @@ std::optional<RequestError> Refused(const std::string& key, const ServiceOptions
         return Bad("this server takes no font files (its operator names a folder with --fonts)",
                    "本服务器不接受字体文件（须由管理员用 --fonts 指定文件夹）", key);
     }
+    if (key == "centre-image" && options.pictureFolder.empty()) {
+        return Bad("this server takes no pictures (its operator names a folder with --pictures)",
+                   "本服务器不接受图片（须由管理员用 --pictures 指定文件夹）", key);
+    }
     return std::nullopt;
 }
 
@@ -193,6 +198,11 @@ std::optional<RequestError> PrepareSeal(SealRequest& request, const ServiceOptio
                                     "服务器的字体文件夹（--fonts）"})) {
             return Bad(*problem);
         }
+    }
+    if (auto problem =
+            LoadCentreImage(job, {options.pictureFolder, "the server's picture folder (--pictures)",
+                                  "服务器的图片文件夹（--pictures）"})) {
+        return Bad(*problem);
     }
     if (auto problem = ResolveMillimetres(job)) {
         return Bad(*problem);

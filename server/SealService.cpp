@@ -86,6 +86,8 @@ std::string KeyOfPart(SealPart part) {
         return "bottom-text";
     case SealPart::Star:
         return "star-size";
+    case SealPart::CentreImage:
+        return "centre-image-size";
     case SealPart::ImageEdge:
     case SealPart::Frame:
     case SealPart::NoRoom:
@@ -186,9 +188,9 @@ bool NoneMatch(const std::string& field, const std::string& etag) {
     return false;
 }
 
-// The fonts a seal may be drawn with, as files: their names, sizes and times. An upgraded or
-// added font changes it, and with it every entity tag.
-std::string FontsFingerprint(const std::string& fontFolder) {
+// The fonts a seal may be drawn with and the pictures it may show, as files: their names, sizes
+// and times. An upgraded or added font or picture changes it, and with it every entity tag.
+std::string FontsFingerprint(const std::string& fontFolder, const std::string& pictureFolder) {
     namespace fs = std::filesystem;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     std::vector<std::string> roots = {"/usr/share/fonts", "/usr/local/share/fonts"};
@@ -196,8 +198,10 @@ std::string FontsFingerprint(const std::string& fontFolder) {
         roots.push_back(std::string(home) + "/.fonts");
         roots.push_back(std::string(home) + "/.local/share/fonts");
     }
-    if (!fontFolder.empty()) {
-        roots.push_back(fontFolder);
+    for (const std::string& folder : {fontFolder, pictureFolder}) {
+        if (!folder.empty()) {
+            roots.push_back(folder);
+        }
     }
     std::vector<std::string> lines;
     for (const std::string& root : roots) {
@@ -400,7 +404,8 @@ int RenderThreads(const ServiceOptions& options) {
 } // namespace
 
 SealService::SealService(ServiceOptions options)
-    : m_options(std::move(options)), m_fontsFingerprint(FontsFingerprint(m_options.fontFolder)),
+    : m_options(std::move(options)),
+      m_fontsFingerprint(FontsFingerprint(m_options.fontFolder, m_options.pictureFolder)),
       m_pool(RenderThreads(m_options), m_options.waitingRenders),
       m_pathsPool(RenderThreads(m_options), m_options.waitingRenders) {
     RegisterPage();

@@ -11,6 +11,8 @@ struct ServiceOptions {
     // Font files a design may name ("main-text-font-file"), taken from this folder and never
     // outside it; empty: a design may name none.
     std::string fontFolder;
+    // Pictures a design may put in the star's place ("centre-image"), the same way.
+    std::string pictureFolder;
 
     // A request's body (a design as JSON). Larger: 413.
     std::size_t maxBodyBytes = 64 * 1024;

@@ -20,6 +20,8 @@ Serves the seal designer's page and its HTTP API (/api/v1/seal, /api/v1/forms,
                        IPv6; port 0 picks a free port, said on standard error)
   --fonts DIR          font files a design may name ("main-text-font-file"),
                        taken from DIR only (default: none taken)
+  --pictures DIR       SVG and PNG files a design may put in the star's place
+                       ("centre-image"), taken from DIR only (default: none)
   --renders N          images drawn at once, of each kind: pixel-exact, and
                        drawn as paths (default: one per core it may
                        run on)
@@ -121,6 +123,11 @@ std::string Parse(int argc, char** argv, ServiceOptions& options, bool* help, bo
                 return "--fonts takes a folder";
             }
             options.fontFolder = value;
+        } else if (arg == "--pictures") {
+            if (!next() || value.empty()) {
+                return "--pictures takes a folder";
+            }
+            options.pictureFolder = value;
         } else if (arg == "--renders") {
             if (!next() || !ReadCount(value, 1, 1024, &options.renders)) {
                 return "--renders takes a number from 1 to 1024";
@@ -176,6 +183,11 @@ int main(int argc, char** argv) {
     }
     if (!options.fontFolder.empty() && !std::filesystem::is_directory(options.fontFolder)) {
         std::cerr << "sealserver: --fonts: \"" << options.fontFolder << "\" is not a folder\n";
+        return 2;
+    }
+    if (!options.pictureFolder.empty() && !std::filesystem::is_directory(options.pictureFolder)) {
+        std::cerr << "sealserver: --pictures: \"" << options.pictureFolder
+                  << "\" is not a folder\n";
         return 2;
     }
 

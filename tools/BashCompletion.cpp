@@ -41,6 +41,8 @@ std::string BashCompletion() {
             faces.push_back(option);
         } else if (key.kind == KeyKind::FontFile) {
             fontFiles.push_back(option);
+        } else if (key.kind == KeyKind::Picture) {
+            files.push_back(option);
         } else if (key.kind == KeyKind::Form) {
             words.emplace_back(option, FormWords());
         } else if (!key.choices.empty()) {

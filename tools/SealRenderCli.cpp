@@ -8,6 +8,7 @@
 #include "export/AtomicFile.h"
 #include "export/JobLayout.h"
 #include "export/NameNotes.h"
+#include "export/PictureFiles.h"
 #include "export/SealOutput.h"
 #include "export/TextFaces.h"
 #include "render/surface/GdiTrace.h"
@@ -528,6 +529,8 @@ void PrepareEntry(BatchEntry& e, std::size_t i, const QJsonObject& entry, const 
     if (!e.failure) {
         if (auto problem = LoadFontFiles(e.job, {DesignFolder(cl)})) {
             e.failure = Said(e.job, *problem, where);
+        } else if (auto picture = LoadCentreImage(e.job, {DesignFolder(cl)})) {
+            e.failure = Said(e.job, *picture, where);
         }
     }
     if (!e.failure) {
@@ -850,6 +853,10 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
     const QJsonObject savedDesign = DesignOfJob(job);
     // The font files first: a millimetre design measures the faces they bring.
     if (auto problem = LoadFontFiles(job, {design ? DesignFolder(cl) : std::string(".")})) {
+        err << "sealrender: " << Said(job, *problem, "") << '\n';
+        return 2;
+    }
+    if (auto problem = LoadCentreImage(job, {design ? DesignFolder(cl) : std::string(".")})) {
         err << "sealrender: " << Said(job, *problem, "") << '\n';
         return 2;
     }

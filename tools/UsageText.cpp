@@ -68,8 +68,7 @@ std::string PixelText(const design::DesignKey& key) {
         text += ", " + std::to_string(key.range->min) + " to " + std::to_string(key.range->max);
     }
     text += FormatsNote(key.formats);
-    if (!key.defaultValue.empty() && key.kind != KeyKind::Star &&
-        key.kind != KeyKind::Transparent) {
+    if (!key.defaultValue.empty() && !key.IsFlag()) {
         text += " (default " + std::string(key.defaultValue) + ")";
     }
     return text;
@@ -157,6 +156,12 @@ font file named in a design file is taken from its folder. A face that is not
 installed, or lacks characters of its text, is named on standard error with
 the face drawn instead.
 )" << Keys({KeyGroup::Faces})
+        << R"(
+Anti-counterfeit details (left out, none is drawn). A centre image named in a
+design file is taken from its folder; an SVG with a document type, scripts,
+anything it names outside itself or more than 5000 elements is refused, and a
+PNG larger than 8192 pixels a side or 16 million in all, before it is decoded:
+)" << Keys({KeyGroup::Security})
         << R"(
 Seals in millimetres, to a form (drawn at their true size, 600 dpi unless
 --dpi says otherwise; --scale, --diameter-mm and --height-mm do not apply):

@@ -135,8 +135,7 @@ TEST(KeyTable, HelpSaysEachKeysRangeChoicesAndDefault) {
                 pixels.contains(QString("%1 to %2").arg(key.range->min).arg(key.range->max)))
                 << key.name << ": " << pixels.toStdString();
         }
-        if (!key.defaultValue.empty() && key.kind != KeyKind::Star &&
-            key.kind != KeyKind::Transparent) {
+        if (!key.defaultValue.empty() && !key.IsFlag()) {
             EXPECT_TRUE(pixels.contains("(default " + Q(key.defaultValue) + ")"))
                 << key.name << ": " << pixels.toStdString();
         }

@@ -3,6 +3,7 @@
 #include "render/seal/NameGrid.h"
 #include "render/seal/SealGeometry.h"
 #include "render/seal/SealRenderer.h"
+#include "render/surface/Picture.h"
 #include "render/surface/WordHash.h"
 
 #include <QImage>
@@ -91,6 +92,8 @@ QRectF DeviceBounds(const DrawOp& op, const Window& w) {
     case DrawOp::Kind::RoundRect:
     case DrawOp::Kind::RoundRectOuter:
         return shape(QRectF(QPointF(n[0], n[1]), QPointF(n[2], n[3])));
+    case DrawOp::Kind::Path:
+        return op.path ? shape(op.path->boundingRect()) : QRectF();
     case DrawOp::Kind::Polygon:
     case DrawOp::Kind::PolyPolygon: {
         QPolygonF polygon;
@@ -374,6 +377,9 @@ SealPart PartOf(Element e) {
         return SealPart::BottomText;
     case Element::Star:
         return SealPart::Star;
+    case Element::SecurityLines: // fine lines meant to cross, never checked
+    case Element::MicroText:
+        return SealPart::Border;
     }
     return SealPart::Border;
 }
@@ -557,12 +563,19 @@ std::uint64_t KeyOfTheRest(const SealSettings& s, const SealExtras& x) {
                  cornerRadius, outerCornerRadius, textDirection, completeName, colourOfChoice, cut,
                  mainTextSpan, wear, wearSeed, mainTextStyle, subText1Style, subText2Style,
                  bottomTextStyle, mainTextCurve, bottomTextCurve, mainTextGrid, subText1Tracking,
-                 subText2Tracking, subText2Cells, bottomTextTracking, bottomTextLineTop] = x;
+                 subText2Tracking, subText2Cells, bottomTextTracking, bottomTextLineTop,
+                 securityLines, securityLineWidth, securitySeed, securityLinesOverText, microText,
+                 microTextHeight, microTextRadius, centreImageFile, centreImage, centreImageSize,
+                 centreImageKeepColours] = x;
     // Only the main text reads these; the check draws no wear (it takes ink away, never adds a
     // collision).
     static_cast<void>(std::tie(mainWidth, mainText, charSpacing, charHeight, textInset,
                                textDirection, completeName, mainTextSpan, wear, wearSeed,
                                mainTextStyle, mainTextCurve, mainTextGrid));
+    // Nor are the security lines and the micro-text checked: fine lines meant to cross.
+    static_cast<void>(std::tie(securityLines, securityLineWidth, securitySeed,
+                               securityLinesOverText, microText, microTextHeight, microTextRadius,
+                               centreImageFile));
     SettingsHash h;
     h.Add(style);
     h.Add(sealSize);
@@ -602,6 +615,9 @@ std::uint64_t KeyOfTheRest(const SealSettings& s, const SealExtras& x) {
     h.Add(subText2Cells ? subText2Cells->advance : -1.0);
     h.Add(bottomTextTracking);
     h.Add(bottomTextLineTop);
+    h.Add(centreImage ? centreImage->hash : 0);
+    h.Add(centreImageSize);
+    h.Add(centreImageKeepColours);
     return h.Value();
 }
 
@@ -806,7 +822,15 @@ std::vector<LayoutWarning> CheckLayout(const SealSettings& settings, const SealE
     f.outside[kMain] = frame && Outside(main, *frame, rectangle, w);
     f.edge[kMain] = Cut(main, inside0, inside1);
 
-    return WarningsOf(f);
+    std::vector<LayoutWarning> warnings = WarningsOf(f);
+    if (x.centreImage) { // drawn in the star's place
+        for (LayoutWarning& warning : warnings) {
+            for (SealPart* part : {&warning.part, &warning.other}) {
+                *part = *part == SealPart::Star ? SealPart::CentreImage : *part;
+            }
+        }
+    }
+    return warnings;
 }
 
 namespace {
@@ -827,6 +851,8 @@ const char* EnglishName(SealPart part) {
         return "the lower text";
     case SealPart::Star:
         return "the star";
+    case SealPart::CentreImage:
+        return "the centre image";
     case SealPart::ImageEdge:
         return "the image's edge";
     case SealPart::Frame:
@@ -856,6 +882,8 @@ const char* ChineseName(SealPart part) {
         return "下弧文字";
     case SealPart::Star:
         return "五角星";
+    case SealPart::CentreImage:
+        return "中心图片";
     case SealPart::ImageEdge:
         return "图像边缘";
     case SealPart::Frame:

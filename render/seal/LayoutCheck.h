@@ -25,6 +25,7 @@ enum class SealPart {
     SubText2,
     BottomText,
     Star,
+    CentreImage, // in place of the star
     ImageEdge,
     // What the other part of a warning may be besides a part: beyond the frame's outer edge,
     // no room to be drawn at all, drawn smaller than the design asked.

@@ -433,7 +433,10 @@ Frame SetFrame(const MillimetreDesign& d, SealSettings& s, SealExtras& x) {
         x.innerRing = 0;
     }
     s.m_nStarSize = Round(d.starDiameter * U / 2);
-
+    x.securityLineWidth = std::max(1, Round(d.securityLineWidth * U));
+    x.microTextHeight = std::max(1, Round(d.microTextHeight * U));
+    x.microTextRadius = d.microTextRadius ? std::max(0, Round(*d.microTextRadius * U)) : 0;
+    x.centreImageSize = d.centreImageSize ? std::max(1, Round(*d.centreImageSize * U)) : 0;
     return frame;
 }
 

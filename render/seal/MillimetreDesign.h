@@ -87,6 +87,11 @@ struct MillimetreDesign {
     LineMeasures subText2{2.6, std::nullopt, std::nullopt, 0, 6.2, std::nullopt};
     ArcTextMeasures bottom{2.5, std::nullopt, 1.0, 0}; // span 0: 7 degrees a character
     std::optional<double> bottomTop;                   // a line across instead of the arc
+    // The anti-counterfeit details' lengths (their counts, texts and pictures are the extras').
+    double securityLineWidth = 0.1;
+    double microTextHeight = 0.3;
+    std::optional<double> microTextRadius; // empty: its own height inside the border
+    std::optional<double> centreImageSize; // empty: the star's diameter
     // Not a key of any design: the training scenes fit and place their names along the ring
     // with quick trials (RingRoom::quickTrials); every output of a design, exactly.
     bool quickRingTrials = false;

@@ -8,8 +8,12 @@
 #include "render/surface/CString.h"
 #include "render/surface/Gdi.h"
 
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
+
+struct Picture;
 
 enum class SealShape { Circle, Ellipse, Rectangle };
 
@@ -127,6 +131,23 @@ struct SealExtras {
     std::optional<CellLine> subText2Cells; // before the tracking
     std::optional<double> bottomTextTracking;
     std::optional<int> bottomTextLineTop;
+
+    // Anti-counterfeit details (SecurityPattern.h); at their defaults none is drawn.
+    int securityLines = 0;              // fine waves across the face, 0 to 50
+    int securityLineWidth = 1;          // their pen
+    int securitySeed = 0;               // the same seed, the same lines
+    bool securityLinesOverText = false; // false: each line stops its own width short of text
+    CString microText;                  // repeated round a closed ring
+    int microTextHeight = 2;            // the ink of its tallest character
+    int microTextRadius = 0;            // to the middle of its ink along the horizontal
+                                        // half-axis; 0: its own height inside the border
+    // A picture in place of the star, drawn in the ink (its own colours when asked), its larger
+    // side centreImageSize (0: the star's diameter), centred on the frame. centreImageFile is
+    // the file it was read from, as the design names it; only the picture is drawn.
+    std::string centreImageFile;
+    std::shared_ptr<const Picture> centreImage;
+    int centreImageSize = 0;
+    bool centreImageKeepColours = false;
 
     friend bool operator==(const SealExtras&, const SealExtras&) = default;
 };

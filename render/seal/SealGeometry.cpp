@@ -312,6 +312,10 @@ double CurveTrack::HalfSpan(double spanDegrees) const {
     return lo;
 }
 
+double CurveTrack::Perimeter() const {
+    return m_table ? m_table->Perimeter() : 2 * std::numbers::pi * m_radius;
+}
+
 GlyphPose CurveTrack::At(double offset, double anchorInset) const {
     if (!m_table) {
         // Clockwise from the top point, or counter-clockwise from the bottom one.

@@ -74,6 +74,8 @@ class CurveTrack {
     // The distance along the curve from its middle point to where the angle from the centre
     // reaches half the span.
     double HalfSpan(double spanDegrees) const;
+    // The length of the whole curve, once round.
+    double Perimeter() const;
     // A glyph whose middle stands `offset` along the curve from the middle point, left to
     // right, its anchor anchorInset inside the edge.
     GlyphPose At(double offset, double anchorInset) const;

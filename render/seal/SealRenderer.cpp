@@ -4,16 +4,21 @@
 #include "render/seal/NameGrid.h"
 #include "render/seal/RingName.h"
 #include "render/seal/SealGeometry.h"
+#include "render/seal/SecurityPattern.h"
 #include "render/seal/StampWear.h"
 #include "render/seal/StarGeometry.h"
 #include "render/seal/WornInk.h"
 #include "render/surface/FontMapper.h"
+#include "render/surface/Picture.h"
 #include "render/surface/RenderDeadline.h"
 
+#include <QPainter>
+#include <QPainterPathStroker>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 
 CSealRenderer::CSealRenderer() : m_pLogFont(std::make_unique<LOGFONT>()) {
     std::memset(m_pLogFont.get(), 0, sizeof(LOGFONT));
@@ -78,8 +83,9 @@ void CSealRenderer::DrawSealOn(CDC& dc) {
 // Everything within the frame, in the pass's order; each element only when it has anything
 // to draw (an inner ring, a lower text, a star).
 void CSealRenderer::DrawInsideFrame(CDC& dc) {
-    for (const Element e : {Element::InnerRing, Element::MainText, Element::SubText1,
-                            Element::SubText2, Element::BottomText, Element::Star}) {
+    for (const Element e :
+         {Element::InnerRing, Element::SecurityLines, Element::MainText, Element::SubText1,
+          Element::SubText2, Element::BottomText, Element::MicroText, Element::Star}) {
         DrawElement(dc, e);
     }
 }
@@ -109,8 +115,20 @@ void CSealRenderer::DrawElement(CDC& dc, Element element) {
         }
         break;
     case Element::Star:
-        if (m_bShowStar) {
+        if (m_extras.centreImage) {
+            DrawCentreImage(&dc);
+        } else if (m_bShowStar) {
             DrawStar(&dc);
+        }
+        break;
+    case Element::SecurityLines:
+        if (m_extras.securityLines > 0) {
+            DrawSecurityLines(&dc);
+        }
+        break;
+    case Element::MicroText:
+        if (!m_extras.microText.IsEmpty() && m_extras.shape != SealShape::Rectangle) {
+            DrawMicroText(&dc);
         }
         break;
     }
@@ -655,4 +673,172 @@ void CSealRenderer::WearAway(CDC* pDC, bool before) {
         // A pixel context drew its ink without the fade: it comes with the texture.
         WearInk(*pixels, canvasToPixels, wear, onPaper, !pDC->IsPainterDC(), pDC->Draft() ? 2 : 1);
     }
+}
+
+// The frame's outline runs through the sample points half a unit inside its half-axes, about
+// the sample point (99.5, 99.5); shapes there land where text anchored at (100, 100) lands.
+namespace {
+
+constexpr double kFrameCentre = 99.5;
+
+} // namespace
+
+void CSealRenderer::DrawSecurityLines(CDC* pDC) {
+    const SealExtras& x = m_extras;
+    const double width = std::max(1, x.securityLineWidth);
+    const double border = std::max(x.borderWidth, 1) / 2.0;
+    // Their ink inside the border's inner edge, round ends and all.
+    SealFace face{x.shape, HalfWidth() - 0.5 - border - width / 2,
+                  HalfHeight() - 0.5 - border - width / 2, 0};
+    if (x.shape == SealShape::Rectangle) {
+        const double outer = x.outerCornerRadius ? *x.outerCornerRadius : x.cornerRadius + border;
+        face.corner = std::max(0.0, outer - 2 * border - width / 2);
+    }
+    const double step = std::max(width / 2, std::max(HalfWidth(), HalfHeight()) / 800.0);
+    std::vector<QPolygonF> pieces = SecurityWaves(face, x.securityLines, x.securitySeed, step);
+    if (!x.securityLinesOverText) {
+        pieces = CutAwayNear(pieces, NearText(1.5 * width));
+    }
+    QPainterPath centres;
+    for (const QPolygonF& piece : pieces) {
+        centres.addPolygon(piece.translated(kFrameCentre, kFrameCentre));
+    }
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    QPainterPath ink = stroker.createStroke(centres);
+    ink.setFillRule(Qt::WindingFill);
+    CBrush& fill = NewPassObject<CBrush>();
+    if (fill.CreateSolidBrush(GetSealColor(m_nColor))) {
+        pDC->SelectObject(&fill);
+    }
+    pDC->FillPath(ink);
+}
+
+std::function<bool(QPointF)> CSealRenderer::NearText(double reach) {
+    // The texts drawn alone into a mask a few times finer than the lines, the same for every
+    // output, so the same lines are cut at every size.
+    const double extent = std::max(HalfWidth(), HalfHeight()) + 1.0;
+    const double scale = std::min(3 / std::max(reach / 1.5, 1e-9), 1024 / (2 * extent));
+    const int side = std::max(1, static_cast<int>(std::ceil(2 * extent * scale)) + 1);
+    auto mask = std::make_shared<QImage>(side, side, QImage::Format_ARGB32_Premultiplied);
+    mask->fill(Qt::transparent);
+    const double offset = -scale * (100 - extent);
+    {
+        QPainter painter(mask.get());
+        CDC maskDC;
+        maskDC.CreatePainterDC({&painter, scale, offset, offset, false});
+        const HGDIOBJ originalPen = maskDC.CurrentObject(GdiKind::Pen);
+        const HGDIOBJ originalBrush = maskDC.CurrentObject(GdiKind::Brush);
+        const HGDIOBJ originalFont = maskDC.CurrentObject(GdiKind::Font);
+        for (const Element e : {Element::MainText, Element::SubText1, Element::SubText2,
+                                Element::BottomText, Element::MicroText}) {
+            DrawElement(maskDC, e);
+        }
+        maskDC.SelectObject(originalPen);
+        maskDC.SelectObject(originalBrush);
+        maskDC.SelectObject(originalFont);
+        maskDC.DeleteDC();
+    }
+    const int r = std::max(1, static_cast<int>(std::ceil(reach * scale)));
+    return [mask, scale, offset, r](QPointF p) {
+        // Text anchored at c lands on scale * c + offset; p is about the frame's centre.
+        const double mx = scale * (p.x() + 100) + offset;
+        const double my = scale * (p.y() + 100) + offset;
+        const int cx = static_cast<int>(std::floor(mx));
+        const int cy = static_cast<int>(std::floor(my));
+        for (int dy = -r; dy <= r; ++dy) {
+            const int y = cy + dy;
+            if (y < 0 || y >= mask->height()) {
+                continue;
+            }
+            const auto* row = reinterpret_cast<const QRgb*>(mask->constScanLine(y));
+            for (int dx = -r; dx <= r; ++dx) {
+                const int xx = cx + dx;
+                if (xx >= 0 && xx < mask->width() && dx * dx + dy * dy <= r * r &&
+                    qAlpha(row[xx]) > 0) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+}
+
+void CSealRenderer::DrawMicroText(CDC* pDC) {
+    const SealExtras& x = m_extras;
+    const std::string& text = x.microText.Bytes();
+    const std::vector<std::string> characters = SplitCharacters(text);
+    std::memset(m_pLogFont.get(), 0, sizeof(LOGFONT));
+    m_pLogFont->lfHeight = -1000;
+    m_pLogFont->lfWeight = FW_NORMAL;
+    m_pLogFont->lfCharSet = GB2312_CHARSET;
+    SetFaceName(m_pLogFont.get(), m_strStyle);
+    // The em that gives the tallest character's ink the height asked.
+    const InkSize natural = MeasureInkSize(text, *m_pLogFont);
+    if (!(natural.height > 0)) {
+        return;
+    }
+    const double height = std::max(1, x.microTextHeight);
+    m_pLogFont->lfHeight =
+        -std::max(1, static_cast<int>(std::lround(height * 1000 / natural.height)));
+    std::vector<double> advances;
+    for (const std::string& c : characters) {
+        advances.push_back(MeasureText(*m_pLogFont, CString(c.data(), c.size())).advance);
+    }
+    const QRectF ink = MeasureText(*m_pLogFont, x.microText).ink;
+    const double border = std::max(x.borderWidth, 1) / 2.0;
+    const double edgeA = HalfWidth() - 0.5 - border;
+    const double edgeB = HalfHeight() - 0.5 - border;
+    const double middleInset = x.microTextRadius > 0 ? edgeA - x.microTextRadius : height;
+    if (!(edgeA - middleInset > 0) || !(edgeB - middleInset > 0)) {
+        return;
+    }
+    const CurveTrack track(edgeA, edgeB, middleInset, ArcSide::Top);
+    // The anchor (the glyphs' top edge) stands outward of the ink's middle.
+    const double anchorInset = middleInset - ink.center().y();
+    const RingLayout ring = LayoutMicroRing(advances, track.Perimeter());
+    pDC->SetTextColor(GetSealColor(m_nColor));
+    pDC->SetTextAlign(TA_CENTER | TA_TOP | TA_NOUPDATECP);
+    pDC->SetBkMode(TRANSPARENT);
+    int index = 0;
+    for (const RingSlot& slot : ring.slots) {
+        const GlyphPose pose = track.At(slot.offset, anchorInset);
+        m_pLogFont->lfEscapement =
+            static_cast<std::int32_t>(std::lround(pose.turn * 1800 / std::numbers::pi));
+        CFont& font = NewPassObject<CFont>();
+        if (font.CreateFontIndirect(m_pLogFont.get())) {
+            pDC->SelectObject(&font);
+        }
+        const std::string& c = characters[static_cast<std::size_t>(slot.character)];
+        pDC->SetGlyphIndex(index++);
+        pDC->TextOut(Bound(std::llround(100 + pose.anchor.x())),
+                     Bound(std::llround(100 + pose.anchor.y())), c.data(),
+                     static_cast<int>(c.size()));
+    }
+}
+
+void CSealRenderer::DrawCentreImage(CDC* pDC) {
+    const Picture& picture = *m_extras.centreImage;
+    const double side = m_extras.centreImageSize > 0 ? m_extras.centreImageSize : 2.0 * m_nStarSize;
+    const double larger = std::max(picture.size.width(), picture.size.height());
+    if (!(side > 0) || !(larger > 0)) {
+        return;
+    }
+    const double k = side / larger;
+    const QSizeF size(picture.size.width() * k, picture.size.height() * k);
+    const QRectF box(kFrameCentre - size.width() / 2, kFrameCentre - size.height() / 2,
+                     size.width(), size.height());
+    CBrush& fill = NewPassObject<CBrush>();
+    if (fill.CreateSolidBrush(GetSealColor(m_nColor))) {
+        pDC->SelectObject(&fill);
+    }
+    if (m_extras.centreImageKeepColours && !m_paper) {
+        pDC->DrawPicture(picture, box);
+        return;
+    }
+    const QTransform place =
+        QTransform::fromScale(k, k) * QTransform::fromTranslate(box.left(), box.top());
+    pDC->FillPath(place.map(picture.ink));
 }

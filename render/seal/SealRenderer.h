@@ -22,6 +22,8 @@
 #include "render/surface/DC.h"
 #include "render/surface/Gdi.h"
 
+#include <QPointF>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,7 +46,18 @@ class CSealRenderer : public SealSettings {
 
     // One element of the seal alone, on a context the caller made, released as a pass is
     // (the layout check draws each element apart to find where they meet).
-    enum class Element { Border, InnerRing, MainText, SubText1, SubText2, BottomText, Star };
+    // Star is the centre picture instead, when the seal has one.
+    enum class Element {
+        Border,
+        InnerRing,
+        MainText,
+        SubText1,
+        SubText2,
+        BottomText,
+        Star,
+        SecurityLines,
+        MicroText
+    };
     void DrawElementOn(CDC& dc, Element element);
 
     COLORREF GetSealColor(const int& color) const;
@@ -57,6 +70,9 @@ class CSealRenderer : public SealSettings {
 
     void DrawInnerRing(CDC* pDC);
     void DrawBottomText(CDC* pDC);
+    void DrawSecurityLines(CDC* pDC);
+    void DrawMicroText(CDC* pDC);
+    void DrawCentreImage(CDC* pDC);
 
     const LOGFONT& FontRecord() const { return *m_pLogFont; }
     // The share of the sizes a millimetre grid asked that its box held, at the last pass that
@@ -96,6 +112,8 @@ class CSealRenderer : public SealSettings {
     std::vector<struct PlacedGlyph> OvalOrCircleText(const std::string& text, long long inset,
                                                      double step, ArcSide side);
     void WearAway(CDC* pDC, bool before);
+    // Whether ink of any text lies within reach of a canvas point (about the canvas centre).
+    std::function<bool(QPointF)> NearText(double reach);
     int HalfWidth() const { return m_nSealSize; }
     // A circle is as tall as it is wide, whatever height an ellipse or rectangle was given.
     int HalfHeight() const {

@@ -5,6 +5,7 @@
 #include "render/surface/CString.h"
 #include "render/surface/FontMapper.h"
 #include "render/surface/GdiTrace.h"
+#include "render/surface/Picture.h"
 #include "render/surface/Raster.h"
 #include "render/surface/RenderDeadline.h"
 #include "render/surface/TextMemo.h"
@@ -16,6 +17,7 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QScreen>
+#include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -130,6 +132,15 @@ std::uint64_t DrawOp::Key() const {
         h.Put(&font, offsetof(LOGFONT, lfFaceName));
         h.Put(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
     }
+    if (path) {
+        h.PutValue(static_cast<int>(path->fillRule()));
+        for (int i = 0; i < path->elementCount(); ++i) {
+            const QPainterPath::Element e = path->elementAt(i);
+            h.PutValue(e.x);
+            h.PutValue(e.y);
+            h.PutValue(static_cast<int>(e.type));
+        }
+    }
     return h.Value();
 }
 
@@ -168,6 +179,11 @@ void DrawOp::DrawOn(CDC& dc) const {
         break;
     case Kind::TextOut:
         dc.TextOut(n[0], n[1], text.data(), static_cast<int>(text.size()));
+        break;
+    case Kind::Path:
+        if (path) {
+            dc.FillPath(*path);
+        }
         break;
     }
     dc.SetBkMode(oldBk);
@@ -767,6 +783,106 @@ BOOL CDC::PixelPolyPolygon(const POINT* points, const int* counts, int contours)
         spans.emplace_back(points + at, static_cast<std::size_t>(std::max(counts[c], 0)));
     }
     FillPolyPolygon(TargetOf(m_sel->bitmap), spans, m_sel->fillMode, brush.lbColor);
+    return TRUE;
+}
+
+BOOL CDC::FillPath(const QPainterPath& canvas) {
+    if (GdiTracing()) {
+        const QRectF b = canvas.boundingRect();
+        GdiTraceLine("FillPath " + std::to_string(canvas.elementCount()) + " " +
+                     std::to_string(b.left()) + " " + std::to_string(b.top()) + " " +
+                     std::to_string(b.right()) + " " + std::to_string(b.bottom()));
+    }
+    if (!m_sel) {
+        return FALSE;
+    }
+    if (m_record) {
+        DrawOp& op = m_record->emplace_back();
+        op.kind = DrawOp::Kind::Path;
+        op.path = std::make_shared<const QPainterPath>(canvas);
+        op.pen = m_sel->pen->pen;
+        op.brush = m_sel->brush->brush;
+        op.font = m_sel->font->logFont;
+        op.fillMode = m_sel->fillMode;
+        op.bkMode = m_sel->bkMode;
+        return TRUE;
+    }
+    if (m_sel->brush->brush.lbStyle == BS_NULL || canvas.isEmpty()) {
+        return TRUE;
+    }
+    return PainterMode() ? PaintPath(canvas) : PixelPath(canvas);
+}
+
+BOOL CDC::PaintPath(const QPainterPath& canvas) {
+    const QColor color = ColorOf(m_sel->brush->brush.lbColor);
+    if (Masking()) {
+        FillMasked(ShapeTransform().map(canvas), color);
+        return TRUE;
+    }
+    QPainter* p = m_target.painter;
+    p->setTransform(ShapeTransform());
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->fillPath(canvas, color);
+    return TRUE;
+}
+
+BOOL CDC::PixelPath(const QPainterPath& canvas) {
+    if (!m_sel->bitmap) {
+        return FALSE;
+    }
+    // Qt fills a pixel whose centre lies inside: the sample point (x, y) is the centre of
+    // pixel x, y moved by half a pixel.
+    QPainter* p = TextPainter();
+    p->save();
+    p->setTransform(QTransform::fromTranslate(0.5, 0.5));
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->fillPath(canvas, ColorOf(m_sel->brush->brush.lbColor));
+    p->restore();
+    return TRUE;
+}
+
+BOOL CDC::DrawPicture(const Picture& picture, const QRectF& box) {
+    if (!(picture.size.width() > 0) || !(picture.size.height() > 0) || box.isEmpty()) {
+        return FALSE;
+    }
+    const QTransform place = QTransform::fromScale(box.width() / picture.size.width(),
+                                                   box.height() / picture.size.height()) *
+                             QTransform::fromTranslate(box.left(), box.top());
+    if (GdiTracing()) {
+        GdiTraceLine("DrawPicture " + std::to_string(box.left()) + " " + std::to_string(box.top()) +
+                     " " + std::to_string(box.width()) + " " + std::to_string(box.height()));
+    }
+    if (m_record || m_cutting) {
+        return FillPath(place.map(picture.ink));
+    }
+    if (!m_sel || RenderDeadline::Passed()) {
+        return FALSE;
+    }
+    QPainter* p = nullptr;
+    QTransform toDevice;
+    if (PainterMode()) {
+        p = m_target.painter;
+        toDevice = ShapeTransform();
+        p->setRenderHint(QPainter::Antialiasing, true);
+        p->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    } else if (m_sel->bitmap) {
+        p = TextPainter();
+        p->save();
+        toDevice = QTransform::fromTranslate(0.5, 0.5);
+    } else {
+        return FALSE;
+    }
+    p->setTransform(toDevice);
+    if (picture.kind == Picture::Kind::Svg) {
+        QSvgRenderer renderer(picture.svg);
+        renderer.render(p, box);
+    } else {
+        p->drawImage(box, picture.image);
+    }
+    if (!PainterMode()) {
+        p->restore();
+    }
     return TRUE;
 }
 

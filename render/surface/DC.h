@@ -29,6 +29,7 @@
 
 class QPainter;
 class CString;
+struct Picture;
 
 // A context that paints through a caller's QPainter (on an image of any size, or an SVG
 // generator) instead of following the pixel rules: shapes and text are antialiased, text is
@@ -54,13 +55,15 @@ struct DrawOp {
         RoundRectOuter,
         Polygon,
         PolyPolygon,
-        TextOut
+        TextOut,
+        Path
     };
     Kind kind = Kind::Rectangle;
-    std::array<int, 6> numbers{}; // the call's coordinates, as given (unused ones 0)
-    std::vector<POINT> points;    // a polygon's
-    std::vector<int> counts;      // a poly-polygon's contours
-    std::string text;             // TextOut's bytes
+    std::array<int, 6> numbers{};             // the call's coordinates, as given (unused ones 0)
+    std::vector<POINT> points;                // a polygon's
+    std::vector<int> counts;                  // a poly-polygon's contours
+    std::string text;                         // TextOut's bytes
+    std::shared_ptr<const QPainterPath> path; // a path's (a picture's ink, placed)
     LOGPEN pen{};
     LOGBRUSH brush{};
     LOGFONT font{};
@@ -130,6 +133,17 @@ class CDC {
     // Several closed contours filled as one figure with the brush (no outline), under the
     // fill mode: a ring band is an outer and an inner contour.
     BOOL PolyPolygon(const POINT* points, const int* counts, int contours);
+    // A shape of any outline in canvas coordinates (not rounded to whole units), filled with the
+    // brush under the path's own fill rule, with no outline. A pixel context fills pixel (x, y)
+    // when the point (x, y) lies inside, as Polygon does; a painter context antialiases it and
+    // keeps it a vector in an SVG or PDF.
+    BOOL FillPath(const QPainterPath& canvas);
+    // A picture in its own colours, its box given in canvas coordinates (the picture stretched to
+    // it): an SVG painted as vectors through Qt SVG, a PNG as an image, in a painter context; a
+    // pixel context paints it into its bitmap, without antialiasing the box's edge. While
+    // cutting (BeginCut) its ink is cut as FillPath would cut it, and a recording context records
+    // its ink as a path. Holes and wear are not applied to a picture's own colours.
+    BOOL DrawPicture(const Picture& picture, const QRectF& box);
     // Painter contexts only: from now on nothing is painted inside the holes (canvas
     // coordinates), in any output: the mask wear leaves. Every shape is then cut as a path
     // (SVG has no clipping to rely on). A pixel context has no clip and returns FALSE.
@@ -197,6 +211,8 @@ class CDC {
     BOOL PixelPolygon(const POINT* points, int count);
     BOOL PaintPolyPolygon(const POINT* points, const int* counts, int contours);
     BOOL PixelPolyPolygon(const POINT* points, const int* counts, int contours);
+    BOOL PaintPath(const QPainterPath& canvas);
+    BOOL PixelPath(const QPainterPath& canvas);
     BOOL PaintText(int x, int y, const char* bytes, int count, const CString& text);
     BOOL PixelText(int x, int y, const char* bytes, int count, const CString& text);
     QTransform TextTransform() const;
