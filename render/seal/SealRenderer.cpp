@@ -699,21 +699,23 @@ void CSealRenderer::DrawSecurityLines(CDC* pDC) {
     if (!x.securityLinesOverText) {
         pieces = CutAwayNear(pieces, NearText(1.5 * width));
     }
-    QPainterPath centres;
-    for (const QPolygonF& piece : pieces) {
-        centres.addPolygon(piece.translated(kFrameCentre, kFrameCentre));
-    }
     QPainterPathStroker stroker;
     stroker.setWidth(width);
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
-    QPainterPath ink = stroker.createStroke(centres);
-    ink.setFillRule(Qt::WindingFill);
     CBrush& fill = NewPassObject<CBrush>();
     if (fill.CreateSolidBrush(GetSealColor(m_nColor))) {
         pDC->SelectObject(&fill);
     }
-    pDC->FillPath(ink);
+    // Each piece a shape of its own, of the fewest points that keep it within a fiftieth of its
+    // width of the wave: an SVG's paths stay short enough for every reader.
+    for (const QPolygonF& piece : pieces) {
+        QPainterPath centre;
+        centre.addPolygon(Simplified(piece, width / 50).translated(kFrameCentre, kFrameCentre));
+        QPainterPath ink = stroker.createStroke(centre);
+        ink.setFillRule(Qt::WindingFill);
+        pDC->FillPath(ink);
+    }
 }
 
 std::function<bool(QPointF)> CSealRenderer::NearText(double reach) {

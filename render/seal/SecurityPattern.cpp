@@ -154,6 +154,62 @@ std::vector<QPolygonF> CutAwayNear(const std::vector<QPolygonF>& pieces,
     return kept;
 }
 
+namespace {
+
+double DistanceToSegment(QPointF p, QPointF a, QPointF b) {
+    const QPointF ab = b - a;
+    const double length2 = ab.x() * ab.x() + ab.y() * ab.y();
+    const double t =
+        length2 > 0
+            ? std::clamp(((p.x() - a.x()) * ab.x() + (p.y() - a.y()) * ab.y()) / length2, 0.0, 1.0)
+            : 0.0;
+    const QPointF q = a + ab * t;
+    return std::hypot(p.x() - q.x(), p.y() - q.y());
+}
+
+// Marks the point farthest from each span's chord, while it lies beyond tolerance, and splits
+// the span there: iteratively, so a long line cannot run the stack out.
+void KeepFarthest(const QPolygonF& line, int from, int to, double tolerance,
+                  std::vector<bool>& keep) {
+    std::vector<std::pair<int, int>> spans{{from, to}};
+    while (!spans.empty()) {
+        const auto [a, b] = spans.back();
+        spans.pop_back();
+        double farthest = -1;
+        int at = -1;
+        for (int i = a + 1; i < b; ++i) {
+            const double d = DistanceToSegment(line[i], line[a], line[b]);
+            if (d > farthest) {
+                farthest = d;
+                at = i;
+            }
+        }
+        if (at >= 0 && farthest > tolerance) {
+            keep[static_cast<std::size_t>(at)] = true;
+            spans.push_back({a, at});
+            spans.push_back({at, b});
+        }
+    }
+}
+
+} // namespace
+
+QPolygonF Simplified(const QPolygonF& line, double tolerance) {
+    if (line.size() <= 2) {
+        return line;
+    }
+    std::vector<bool> keep(static_cast<std::size_t>(line.size()), false);
+    keep.front() = keep.back() = true;
+    KeepFarthest(line, 0, static_cast<int>(line.size()) - 1, tolerance, keep);
+    QPolygonF out;
+    for (int i = 0; i < line.size(); ++i) {
+        if (keep[static_cast<std::size_t>(i)]) {
+            out << line[i];
+        }
+    }
+    return out;
+}
+
 RingLayout LayoutMicroRing(const std::vector<double>& advances, double perimeter) {
     RingLayout ring;
     double text = 0;

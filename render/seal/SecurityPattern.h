@@ -39,6 +39,10 @@ std::vector<QPolygonF> SecurityWaves(const SealFace& face, int count, int seed, 
 std::vector<QPolygonF> CutAwayNear(const std::vector<QPolygonF>& pieces,
                                    const std::function<bool(QPointF)>& nearInk);
 
+// The polyline with as few of its points as keep every point of it within tolerance of the
+// line drawn (Douglas and Peucker's way); the ends are kept.
+QPolygonF Simplified(const QPolygonF& line, double tolerance);
+
 // Where each character of a micro-text ring stands: its offset along the curve from the top
 // point, clockwise, and which character of the text it is. advances are the text's characters'
 // own widths along the curve, in order; perimeter the curve's length. An empty text, or one

@@ -85,6 +85,10 @@ std::string Quoted(const QString& text) {
 
 // Reads the whole document once, before Qt SVG sees it.
 bool CheckSvg(const QByteArray& bytes, PictureRefusal* refusal) {
+    const QByteArray start = bytes.left(64).trimmed();
+    if (!start.startsWith('<') && !start.startsWith("\xEF\xBB\xBF<")) {
+        return Refuse(refusal, "the file is neither an SVG nor a PNG", "文件既不是 SVG 也不是 PNG");
+    }
     QXmlStreamReader xml(bytes);
     int elements = 0;
     int metadataDepth = 0;
