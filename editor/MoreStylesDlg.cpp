@@ -3,10 +3,13 @@
 #include "editor/platform/Services.h"
 
 #include "design/DesignKeys.h"
+#include "export/PictureFiles.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -51,6 +54,52 @@ QSpinBox* CMoreStylesDlg::Number(std::string_view name) {
         m_changed();
     });
     return box;
+}
+
+QCheckBox* CMoreStylesDlg::Flag(std::string_view name) {
+    bool SealExtras::*member = Key(name).flag;
+    auto* box = new QCheckBox(Label(name), this);
+    box->setChecked(m_extras.*member);
+    connect(box, &QCheckBox::toggled, this, [this, member](bool on) {
+        m_extras.*member = on;
+        m_changed();
+    });
+    return box;
+}
+
+// The user's own file, as the command line takes it: read and checked now, so a picture that
+// cannot be drawn is said at once and the seal keeps what it had.
+void CMoreStylesDlg::ChooseCentreImage() {
+    const QString start =
+        m_extras.centreImageFile.empty()
+            ? QString()
+            : QFileInfo(QString::fromStdString(m_extras.centreImageFile)).absolutePath();
+    const std::optional<QString> chosen =
+        FileDialogs().GetOpenFileName(this, {QStringLiteral("图片 (*.svg *.png)"), false, start});
+    if (!chosen) {
+        return;
+    }
+    RenderJob job;
+    job.extras.centreImageFile = chosen->toStdString();
+    job.origin["centre-image"] = "--centre-image";
+    if (const auto refusal = LoadCentreImage(job, {})) {
+        AfxMessageBox(this, QStringLiteral("无法使用图片：") + design::InChinese(*refusal));
+        return;
+    }
+    m_extras.centreImageFile = job.extras.centreImageFile;
+    m_extras.centreImage = job.extras.centreImage;
+    ShowCentreImage();
+    m_changed();
+}
+
+void CMoreStylesDlg::ShowCentreImage() {
+    const bool any = m_extras.centreImage != nullptr;
+    centreImageName->setText(
+        any ? QFileInfo(QString::fromStdString(m_extras.centreImageFile)).fileName()
+            : QStringLiteral("无（五星）"));
+    centreImageName->setAccessibleName(Label("centre-image") + QStringLiteral("：") +
+                                       centreImageName->text());
+    clearCentreImage->setEnabled(any);
 }
 
 CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<void()> changed,
@@ -136,6 +185,39 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
     wear = Number("wear");
     wearSeed = Number("wear-seed");
 
+    securityLines = Number("security-lines");
+    securityLineWidth = Number("security-line-width");
+    securitySeed = Number("security-seed");
+    securityLinesOverText = Flag("security-lines-over-text");
+    microText = new QLineEdit(m_extras.microText.ToQString(), this);
+    connect(microText, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_extras.microText = CString::FromQString(text);
+        m_changed();
+    });
+    microTextHeight = Number("micro-text-height");
+    microTextRadius = Number("micro-text-radius");
+    chooseCentreImage = new QPushButton(QStringLiteral("选择图片…"), this);
+    clearCentreImage = new QPushButton(QStringLiteral("不用图片"), this);
+    centreImageName = new QLabel(this);
+    connect(chooseCentreImage, &QPushButton::clicked, this, [this] { ChooseCentreImage(); });
+    connect(clearCentreImage, &QPushButton::clicked, this, [this] {
+        m_extras.centreImageFile.clear();
+        m_extras.centreImage.reset();
+        ShowCentreImage();
+        m_changed();
+    });
+    for (QPushButton* button : {chooseCentreImage, clearCentreImage}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    auto* picture = new QHBoxLayout;
+    picture->addWidget(centreImageName, 1);
+    picture->addWidget(chooseCentreImage);
+    picture->addWidget(clearCentreImage);
+    centreImageSize = Number("centre-image-size");
+    centreImageKeepColours = Flag("centre-image-keep-colours");
+    ShowCentreImage();
+
     ShowColor();
     FollowShape();
 
@@ -169,8 +251,19 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
     shapeAndInk->addRow(Label("cut"), cut);
     shapeAndInk->addRow(Label("wear"), wear);
     shapeAndInk->addRow(Label("wear-seed"), wearSeed);
+    auto* security = new QFormLayout;
+    security->addRow(Label("security-lines"), securityLines);
+    security->addRow(Label("security-line-width"), securityLineWidth);
+    security->addRow(Label("security-seed"), securitySeed);
+    security->addRow(QString(), securityLinesOverText);
+    security->addRow(Label("micro-text"), microText);
+    security->addRow(Label("micro-text-height"), microTextHeight);
+    security->addRow(Label("micro-text-radius"), microTextRadius);
+    security->addRow(Label("centre-image"), picture);
+    security->addRow(Label("centre-image-size"), centreImageSize);
+    security->addRow(QString(), centreImageKeepColours);
     // A combo box is otherwise read out by the value it shows ("圆形"), a spin box by nothing.
-    for (QFormLayout* rows : {arcAndRings, shapeAndInk}) {
+    for (QFormLayout* rows : {arcAndRings, shapeAndInk, security}) {
         for (int row = 0; row < rows->rowCount(); ++row) {
             const auto* label = rows->itemAt(row, QFormLayout::LabelRole);
             const auto* field = rows->itemAt(row, QFormLayout::FieldRole);
@@ -185,6 +278,8 @@ CMoreStylesDlg::CMoreStylesDlg(SealExtras& extras, int height, std::function<voi
     columns->addLayout(arcAndRings);
     columns->addSpacing(16);
     columns->addLayout(shapeAndInk);
+    columns->addSpacing(16);
+    columns->addLayout(security);
     layoutNote = new QLabel(this);
     layoutNote->setWordWrap(true);
     layoutNote->setStyleSheet(QStringLiteral("color: #a00000"));
@@ -262,6 +357,14 @@ void CMoreStylesDlg::FollowShape() {
         offer(control, unless(rectangle, "矩形印章的文字不沿弧排列"));
     }
     offer(sealHeight, unless(m_extras.shape == SealShape::Circle, "圆形的高度就是印章大小"));
+    // A form lays out the details' lengths in millimetres; what they are stays the user's.
+    for (QWidget* control : std::initializer_list<QWidget*>{securityLineWidth, microTextHeight,
+                                                            microTextRadius, centreImageSize}) {
+        offer(control, byForm);
+    }
+    const QString noRing =
+        rectangle ? QStringLiteral("微缩文字绕圆形或椭圆排成一圈，矩形没有") : QString();
+    offer(microText, noRing);
     offer(cornerRadius, unless(!rectangle, "只有矩形有圆角"));
     offer(textDirection, unless(!rectangle, "只有矩形的文字排成竖列或横行"));
 }

@@ -1,7 +1,9 @@
 #pragma once
 // "更多样式": the settings the dialog's template has no controls for (SealExtras): the lower
 // arc of text, the ring's pen and an inner ring, the shape and its second half-axis, any
-// colour, the main text's span, the cut (阳文 or 阴文) and wear. Every change is written into the
+// colour, the main text's span, the cut (阳文 or 阴文), wear, and the anti-counterfeit details
+// (security lines, micro-text, a picture in the star's place, chosen with a file chooser and
+// refused at once, saying why, when it cannot be drawn). Every change is written into the
 // settings at once and announced, so the preview follows it. A control that would change
 // nothing on this seal (a span on a rectangle; under a form, everything the form lays out in
 // millimetres) is disabled, and its tooltip says why.
@@ -13,6 +15,7 @@
 #include <functional>
 #include <string_view>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -47,6 +50,19 @@ class CMoreStylesDlg : public QDialog {
     QComboBox* cut; // 阳文 or 阴文
     QSpinBox* wear;
     QSpinBox* wearSeed;
+    // The anti-counterfeit details: security lines, a micro-text ring, a picture for the star.
+    QSpinBox* securityLines;
+    QSpinBox* securityLineWidth;
+    QSpinBox* securitySeed;
+    QCheckBox* securityLinesOverText;
+    QLineEdit* microText;
+    QSpinBox* microTextHeight;
+    QSpinBox* microTextRadius;
+    QPushButton* chooseCentreImage; // 选择图片…: an SVG or PNG, read and checked at once
+    QPushButton* clearCentreImage;  // 不用图片: the star again
+    QLabel* centreImageName;        // the chosen file's name, or 无
+    QSpinBox* centreImageSize;
+    QCheckBox* centreImageKeepColours;
     // Where the seal's elements collide, in words, as the seal dialog finds them after a
     // change (hidden when nothing does): a note to read, never a prompt in the way of typing.
     QLabel* layoutNote;
@@ -58,6 +74,9 @@ class CMoreStylesDlg : public QDialog {
   private:
     // A spin box for the newer element's number key: its range from the key table.
     QSpinBox* Number(std::string_view key);
+    QCheckBox* Flag(std::string_view key);
+    void ChooseCentreImage();
+    void ShowCentreImage();
     void ShowColor();
     void FollowShape(); // what is offered, for the shape and the form
     SealExtras& m_extras;

@@ -168,7 +168,8 @@ void CSealDlg::OnChooseForm() {
 void CSealDlg::UseForm(const SealForm* form, const QString& mainText, const QString& subText1,
                        const QString& subText2, const QString& bottomText) {
     const auto bytes = [](const QString& s) { return CString::FromUtf8(s.toStdString()); };
-    // The seal's colour, its cut and its wear are the user's, whatever the form.
+    // The seal's colour, its cut, its wear and its anti-counterfeit details are the user's,
+    // whatever the form.
     const int colorIndex = m_nColor;
     const SealExtras kept = m_extras;
     if (form) {
@@ -188,6 +189,14 @@ void CSealDlg::UseForm(const SealForm* form, const QString& mainText, const QStr
     m_extras.cut = kept.cut;
     m_extras.wear = kept.wear;
     m_extras.wearSeed = kept.wearSeed;
+    // So are the anti-counterfeit details (a form lays out their lengths).
+    m_extras.securityLines = kept.securityLines;
+    m_extras.securitySeed = kept.securitySeed;
+    m_extras.securityLinesOverText = kept.securityLinesOverText;
+    m_extras.microText = kept.microText;
+    m_extras.centreImageFile = kept.centreImageFile;
+    m_extras.centreImage = kept.centreImage;
+    m_extras.centreImageKeepColours = kept.centreImageKeepColours;
     m_strMainText = bytes(mainText);
     m_strSubText1 =
         form && form->joinSubText1 ? CString::FromUtf8(form->fixedSubText1) : bytes(subText1);

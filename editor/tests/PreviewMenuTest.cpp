@@ -20,6 +20,8 @@
 #include <QGlyphRun>
 #include <QImageReader>
 #include <QInputMethodEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -532,6 +534,61 @@ TEST_F(PreviewMenuTest, MoreStylesRedrawAtEveryChange) {
 // Under a form, 更多样式… offers what still changes the seal (the lower text, the colour, the cut,
 // the wear) and disables the rest, saying why; the cut and the wear stay with the seal when
 // another form is chosen. On a rectangle, the spans are disabled.
+// 选择图片… reads and checks the picture at once: a good one takes the star's place in the
+// preview and is saved with the design; a hostile one is refused, saying why, and the seal keeps
+// what it had. Micro-text and security lines redraw the seal too.
+TEST_F(PreviewMenuTest, MoreStylesChoosesACentrePictureAndRefusesAHostileOne) {
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(Path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("logo.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
+                      "<rect width=\"10\" height=\"10\"/></svg>");
+    write("script.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>x()</script></svg>");
+    const QImage classic = Preview();
+    WhenOpen<CMoreStylesDlg>([&](CMoreStylesDlg* d) {
+        EXPECT_FALSE(d->clearCentreImage->isEnabled());
+        files.openAnswer = Path("logo.svg");
+        d->chooseCentreImage->click();
+        EXPECT_EQ(files.lastRequest.filter, QStringLiteral("图片 (*.svg *.png)"));
+        EXPECT_EQ(d->centreImageName->text(), QStringLiteral("logo.svg"));
+        EXPECT_TRUE(d->clearCentreImage->isEnabled());
+        files.openAnswer = Path("script.svg");
+        d->chooseCentreImage->click();
+        EXPECT_EQ(d->centreImageName->text(), QStringLiteral("logo.svg")) << "kept as it was";
+        d->reject();
+    });
+    Action("更多样式…")->trigger();
+    ASSERT_EQ(prompts.texts.size(), 1);
+    EXPECT_TRUE(prompts.texts.front().startsWith(QStringLiteral("无法使用图片：")))
+        << prompts.texts.front().toStdString();
+    EXPECT_TRUE(prompts.texts.front().contains(QStringLiteral("<script>")));
+    ASSERT_NE(dlg->m_extras.centreImage, nullptr);
+    const QImage withPicture = Preview();
+    EXPECT_NE(withPicture, classic);
+    // A filled square where the star's points were: the middle and a corner of its box inked.
+    EXPECT_NE(withPicture.pixel(99 - 12, 99 - 12), 0xFFFFFFFFu);
+
+    WhenOpen<CMoreStylesDlg>([&](CMoreStylesDlg* d) {
+        TypeText(d->microText, QStringLiteral("明湖"));
+        d->securityLines->setValue(12);
+        d->reject();
+    });
+    Action("更多样式…")->trigger();
+    EXPECT_EQ(dlg->m_extras.microText.ToQString(), QStringLiteral("明湖"));
+    EXPECT_NE(Preview(), withPicture);
+    // Saved with the design, and read back from it.
+    files.answer = Path("seal.json");
+    Action("保存设计…")->trigger();
+    QFile saved(Path("seal.json"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QJsonObject design = QJsonDocument::fromJson(saved.readAll()).object();
+    EXPECT_EQ(design.value("centre-image").toString(), Path("logo.svg"));
+    EXPECT_EQ(design.value("security-lines").toInt(), 12);
+    EXPECT_EQ(design.value("micro-text").toString(), QStringLiteral("明湖"));
+}
+
 TEST_F(PreviewMenuTest, MoreStylesOffersOnlyWhatChangesTheSeal) {
     WhenOpen<CMoreStylesDlg>([&](CMoreStylesDlg* d) {
         d->shape->setCurrentIndex(2); // 矩形
@@ -578,9 +635,15 @@ TEST_F(PreviewMenuTest, MoreStylesOffersOnlyWhatChangesTheSeal) {
         changes("刻法");
         d->wearSeed->setValue(7);
         changes("磨损种子");
+        // The anti-counterfeit details are the user's additions to a form.
+        d->securityLines->setValue(8);
+        changes("防伪纹路");
+        d->securitySeed->setValue(3);
+        changes("纹路种子");
         for (QSpinBox* box : d->findChildren<QSpinBox*>()) {
             if (box->isEnabled()) {
-                EXPECT_TRUE(box == d->wear || box == d->wearSeed)
+                EXPECT_TRUE(box == d->wear || box == d->wearSeed || box == d->securityLines ||
+                            box == d->securitySeed)
                     << box->accessibleName().toStdString();
             } else {
                 EXPECT_FALSE(box->toolTip().isEmpty()) << box->accessibleName().toStdString();

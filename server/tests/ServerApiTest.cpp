@@ -266,6 +266,8 @@ TEST_F(ServerApiTest, EveryErrorIsJsonWithItsStatusAndKey) {
         {"font file refused", "POST", "application/json",
          R"({"main-text-font-file":"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"})",
          400, "main-text-font-file"},
+        {"picture refused", "POST", "application/json", R"({"centre-image":"/etc/logo.svg"})", 400,
+         "centre-image"},
         {"malformed json", "POST", "application/json", R"({"main-text": "明)", 400, ""},
         {"not an object", "POST", "application/json", R"([{"main-text":"明"}])", 400, ""},
         {"invalid utf-8", "POST", "application/json", "{\"main-text\":\"\xE6\x98\"}", 400, ""},
@@ -1343,6 +1345,54 @@ TEST(ServerRunning, FontFilesComeOnlyFromTheOperatorsFolder) {
                             .contains("lies outside the server's font folder (--fonts)"))
                 << outside->body;
         }
+    }
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+TEST(ServerRunning, PicturesComeOnlyFromTheOperatorsFolderAndHostileOnesAreRefused) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("pictures")));
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("pictures/logo.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
+                               "<circle cx=\"5\" cy=\"5\" r=\"5\"/></svg>");
+    write("pictures/entity.svg",
+          "<!DOCTYPE svg [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+          "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>&x;</text></svg>");
+    write("outside.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"/>");
+    ServerProcess server({"--quiet", "--pictures", dir.filePath("pictures").toStdString()});
+    ASSERT_TRUE(server.Started()) << server.Errors();
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(60, 0);
+    const auto drawn = client.Post(
+        "/api/v1/seal", R"({"centre-image":"logo.svg","security-lines":10,"micro-text":"明湖"})",
+        "application/json");
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->status, 200) << drawn->body;
+    EXPECT_EQ(drawn->get_header_value("Content-Type"), "image/png");
+    const struct {
+        const char* file;
+        const char* says;
+    } refused[] = {
+        {"../outside.svg", "lies outside the server's picture folder (--pictures)"},
+        {"/etc/hostname", "lies outside the server's picture folder (--pictures)"},
+        {"missing.svg", "no such picture file"},
+        {"entity.svg", "document type"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.file);
+        const auto answer =
+            client.Post("/api/v1/seal", std::string(R"({"centre-image":")") + r.file + "\"}",
+                        "application/json");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 400);
+        const QJsonObject error = JsonOf(answer->body);
+        EXPECT_EQ(error.value("key").toString(), "centre-image");
+        EXPECT_TRUE(error.value("error").toString().contains(r.says)) << answer->body;
+        EXPECT_FALSE(error.value("error-zh").toString().isEmpty());
     }
     EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
