@@ -1,7 +1,9 @@
 // The newer seal elements against the classic seal: one pass of the invoice oval, of the worn
-// seal from examples/ and of a square name seal, at scale 1 (pixel rules) and scale 4
+// seal from examples/, of a square name seal and of the anti-counterfeit details (twenty
+// security lines, a micro-text ring and a centre SVG), at scale 1 (pixel rules) and scale 4
 // (painter).
 #include "export/SealOutput.h"
+#include "render/surface/Picture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,6 +53,26 @@ void BM_PassWornSeal(benchmark::State& state) {
 void BM_PassNameSeal(benchmark::State& state) {
     Pass(state, kNameSeal);
 }
+// Twenty security lines cut around the text, a ring of micro-text and an SVG emblem in the
+// star's place (read once, as a job reads it once, before the passes).
+void BM_PassSecurityDetails(benchmark::State& state) {
+    RenderJob job = JobFrom(R"({"main-text": "明湖星辰数码科技有限公司", "security-lines": 20,
+      "security-seed": 7, "micro-text": "明湖星辰数码科技有限公司"})");
+    PictureRefusal refusal;
+    job.extras.centreImage =
+        ReadPicture("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">"
+                    "<circle cx=\"50\" cy=\"50\" r=\"50\"/><path fill=\"#fff\" "
+                    "d=\"M50 12 L61 40 L91 40 L67 58 L76 88 L50 70 L24 88 L33 58 L9 40 L39 40 Z\"/>"
+                    "</svg>",
+                    &refusal);
+    job.scale = static_cast<int>(state.range(0));
+    std::string error;
+    const OutputGeometry geometry = *GeometryFor(job, &error);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RenderRaster(job, geometry).constBits());
+    }
+}
+BENCHMARK(BM_PassSecurityDetails)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 // An intaglio seal whose bottom text has n characters, at scale 2: each character's cut used to
 // be united with every earlier one, so the pass grew with the square of the characters.
 void BM_PassIntaglioLongBottomText(benchmark::State& state) {

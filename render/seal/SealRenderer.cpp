@@ -744,24 +744,31 @@ std::function<bool(QPointF)> CSealRenderer::NearText(double reach) {
         maskDC.DeleteDC();
     }
     const int r = std::max(1, static_cast<int>(std::ceil(reach * scale)));
-    return [mask, scale, offset, r](QPointF p) {
-        // Text anchored at c lands on scale * c + offset; p is about the frame's centre.
-        const double mx = scale * (p.x() + 100) + offset;
-        const double my = scale * (p.y() + 100) + offset;
-        const int cx = static_cast<int>(std::floor(mx));
-        const int cy = static_cast<int>(std::floor(my));
-        for (int dy = -r; dy <= r; ++dy) {
-            const int y = cy + dy;
-            if (y < 0 || y >= mask->height()) {
-                continue;
+    // The mask as flags, and the disc's offsets once.
+    auto inked = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(side) * side);
+    for (int y = 0; y < side; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(mask->constScanLine(y));
+        for (int x = 0; x < side; ++x) {
+            (*inked)[static_cast<std::size_t>(y) * side + x] = qAlpha(row[x]) > 0;
+        }
+    }
+    auto disc = std::make_shared<std::vector<std::pair<int, int>>>();
+    for (int dy = -r; dy <= r; ++dy) {
+        for (int dx = -r; dx <= r; ++dx) {
+            if (dx * dx + dy * dy <= r * r) {
+                disc->push_back({dx, dy});
             }
-            const auto* row = reinterpret_cast<const QRgb*>(mask->constScanLine(y));
-            for (int dx = -r; dx <= r; ++dx) {
-                const int xx = cx + dx;
-                if (xx >= 0 && xx < mask->width() && dx * dx + dy * dy <= r * r &&
-                    qAlpha(row[xx]) > 0) {
-                    return true;
-                }
+        }
+    }
+    return [inked, disc, side, scale, offset](QPointF p) {
+        // Text anchored at c lands on scale * c + offset; p is about the frame's centre.
+        const int cx = static_cast<int>(std::floor(scale * (p.x() + 100) + offset));
+        const int cy = static_cast<int>(std::floor(scale * (p.y() + 100) + offset));
+        for (const auto& [dx, dy] : *disc) {
+            const int x = cx + dx, y = cy + dy;
+            if (x >= 0 && y >= 0 && x < side && y < side &&
+                (*inked)[static_cast<std::size_t>(y) * side + x]) {
+                return true;
             }
         }
         return false;

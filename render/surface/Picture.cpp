@@ -80,7 +80,10 @@ double LengthNumber(const QString& text) {
 }
 
 std::string Quoted(const QString& text) {
-    return "\"" + text.left(60).toStdString() + "\"";
+    std::string quoted = text.left(60).toStdString();
+    quoted.insert(quoted.begin(), '"');
+    quoted.push_back('"');
+    return quoted;
 }
 
 // Reads the whole document once, before Qt SVG sees it.
