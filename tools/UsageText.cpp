@@ -158,9 +158,10 @@ the face drawn instead.
 )" << Keys({KeyGroup::Faces})
         << R"(
 Anti-counterfeit details (left out, none is drawn). A centre image named in a
-design file is taken from its folder; an SVG with a document type, scripts,
-anything it names outside itself or more than 5000 elements is refused, and a
-PNG larger than 8192 pixels a side or 16 million in all, before it is decoded:
+design file is taken from its folder. An SVG that declares entities, holds a
+script, names anything outside itself, has more than 5000 elements or is too
+intricate to draw in one colour is refused, and so is a PNG larger than 8192
+pixels a side or 16 million in all, before it is decoded:
 )" << Keys({KeyGroup::Security})
         << R"(
 Seals in millimetres, to a form (drawn at their true size, 600 dpi unless

@@ -29,6 +29,7 @@ bool IsPng(const QByteArray& bytes) {
 
 // The drawing elements of SVG: nothing that runs, loads or embeds.
 const std::set<QString>& TakenElements() {
+    // (Not <mask> or <pattern>: this Qt draws a mask's content as if it were the picture's.)
     static const std::set<QString> names{"svg",
                                          "g",
                                          "defs",
@@ -48,12 +49,10 @@ const std::set<QString>& TakenElements() {
                                          "radialGradient",
                                          "stop",
                                          "clipPath",
-                                         "mask",
                                          "style",
                                          "text",
                                          "tspan",
                                          "switch",
-                                         "pattern",
                                          "solidColor",
                                          "namedview"};
     return names;
@@ -99,8 +98,15 @@ bool CheckSvg(const QByteArray& bytes, PictureRefusal* refusal) {
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::DTD:
-            return Refuse(refusal, "the SVG has a document type (entities are not taken)",
-                          "SVG 含有文档类型声明（不接受实体）");
+            // The usual "-//W3C//DTD SVG 1.1//EN" names a DTD that is never fetched; one that
+            // declares anything of its own (entities above all) is refused.
+            if (!xml.entityDeclarations().isEmpty() || !xml.notationDeclarations().isEmpty() ||
+                xml.text().contains(u'[')) { // an internal subset
+                return Refuse(refusal,
+                              "the SVG's document type declares entities (they are not taken)",
+                              "SVG 的文档类型声明了实体（不接受实体）");
+            }
+            break;
         case QXmlStreamReader::EntityReference:
             return Refuse(refusal, "the SVG uses an entity (" + Quoted(xml.name().toString()) + ")",
                           "SVG 使用了实体（" + Quoted(xml.name().toString()) + "）");
@@ -196,13 +202,15 @@ bool CheckSvg(const QByteArray& bytes, PictureRefusal* refusal) {
 }
 
 // The union of paths in pairs, then pairs of those: each step meets outlines of like size.
-QPainterPath Union(std::vector<QPainterPath> paths) {
+// work grows by the elements each union meets.
+QPainterPath Union(std::vector<QPainterPath> paths, long long* work) {
     if (paths.empty()) {
         return {};
     }
     while (paths.size() > 1) {
         std::vector<QPainterPath> next;
         for (std::size_t i = 0; i + 1 < paths.size(); i += 2) {
+            *work += paths[i].elementCount() + paths[i + 1].elementCount();
             next.push_back(paths[i].united(paths[i + 1]));
         }
         if (paths.size() % 2 == 1) {
@@ -323,16 +331,32 @@ class InkEngine : public QPaintEngine {
             return;
         }
         Flush();
+        if (TooIntricate()) {
+            return;
+        }
+        m_work += m_ink.elementCount() + shape.elementCount();
         m_ink = m_ink.subtracted(shape);
     }
     void Flush() {
-        if (m_adding.empty()) {
+        if (m_adding.empty() || TooIntricate()) {
+            m_adding.clear();
             return;
         }
         m_adding.push_back(m_ink);
-        m_ink = Union(std::move(m_adding));
+        m_ink = Union(std::move(m_adding), &m_work);
         m_adding.clear();
     }
+
+  public:
+    // Paint over paint costs with the outlines it meets: past this much, the picture is refused
+    // rather than worked on for minutes (a logo of a few hundred shapes meets a few hundred
+    // thousand elements).
+    static constexpr long long kMostWork = 3'000'000;
+    bool TooIntricate() const { return m_work > kMostWork; }
+    long long Work() const { return m_work; }
+
+  private:
+    long long m_work = 0;
     QTransform m_transform;
     QPen m_pen;
     QBrush m_brush;
@@ -348,6 +372,7 @@ class InkDevice : public QPaintDevice {
     explicit InkDevice(QSize size) : m_size(size) {}
     QPaintEngine* paintEngine() const override { return &m_engine; }
     QPainterPath Ink() { return m_engine.Ink(); }
+    const InkEngine& Engine() const { return m_engine; }
 
   protected:
     int metric(PaintDeviceMetric metric) const override {
@@ -411,6 +436,15 @@ std::shared_ptr<Picture> ReadSvg(const QByteArray& bytes, PictureRefusal* refusa
         renderer.render(&painter, QRectF(QPointF(0, 0), size));
     }
     picture->ink = device.Ink();
+    if (device.Engine().TooIntricate()) {
+        Refuse(refusal,
+               "the SVG is too intricate to draw in one colour (its shapes painted over each "
+               "other meet more than " +
+                   std::to_string(InkEngine::kMostWork / 1000000) + " million outline elements)",
+               "SVG 过于复杂，无法用单一颜色绘制（互相覆盖的图形所涉及的轮廓元素超过 " +
+                   std::to_string(InkEngine::kMostWork / 1000000) + " 百万个）");
+        return nullptr;
+    }
     return picture;
 }
 

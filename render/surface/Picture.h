@@ -3,14 +3,18 @@
 // once, checked before anything of it is drawn.
 //
 // What is taken:
-// - SVG: at most kMaxPictureBytes, well-formed XML with no document type (so no entities,
-//   internal or external), only the drawing elements of SVG (shapes, paths, groups, gradients,
+// - SVG: at most kMaxPictureBytes, well-formed XML whose document type (if any) declares
+//   nothing of its own (so no entities, internal or external; the DTD it names is never
+//   fetched), only the drawing elements of SVG (shapes, paths, groups, gradients,
 //   clips, <use> of the file's own parts) and no attribute or style that names anything outside
 //   the file (every href and url() points into it). Its size (width and height, else the
 //   viewBox) is at most kMaxPictureSide units each way and at most kMaxSvgElements elements.
 // - PNG: at most kMaxPictureBytes, and the header's size at most kMaxPictureSide pixels each
 //   way and kMaxPicturePixels in all, checked before any pixel is decoded (a small file that
 //   inflates to gigabytes is refused unread).
+// - Recoloured into one shape, an SVG's shapes painted over each other may meet at most
+//   3 million outline elements (a logo of a few hundred shapes meets tens of thousands): past
+//   that it is refused, not worked on for minutes.
 // Anything else is refused with the reason, in English and in Chinese; nothing is drawn.
 //
 // The ink: the picture as one shape, for drawing it in a single colour (the seal's ink). An

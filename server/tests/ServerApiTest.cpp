@@ -1380,7 +1380,7 @@ TEST(ServerRunning, PicturesComeOnlyFromTheOperatorsFolderAndHostileOnesAreRefus
         {"../outside.svg", "lies outside the server's picture folder (--pictures)"},
         {"/etc/hostname", "lies outside the server's picture folder (--pictures)"},
         {"missing.svg", "no such picture file"},
-        {"entity.svg", "document type"},
+        {"entity.svg", "declares entities"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.file);

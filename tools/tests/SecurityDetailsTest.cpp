@@ -385,6 +385,17 @@ QByteArray PngHeader(std::uint32_t width, std::uint32_t height) {
 }
 
 TEST_F(SecurityDetailsTest, HostilePicturesAreRefusedSayingWhyAndNothingIsLost) {
+    // Dark and light circles in turn, each light one cut out of all the dark ones before it.
+    QByteArray intricate = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 1000 1000\">";
+    for (int i = 0; i < 4990; ++i) {
+        intricate += QString("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"%4\"/>")
+                         .arg((i * 397) % 1000)
+                         .arg((i * 631) % 1000)
+                         .arg(20 + (i * 53) % 180)
+                         .arg(i % 2 ? "#fff" : "#000")
+                         .toUtf8();
+    }
+    intricate += "</svg>";
     QByteArray manyElements = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">";
     for (int i = 0; i < 6000; ++i) {
         manyElements += "<rect width=\"1\" height=\"1\"/>";
@@ -399,11 +410,11 @@ TEST_F(SecurityDetailsTest, HostilePicturesAreRefusedSayingWhyAndNothingIsLost) 
          "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
          "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
          "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>&c;</text></svg>",
-         "document type"},
+         "declares entities"},
         {"passwd.svg",
          "<!DOCTYPE svg [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
          "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>&x;</text></svg>",
-         "document type"},
+         "declares entities"},
         {"script.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>",
          "<script>"},
         {"onload.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" onload=\"alert(1)\"/>", "script"},
@@ -424,6 +435,7 @@ TEST_F(SecurityDetailsTest, HostilePicturesAreRefusedSayingWhyAndNothingIsLost) 
          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100000\" height=\"100000\"/>",
          "larger than 8192"},
         {"many.svg", manyElements, "more than 5000 elements"},
+        {"intricate.svg", intricate, "too intricate to draw in one colour"},
         {"broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect", "well-formed"},
         {"text.svg", "not a picture", "neither an SVG nor a PNG"},
         {"bomb.png", PngHeader(30000, 30000), "30000 x 30000 pixels"},
@@ -439,6 +451,12 @@ TEST_F(SecurityDetailsTest, HostilePicturesAreRefusedSayingWhyAndNothingIsLost) 
         EXPECT_TRUE(r.err.contains(h.says)) << r.err.toStdString();
         EXPECT_EQ(ReadAll(Path("seal.png")), "what was here before");
     }
+    // The usual SVG 1.1 document type names a DTD that is never fetched: it is taken.
+    Write("usual.svg", "<?xml version=\"1.0\"?>\n<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+                       "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n"
+                       "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
+                       "<rect width=\"10\" height=\"10\"/></svg>");
+    EXPECT_EQ(Start({"--centre-image", Path("usual.svg"), "-o", Path("usual.png")}).status, 0);
     // A design file's picture is its folder's: one outside it is refused.
     Write("square.svg", FilledSvg(10, 10));
     QDir().mkpath(Path("designs"));
