@@ -254,6 +254,14 @@ TEST_F(SecurityDetailsTest, TheCentreImageStandsAtItsSizeOnTheFramesCentre) {
         EXPECT_NEAR(image.Centre().x(), centre.x(), kLength);
         EXPECT_NEAR(image.Centre().y(), centre.y(), kLength);
     }
+    // The layout check knows it as the part it is, in the star's place.
+    const Outcome large = Start({"--centre-image", Path("square.svg"), "--centre-image-size", "90",
+                                 "-o", Path("large.png")});
+    EXPECT_EQ(large.status, 0);
+    EXPECT_TRUE(large.err.contains("the centre image runs into sub-text"))
+        << large.err.toStdString();
+    EXPECT_FALSE(Start({"--centre-image", Path("square.svg"), "-o", Path("small.png")})
+                     .err.contains("centre image"));
     // In the ink, or in its own colours when asked.
     Write("blue.svg", FilledSvg(100, 100, "#0000ff"));
     for (const bool keep : {false, true}) {
