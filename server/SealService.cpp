@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 #include <string_view>
 #include <thread>
 
@@ -368,7 +369,8 @@ namespace {
 // pixels across). Larger characters cost more again, which this does not foresee. A design in
 // millimetres is known before it is resolved, from its own width and height; fitting its texts
 // costs as much as drawing about 100,000 pixels a character (a 30-character 公章's name is
-// fitted in some 50 ms, a small image drawn in half a millisecond).
+// fitted in some 50 ms, a small image drawn in half a millisecond). A micro-text ring counts
+// its glyphs, and security lines cut around the text count the text twice.
 double ExpectedCost(const RenderJob& job) {
     std::string ignored;
     double pixels = 0;
@@ -384,6 +386,20 @@ double ExpectedCost(const RenderJob& job) {
                                 &job.settings.m_strSubText2, &job.extras.bottomText}) {
         characters += static_cast<double>(text->ToQString().size());
     }
+    // A micro-text ring's glyphs are drawn as characters are, not fitted: as many as its ring
+    // holds at its height (a character about as wide as it is high, up to the 4,000 a ring
+    // takes).
+    double ring = 0;
+    if (!job.extras.microText.IsEmpty()) {
+        const double across =
+            job.millimetres ? job.millimetres->width : 2.0 * job.settings.m_nSealSize;
+        const double high =
+            job.millimetres ? job.millimetres->microTextHeight : job.extras.microTextHeight;
+        ring = std::clamp(std::numbers::pi * across / std::max(high * 1.1, 1e-3), 1.0, 4000.0);
+    }
+    // Security lines kept clear of the text draw every text once more, into the mask they are
+    // cut by.
+    const double draws = job.extras.securityLines > 0 && !job.extras.securityLinesOverText ? 2 : 1;
     const bool intricate = job.extras.wear > 0 || job.extras.cut == SealCut::Intaglio;
     const std::optional<OutputFormat> format = FormatFor(job, &ignored);
     const bool vector = format == OutputFormat::Svg || format == OutputFormat::Pdf;
@@ -391,7 +407,8 @@ double ExpectedCost(const RenderJob& job) {
                          : intricate && DrawsAsPaths(job) ? 3e4
                                                           : 3e3;
     const double fitted = job.millimetres ? 1e5 : 0;
-    return pixels * (intricate ? 3 : 1) + characters * (drawn + fitted);
+    return pixels * (intricate ? 3 : 1) + characters * (drawn * draws + fitted) +
+           ring * drawn * draws;
 }
 
 // The longest a busy server asks a client to wait before asking again.

@@ -583,6 +583,16 @@ TEST(ServerRunning, WorkOfEveryKindIsHeldToThePoolAndToItsTime) {
     EXPECT_TRUE(refusal.value("error").toString().contains("more than the 1 s")) << tooLarge->body;
     EXPECT_TRUE(refusal.value("error-zh").toString().contains("1 秒的绘制时限")) << tooLarge->body;
     EXPECT_EQ(tooLarge->get_header_value("Cache-Control"), "no-store");
+    // So is one whose cost is a micro-text ring of some 1,100 glyphs, each cut out of a worn
+    // face in a PDF (about 3.5 s on one core, at a resolution that costs nothing else).
+    const auto ringAsked = std::chrono::steady_clock::now();
+    const auto ring = client.Post(
+        "/api/v1/seal",
+        R"({"form":"公章","main-text":"杭州市西湖区明湖星辰数码科技有限公司","micro-text":"杭州市西湖区明湖星辰数码科技有限公司","micro-text-height":0.1,"dpi":300,"wear":40,"cut":"intaglio","format":"pdf"})",
+        "application/json");
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->status, 413) << ring->body;
+    EXPECT_LT(std::chrono::steady_clock::now() - ringAsked, std::chrono::milliseconds(800));
     const auto cheap = client.Get("/api/v1/seal?main-text=%E6%98%8E%E6%B9%96");
     ASSERT_TRUE(cheap);
     EXPECT_EQ(cheap->status, 200);
