@@ -775,28 +775,30 @@ std::function<bool(QPointF)> CSealRenderer::NearText(double reach) {
     };
 }
 
+// Each character's outline, measured once at a large size and scaled so the tallest
+// character's ink is the height asked, filled where the ring puts it: not rounded to whole
+// units, so a ring of characters two pixels high still closes evenly.
 void CSealRenderer::DrawMicroText(CDC* pDC) {
     const SealExtras& x = m_extras;
-    const std::string& text = x.microText.Bytes();
-    const std::vector<std::string> characters = SplitCharacters(text);
-    std::memset(m_pLogFont.get(), 0, sizeof(LOGFONT));
-    m_pLogFont->lfHeight = -1000;
-    m_pLogFont->lfWeight = FW_NORMAL;
-    m_pLogFont->lfCharSet = GB2312_CHARSET;
-    SetFaceName(m_pLogFont.get(), m_strStyle);
-    // The em that gives the tallest character's ink the height asked.
-    const InkSize natural = MeasureInkSize(text, *m_pLogFont);
-    if (!(natural.height > 0)) {
+    const std::vector<std::string> characters = SplitCharacters(x.microText.Bytes());
+    LOGFONT font{};
+    font.lfHeight = -1000;
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = GB2312_CHARSET;
+    SetFaceName(&font, m_strStyle);
+    const TextMeasure whole = MeasureText(font, x.microText);
+    if (!(whole.ink.height() > 0)) {
         return;
     }
     const double height = std::max(1, x.microTextHeight);
-    m_pLogFont->lfHeight =
-        -std::max(1, static_cast<int>(std::lround(height * 1000 / natural.height)));
+    const double k = height / whole.ink.height();
     std::vector<double> advances;
+    std::vector<QPainterPath> outlines;
     for (const std::string& c : characters) {
-        advances.push_back(MeasureText(*m_pLogFont, CString(c.data(), c.size())).advance);
+        const CString one(c.data(), c.size());
+        advances.push_back(MeasureText(font, one).advance * k);
+        outlines.push_back(QTransform::fromScale(k, k).map(TextOutline(font, one)));
     }
-    const QRectF ink = MeasureText(*m_pLogFont, x.microText).ink;
     const double border = std::max(x.borderWidth, 1) / 2.0;
     const double edgeA = HalfWidth() - 0.5 - border;
     const double edgeB = HalfHeight() - 0.5 - border;
@@ -806,25 +808,23 @@ void CSealRenderer::DrawMicroText(CDC* pDC) {
     }
     const CurveTrack track(edgeA, edgeB, middleInset, ArcSide::Top);
     // The anchor (the glyphs' top edge) stands outward of the ink's middle.
-    const double anchorInset = middleInset - ink.center().y();
+    const double anchorInset = middleInset - whole.ink.center().y() * k;
     const RingLayout ring = LayoutMicroRing(advances, track.Perimeter());
-    pDC->SetTextColor(GetSealColor(m_nColor));
-    pDC->SetTextAlign(TA_CENTER | TA_TOP | TA_NOUPDATECP);
-    pDC->SetBkMode(TRANSPARENT);
-    int index = 0;
+    CBrush& fill = NewPassObject<CBrush>();
+    if (fill.CreateSolidBrush(GetSealColor(m_nColor))) {
+        pDC->SelectObject(&fill);
+    }
+    // Each glyph a shape of its own, as a text's characters are: one path of a thousand glyphs
+    // would be more than some SVG readers take.
     for (const RingSlot& slot : ring.slots) {
         const GlyphPose pose = track.At(slot.offset, anchorInset);
-        m_pLogFont->lfEscapement =
-            static_cast<std::int32_t>(std::lround(pose.turn * 1800 / std::numbers::pi));
-        CFont& font = NewPassObject<CFont>();
-        if (font.CreateFontIndirect(m_pLogFont.get())) {
-            pDC->SelectObject(&font);
-        }
-        const std::string& c = characters[static_cast<std::size_t>(slot.character)];
-        pDC->SetGlyphIndex(index++);
-        pDC->TextOut(Bound(std::llround(100 + pose.anchor.x())),
-                     Bound(std::llround(100 + pose.anchor.y())), c.data(),
-                     static_cast<int>(c.size()));
+        // Turned counter-clockwise by the pose's turn about its anchor; the frame's centre is
+        // the shapes' (99.5, 99.5).
+        const QTransform place =
+            QTransform()
+                .translate(kFrameCentre + pose.anchor.x(), kFrameCentre + pose.anchor.y())
+                .rotateRadians(-pose.turn);
+        pDC->FillPath(place.map(outlines[static_cast<std::size_t>(slot.character)]));
     }
 }
 
