@@ -148,7 +148,7 @@ class CDC {
     // coordinates), in any output: the mask wear leaves. Every shape is then cut as a path
     // (SVG has no clipping to rely on). A pixel context has no clip and returns FALSE.
     BOOL ExcludeClipShapes(const std::vector<std::vector<QPointF>>& holes);
-    bool IsPainterDC() const { return m_target.painter != nullptr; }
+    bool IsPainterDC() const;
     // The pixels the context draws into, for work on them between drawing calls: a pixel
     // context's bitmap or a painter context's QImage; nullptr for an SVG or PDF painter or
     // without a bitmap. canvasToPixels receives where a canvas sample point falls (the centre
@@ -164,7 +164,7 @@ class CDC {
         double full = 1;
         double least = 1;
     };
-    void SetInkWear(std::shared_ptr<const InkWear> wear) { m_wear = std::move(wear); }
+    void SetInkWear(std::shared_ptr<const InkWear> wear);
     // Painter contexts only: between BeginCut and EndCut shapes and text are not painted but
     // cut out of everything painted afterwards, as ExcludeClipShapes cuts (the text of a
     // white-on-red seal, cut out of its face). A pixel context paints as always.
@@ -187,66 +187,30 @@ class CDC {
 
   private:
     struct Selection;
+    // The ways of drawing, each an object behind the calls above (DrawingBackend.h): the
+    // context's front traces a call, records it in a recording context, then hands it on.
+    class Backend;
+    class PainterBackend;
+    class PixelBackend;
     void Release();
-    QPainter* TextPainter();
-    bool PainterMode() const { return m_target.painter != nullptr; }
-    QTransform ShapeTransform() const;
     BOOL RoundBand(int left, int top, int right, int bottom, double outerRx, double outerRy,
                    double innerRx, double innerRy);
-    // Each drawing call in its two ways, after the trace and the record have had it: through
-    // a painter (SVG, PDF, scaled and transparent images: antialiased, true curves, masks) or
-    // by the pixel rules into a bitmap.
     struct BandShape {
         double l, t, w, h; // the outline through the sample points, as Rectangle's
         double penWidth, half;
         double outerRx, outerRy, innerRx, innerRy;
     };
-    BOOL PaintRectangle(int left, int top, int right, int bottom);
-    BOOL PixelRectangle(int left, int top, int right, int bottom);
-    BOOL PaintRoundBand(const BandShape& shape);
-    BOOL PixelRoundBand(const BandShape& shape);
-    BOOL PaintEllipse(int left, int top, int right, int bottom);
-    BOOL PixelEllipse(int left, int top, int right, int bottom);
-    BOOL PaintPolygon(const POINT* points, int count);
-    BOOL PixelPolygon(const POINT* points, int count);
-    BOOL PaintPolyPolygon(const POINT* points, const int* counts, int contours);
-    BOOL PixelPolyPolygon(const POINT* points, const int* counts, int contours);
-    BOOL PaintPath(const QPainterPath& canvas);
-    BOOL PixelPath(const QPainterPath& canvas);
-    BOOL PaintText(int x, int y, const char* bytes, int count, const CString& text);
-    BOOL PixelText(int x, int y, const char* bytes, int count, const CString& text);
-    QTransform TextTransform() const;
-    // Fills a path given in device coordinates, less the holes.
-    void FillMasked(const QPainterPath& device, const QColor& color);
-    // Strokes a canvas path with the pen, less the holes.
-    void StrokeMasked(const QPainterPath& canvas, const LOGPEN& pen, Qt::PenCapStyle cap);
 
     QImage::Format m_format;
     std::unique_ptr<Selection> m_sel;
-    std::unique_ptr<QPainter> m_painter; // made at the first TextOut into the current bitmap
-    PainterTarget m_target;
-    struct Hole {
-        QPainterPath path; // device coordinates
-        QRectF bounds;
-    };
-    std::vector<Hole> m_holes; // empty: nothing masked
-    // The union of the holes last asked for, by their places in m_holes.
-    struct HolesUnited {
-        std::vector<std::size_t> holes;
-        QPainterPath path;
-    };
-    HolesUnited m_holesUnited;
-    QPainterPath HolesMeeting(const QRectF& bounds);
-    bool m_cutting = false;
+    std::unique_ptr<Backend> m_backend; // never null: a PixelBackend until a painter is given
     bool m_draft = false;
-    std::shared_ptr<const InkWear> m_wear;
     std::vector<DrawOp>* m_record = nullptr;
     int m_glyphIndex = -1;
     // Recording: appends the operation with the current state; true when recording.
     bool Record(DrawOp::Kind kind, std::initializer_list<int> numbers,
                 std::vector<POINT> points = {}, std::vector<int> counts = {},
                 std::string_view text = {});
-    bool Masking() const { return m_cutting || !m_holes.empty() || (m_wear && PainterMode()); }
 };
 
 class CClientDC : public CDC {
