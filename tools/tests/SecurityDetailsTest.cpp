@@ -474,6 +474,18 @@ TEST_F(SecurityDetailsTest, HostilePicturesAreRefusedSayingWhyAndNothingIsLost) 
     EXPECT_NE(outside.status, 0);
     EXPECT_TRUE(outside.err.contains("outside")) << outside.err.toStdString();
     EXPECT_FALSE(QFile::exists(Path("designs/out.png")));
+    // One inside it is taken, and a design saved names the picture as it was given.
+    Write("designs/emblem.svg", FilledSvg(10, 10));
+    WriteJson("designs/inside.json",
+              QJsonDocument(QJsonObject{{"centre-image", "emblem.svg"}, {"output", "inside.png"}}));
+    const Outcome inside = Start({"--design", Path("designs/inside.json")});
+    EXPECT_EQ(inside.status, 0) << inside.err.toStdString();
+    EXPECT_TRUE(QFile::exists(Path("designs/inside.png")));
+    const QJsonObject saved = SavedDesign({"--centre-image", "designs/emblem.svg", "--micro-text",
+                                           "明湖", "--security-lines", "9", "-o", Path("s.png")});
+    EXPECT_EQ(saved.value("centre-image").toString(), "designs/emblem.svg");
+    EXPECT_EQ(saved.value("micro-text").toString(), QStringLiteral("明湖"));
+    EXPECT_EQ(saved.value("security-lines").toInt(), 9);
 }
 
 } // namespace
