@@ -824,7 +824,7 @@ void CSealRenderer::DrawMicroText(CDC* pDC) {
             QTransform()
                 .translate(kFrameCentre + pose.anchor.x(), kFrameCentre + pose.anchor.y())
                 .rotateRadians(-pose.turn);
-        pDC->FillPath(place.map(outlines[static_cast<std::size_t>(slot.character)]));
+        pDC->FillPath(place.map(outlines[static_cast<std::size_t>(slot.character)]), true);
     }
 }
 

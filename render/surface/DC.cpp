@@ -168,7 +168,7 @@ void DrawOp::DrawOn(CDC& dc) const {
         break;
     case Kind::Path:
         if (path) {
-            dc.FillPath(*path);
+            dc.FillPath(*path, n[0] != 0);
         }
         break;
     }
@@ -456,7 +456,7 @@ BOOL CDC::PolyPolygon(const POINT* points, const int* counts, int contours) {
     return m_backend->PolyPolygon(points, counts, contours);
 }
 
-BOOL CDC::FillPath(const QPainterPath& canvas) {
+BOOL CDC::FillPath(const QPainterPath& canvas, bool glyphs) {
     if (GdiTracing()) {
         const QRectF b = canvas.boundingRect();
         GdiTraceLine("FillPath " + std::to_string(canvas.elementCount()) + " " +
@@ -469,6 +469,7 @@ BOOL CDC::FillPath(const QPainterPath& canvas) {
     if (m_record) {
         DrawOp& op = m_record->emplace_back();
         op.kind = DrawOp::Kind::Path;
+        op.numbers[0] = glyphs ? 1 : 0;
         op.path = std::make_shared<const QPainterPath>(canvas);
         op.pen = m_sel->pen->pen;
         op.brush = m_sel->brush->brush;
@@ -480,7 +481,7 @@ BOOL CDC::FillPath(const QPainterPath& canvas) {
     if (m_sel->brush->brush.lbStyle == BS_NULL || canvas.isEmpty()) {
         return TRUE;
     }
-    return m_backend->Path(canvas);
+    return m_backend->Path(canvas, glyphs);
 }
 
 BOOL CDC::DrawPicture(const Picture& picture, const QRectF& box) {

@@ -136,8 +136,9 @@ class CDC {
     // A shape of any outline in canvas coordinates (not rounded to whole units), filled with the
     // brush under the path's own fill rule, with no outline. A pixel context fills pixel (x, y)
     // when the point (x, y) lies inside, as Polygon does; a painter context antialiases it and
-    // keeps it a vector in an SVG or PDF.
-    BOOL FillPath(const QPainterPath& canvas);
+    // keeps it a vector in an SVG or PDF. Glyphs (the outlines of characters) are antialiased by
+    // the pixel rules too, as TextOut's text is.
+    BOOL FillPath(const QPainterPath& canvas, bool glyphs = false);
     // A picture in its own colours, its box given in canvas coordinates (the picture stretched to
     // it): an SVG painted as vectors through Qt SVG, a PNG as an image, in a painter context; a
     // pixel context paints it into its bitmap, without antialiasing the box's edge. While

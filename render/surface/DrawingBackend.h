@@ -45,7 +45,7 @@ class CDC::Backend {
     virtual BOOL Ellipse(int left, int top, int right, int bottom) = 0;
     virtual BOOL Polygon(const POINT* points, int count) = 0;
     virtual BOOL PolyPolygon(const POINT* points, const int* counts, int contours) = 0;
-    virtual BOOL Path(const QPainterPath& canvas) = 0;
+    virtual BOOL Path(const QPainterPath& canvas, bool glyphs) = 0;
     virtual BOOL Text(int x, int y, const char* bytes, int count, const CString& text) = 0;
     virtual BOOL DrawPicture(const Picture& picture, const QRectF& box) = 0;
     virtual QImage* Pixels(QTransform* canvasToPixels, bool* onPaper) = 0;
@@ -71,7 +71,7 @@ class CDC::PainterBackend final : public Backend {
     BOOL Ellipse(int left, int top, int right, int bottom) override;
     BOOL Polygon(const POINT* points, int count) override;
     BOOL PolyPolygon(const POINT* points, const int* counts, int contours) override;
-    BOOL Path(const QPainterPath& canvas) override;
+    BOOL Path(const QPainterPath& canvas, bool glyphs) override;
     BOOL Text(int x, int y, const char* bytes, int count, const CString& text) override;
     BOOL DrawPicture(const Picture& picture, const QRectF& box) override;
     QImage* Pixels(QTransform* canvasToPixels, bool* onPaper) override;
@@ -116,7 +116,7 @@ class CDC::PixelBackend final : public Backend {
     BOOL Ellipse(int left, int top, int right, int bottom) override;
     BOOL Polygon(const POINT* points, int count) override;
     BOOL PolyPolygon(const POINT* points, const int* counts, int contours) override;
-    BOOL Path(const QPainterPath& canvas) override;
+    BOOL Path(const QPainterPath& canvas, bool glyphs) override;
     BOOL Text(int x, int y, const char* bytes, int count, const CString& text) override;
     BOOL DrawPicture(const Picture& picture, const QRectF& box) override;
     QImage* Pixels(QTransform* canvasToPixels, bool* onPaper) override;

@@ -195,7 +195,7 @@ BOOL CDC::PainterBackend::PolyPolygon(const POINT* points, const int* counts, in
     return TRUE;
 }
 
-BOOL CDC::PainterBackend::Path(const QPainterPath& canvas) {
+BOOL CDC::PainterBackend::Path(const QPainterPath& canvas, bool) {
     const QColor color = ColorOf(m_dc.m_sel->brush->brush.lbColor);
     if (Masking()) {
         FillMasked(ShapeTransform().map(canvas), color);

@@ -157,16 +157,16 @@ BOOL CDC::PixelBackend::PolyPolygon(const POINT* points, const int* counts, int 
     return TRUE;
 }
 
-BOOL CDC::PixelBackend::Path(const QPainterPath& canvas) {
+BOOL CDC::PixelBackend::Path(const QPainterPath& canvas, bool glyphs) {
     if (!m_dc.m_sel->bitmap) {
         return FALSE;
     }
     // Qt fills a pixel whose centre lies inside: the sample point (x, y) is the centre of
-    // pixel x, y moved by half a pixel.
+    // pixel x, y moved by half a pixel. Glyphs are antialiased, as text is.
     QPainter* p = TextPainter();
     p->save();
     p->setTransform(QTransform::fromTranslate(0.5, 0.5));
-    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setRenderHint(QPainter::Antialiasing, glyphs);
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     p->fillPath(canvas, ColorOf(m_dc.m_sel->brush->brush.lbColor));
     p->restore();
