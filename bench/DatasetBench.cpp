@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace dataset;
+
 namespace {
 
 std::atomic<std::uint64_t> g_next = 0; // every thread draws images of its own

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+using namespace dataset;
+
 namespace {
 
 void Print(const char* title, const std::map<std::string, long>& counts, long total) {

@@ -19,6 +19,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+namespace dataset {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -440,3 +442,5 @@ long long FreeBytes(const std::string& folder) {
     }
     return static_cast<long long>(st.f_bavail) * static_cast<long long>(st.f_frsize);
 }
+
+} // namespace dataset

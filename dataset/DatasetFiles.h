@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace dataset {
+
 // The names of a run's label files: det.txt, rec.txt, chars.jsonl, coco.jsonl (a line an
 // image: its COCO image entry and its annotations), coco.json, dict.txt; a shard's are
 // det.shard-I-of-K.txt and so on.
@@ -79,3 +81,5 @@ int MergeDataset(const std::string& folder, std::ostream& err);
 
 // Bytes free for an unprivileged writer on the file system that holds folder; -1 unknown.
 long long FreeBytes(const std::string& folder);
+
+} // namespace dataset

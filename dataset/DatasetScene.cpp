@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace dataset {
+
 namespace {
 
 constexpr double kDegree = 3.14159265358979323846 / 180;
@@ -581,3 +583,5 @@ Scene ComposeScene(const std::vector<PlacedSeal>& seals, int width, int height) 
     LabelLines(scene, stamps, QImage(), qRgb(255, 255, 255), nullptr);
     return scene;
 }
+
+} // namespace dataset

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace dataset {
+
 constexpr double kKeptToRead = 0.6;
 constexpr double kSmallestLine = 8;
 
@@ -93,3 +95,5 @@ struct PlacedSeal {
     QTransform place;
 };
 Scene ComposeScene(const std::vector<PlacedSeal>& seals, int width, int height);
+
+} // namespace dataset

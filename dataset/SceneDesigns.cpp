@@ -5,6 +5,8 @@
 #include <QFile>
 #include <algorithm>
 
+namespace dataset {
+
 SceneRandom::SceneRandom(std::uint64_t seed, std::uint64_t index)
     : m_state(seed * 0x9E3779B97F4A7C15ull ^ (index + 0x632BE59BD9B4E019ull)) {
     Next();
@@ -226,3 +228,5 @@ RenderJob RandomSeal(SceneRandom& random, bool varied, const CharacterSet* chars
     }
     return job;
 }
+
+} // namespace dataset

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace dataset {
+
 class SceneRandom {
   public:
     // One stream for each (seed, index): an image's seal does not depend on which images
@@ -76,3 +78,5 @@ const std::u32string& CommonCharacters();
 // (its kind and texts still vary). The job is ready to resolve (ResolveMillimetres) and has no
 // size yet.
 RenderJob RandomSeal(SceneRandom& random, bool varied, const CharacterSet* charset = nullptr);
+
+} // namespace dataset

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+namespace dataset {
+
 QRgb LayPaper(QImage& page, SceneRandom& random) {
     const int r = random.Int(238, 255), g = r - random.Int(0, 8), b = g - random.Int(0, 14);
     const int grain = random.Int(2, 9);
@@ -307,3 +309,5 @@ void Photograph(QImage& page, SceneRandom& random) {
         Blur(page, true); // slight defocus
     }
 }
+
+} // namespace dataset

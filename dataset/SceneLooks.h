@@ -7,6 +7,8 @@
 
 #include <QImage>
 
+namespace dataset {
+
 // Warm paper with its grain: a tone, then a little noise on every pixel. Returns the tone.
 QRgb LayPaper(QImage& page, SceneRandom& random);
 // A few printed lines of a contract's text, as where a seal is pressed on a signed page.
@@ -27,3 +29,5 @@ void FadeAcross(QImage& ink, double strength, double angleDegrees);
 // The page as a phone photographs it: light falling off towards one side and the corners, a
 // soft shadow, a colour cast, sensor noise, and sometimes slight defocus.
 void Photograph(QImage& page, SceneRandom& random);
+
+} // namespace dataset

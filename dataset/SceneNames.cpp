@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <mutex>
 
+namespace dataset {
+
 namespace {
 
 struct Prefecture {
@@ -300,3 +302,5 @@ QString PersonName(SceneRandom& random, const CharacterSet* charset) {
     }
     return name;
 }
+
+} // namespace dataset

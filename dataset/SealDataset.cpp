@@ -25,6 +25,8 @@
 #include <mutex>
 #include <vector>
 
+namespace dataset {
+
 namespace {
 
 constexpr long long kMostImages = 100'000'000;
@@ -542,3 +544,5 @@ int RunDataset(const DatasetOptions& o, std::ostream& err, bool progress) {
     }
     return failures.empty() ? 0 : 1;
 }
+
+} // namespace dataset

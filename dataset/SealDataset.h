@@ -24,6 +24,8 @@
 #include <ostream>
 #include <string>
 
+namespace dataset {
+
 struct DatasetOptions {
     long long count = 0;
     std::string outputDir;
@@ -48,3 +50,5 @@ bool IsDatasetOption(const std::string& name);
 // Writes the dataset; 0 when every file was written, 1 otherwise (the failures said on err),
 // 2 for options it cannot work with (nothing written). progress: a line on err as it goes.
 int RunDataset(const DatasetOptions& options, std::ostream& err, bool progress);
+
+} // namespace dataset

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace dataset {
+
 namespace {
 
 using Element = CSealRenderer::Element;
@@ -561,3 +563,5 @@ QImage Rectified(const QImage& image, const TextLine& line, const QTransform& to
     }
     return strip;
 }
+
+} // namespace dataset

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace dataset {
+
 // One character of a line: its text and its box along its own baseline, clockwise from the
 // top left as the character stands (image pixels), holding its ink.
 // A pixel a character inks, in the seal's image as TextLinesOf gives it, and how strongly.
@@ -66,3 +68,5 @@ std::vector<TextLine> TextLinesOf(const RenderJob& job, const OutputGeometry& ge
 // read left to right.
 QImage Rectified(const QImage& image, const TextLine& line, const QTransform& toImage,
                  QRgb outside = qRgb(255, 255, 255));
+
+} // namespace dataset

@@ -163,7 +163,7 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Comm
                 return std::string("--dataset-merge needs the dataset's folder");
             }
             cl.datasetMerge = value;
-        } else if (IsDatasetOption(key)) {
+        } else if (dataset::IsDatasetOption(key)) {
             cl.dataset.emplace_back(key, value);
         } else if (key == "output-dir") {
             if (value.empty()) {
@@ -745,10 +745,10 @@ int RunBatch(const CommandLine& cl, const DesignFile& design, std::ostream& err,
 
 // --dataset makes seals of its own: no seal of the command line or a design file goes with it.
 int RunDatasetCommand(const CommandLine& cl, std::ostream& err, bool progress) {
-    DatasetOptions options;
+    dataset::DatasetOptions options;
     bool counted = false;
     for (const auto& [name, value] : cl.dataset) {
-        if (auto problem = ApplyDatasetOption(options, name, value)) {
+        if (auto problem = dataset::ApplyDatasetOption(options, name, value)) {
             err << "sealrender: " << *problem << '\n';
             return 2;
         }
@@ -770,7 +770,7 @@ int RunDatasetCommand(const CommandLine& cl, std::ostream& err, bool progress) {
         return 2;
     }
     options.outputDir = cl.outputDir;
-    return RunDataset(options, err, progress);
+    return dataset::RunDataset(options, err, progress);
 }
 
 } // namespace
@@ -798,7 +798,7 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
                    "option\n";
             return 2;
         }
-        return MergeDataset(cl.datasetMerge, err);
+        return dataset::MergeDataset(cl.datasetMerge, err);
     }
     if (!cl.dataset.empty()) {
         return RunDatasetCommand(cl, err, errIsTerminal);

@@ -8,6 +8,8 @@
 #include <QJsonValue>
 #include <gtest/gtest.h>
 
+using namespace dataset;
+
 namespace {
 
 PlacedSeal Seal(const char* form, const char* name, QTransform place,

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <set>
 
+using namespace dataset;
+
 namespace {
 
 std::u32string Texts(const RenderJob& job) {

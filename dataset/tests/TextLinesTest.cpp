@@ -16,6 +16,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+using namespace dataset;
+
 namespace {
 
 // Where the line's text inks the seal, drawn alone as the seal's pass draws it (blanking the

@@ -23,6 +23,8 @@
 #include <sys/types.h>
 #include <vector>
 
+using namespace dataset;
+
 using namespace sealrender_test;
 
 namespace {
