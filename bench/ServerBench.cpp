@@ -37,6 +37,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace server;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

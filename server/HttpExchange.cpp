@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+namespace server {
+
 bool SameFieldName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
@@ -138,3 +140,5 @@ void SplitTarget(std::string_view target, std::string* path,
         query.remove_prefix(amp + 1);
     }
 }
+
+} // namespace server

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace server {
+
 using HttpFields = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest {
@@ -52,3 +54,5 @@ bool QueryHasBadEscape(std::string_view target, std::string* key);
 bool SameFieldName(std::string_view a, std::string_view b);
 // The first field of that name's value, or "".
 std::string FieldValue(const HttpFields& fields, std::string_view name);
+
+} // namespace server

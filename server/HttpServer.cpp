@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+namespace server {
+
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -715,3 +717,5 @@ void HttpServer::Stop(std::chrono::milliseconds grace) {
     }
     m->workers.clear();
 }
+
+} // namespace server

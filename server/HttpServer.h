@@ -21,6 +21,8 @@
 #include <optional>
 #include <string>
 
+namespace server {
+
 struct HttpLimits {
     int connections = 4096;
     int connectionsPerAddress = 256;
@@ -73,3 +75,5 @@ class HttpServer {
     struct Impl;
     std::unique_ptr<Impl> m;
 };
+
+} // namespace server

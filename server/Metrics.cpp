@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+namespace server {
+
 void Metrics::Request(const std::string& route, int status, double seconds) {
     const std::lock_guard<std::mutex> lock(m_mutex);
     ++m_requests[{route, status}];
@@ -65,3 +67,5 @@ std::string Metrics::Exposition(int drawing, int waiting) const {
         << "sealserver_renders_waiting " << waiting << '\n';
     return out.str();
 }
+
+} // namespace server

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+namespace server {
+
 class Metrics {
   public:
     // One request answered: its route ("/api/v1/seal", or "other"), status and seconds taken;
@@ -33,3 +35,5 @@ class Metrics {
     std::map<std::string, unsigned long long> m_images;
     std::atomic<unsigned long long> m_rejected{0};
 };
+
+} // namespace server

@@ -1,5 +1,7 @@
 #include "server/RawHead.h"
 
+namespace server {
+
 namespace {
 
 bool IsBlank(char c) {
@@ -94,3 +96,5 @@ bool HasBareLineFeed(std::string_view framing) {
     }
     return false;
 }
+
+} // namespace server

@@ -18,6 +18,8 @@
 #include <span>
 #include <string_view>
 
+namespace server {
+
 struct HeadScan {
     std::size_t emptyLines = 0; // bytes of empty lines before the request line: drop them,
                                 // then scan again
@@ -44,3 +46,5 @@ void ReadTrailingVersionAsHttp11(std::span<char> requestLine);
 // chunk's size line, the line end after its data, a trailer), hold a line feed with no
 // carriage return before it: the parser would wait for ever for the end of that line.
 bool HasBareLineFeed(std::string_view framing);
+
+} // namespace server

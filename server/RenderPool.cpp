@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace server {
+
 namespace {
 // Whether the work running on this thread is to be measured.
 thread_local bool t_measured = true;
@@ -254,3 +256,5 @@ int RenderPool::Waiting() const {
     const std::lock_guard<std::mutex> lock(m_mutex);
     return static_cast<int>(m_queue.size());
 }
+
+} // namespace server

@@ -33,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+namespace server {
+
 class RenderPool {
   public:
     // threads < 1 is taken as 1, waiting < 0 as 0. Work of costlyFrom or more is costly. A
@@ -138,3 +140,5 @@ class RenderPool {
     std::vector<std::thread> m_threads;
     std::vector<std::thread::id> m_ended; // threads that have left Serve, to be joined
 };
+
+} // namespace server

@@ -14,6 +14,8 @@
 #include <set>
 #include <vector>
 
+namespace server {
+
 namespace {
 
 // Keys of the server's own: how the answer is made, not what is drawn.
@@ -432,3 +434,5 @@ const char* MediaTypeOf(OutputFormat format) {
     }
     return "application/octet-stream";
 }
+
+} // namespace server

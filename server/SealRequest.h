@@ -14,6 +14,8 @@
 #include <string>
 #include <variant>
 
+namespace server {
+
 // Why a request draws nothing: the HTTP status, the reason in English and in Chinese, and the
 // key it concerns (empty when it concerns no key).
 struct RequestError {
@@ -61,3 +63,5 @@ bool IsValidUtf8(std::string_view bytes);
 
 // The Content-Type of a format ("image/png", …); its file name extension is ExtensionOf's.
 const char* MediaTypeOf(OutputFormat format);
+
+} // namespace server

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <thread>
 
+namespace server {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -353,10 +355,15 @@ std::variant<DrawnSeal, RequestError> DrawSeal(SealRequest request, const Servic
     return drawn;
 }
 
-// The page's files live in a static library: their resource is registered by hand.
+} // namespace server
+
+// The page's files live in a static library: their resource is registered by hand (outside
+// any namespace, as Qt's resource functions are).
 static void RegisterPage() {
     Q_INIT_RESOURCE(page);
 }
+
+namespace server {
 
 namespace {
 
@@ -677,3 +684,5 @@ HttpLimits SealService::Limits() const {
     l.workers = RenderThreads(m_options) * 2 + std::min(m_options.waitingRenders, 64);
     return l;
 }
+
+} // namespace server

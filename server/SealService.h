@@ -26,6 +26,8 @@
 #include <variant>
 #include <vector>
 
+namespace server {
+
 // The image of a request, drawn: its bytes, or the error that kept it from being drawn. The
 // request is prepared first (PrepareSeal), and the whole is held to options.renderTimeLimitMs.
 struct DrawnSeal {
@@ -65,3 +67,5 @@ class SealService {
     RenderPool m_pool;
     RenderPool m_pathsPool;
 };
+
+} // namespace server

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+namespace server {
+
 struct ServiceOptions {
     std::string host = "127.0.0.1";
     int port = 8080;
@@ -39,3 +41,5 @@ struct ServiceOptions {
     // One line a request on standard error.
     bool logRequests = true;
 };
+
+} // namespace server

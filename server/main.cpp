@@ -10,6 +10,10 @@
 #include <string>
 #include <sys/resource.h>
 
+using server::HttpServer;
+using server::SealService;
+using server::ServiceOptions;
+
 namespace {
 
 constexpr const char* kUsage = R"(Usage: sealserver [OPTION]...

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace server;
+
 namespace {
 
 using namespace std::chrono_literals;
