@@ -27,7 +27,7 @@ void BM_BatchThousandBmp(benchmark::State& state) {
     file.close();
     for (auto _ : state) {
         std::ostringstream out, err;
-        if (RunSealRender({"--design", design.toStdString()}, out, err) != 0) {
+        if (cli::RunSealRender({"--design", design.toStdString()}, out, err) != 0) {
             state.SkipWithError(err.str().c_str());
             break;
         }
@@ -43,7 +43,7 @@ void BM_TrueSizePng(benchmark::State& state) {
     const std::string out = dir.filePath(QStringLiteral("seal.png")).toStdString();
     for (auto _ : state) {
         std::ostringstream o, err;
-        RunSealRender({"--diameter-mm", "42", "--dpi", "600", "-o", out}, o, err);
+        cli::RunSealRender({"--diameter-mm", "42", "--dpi", "600", "-o", out}, o, err);
     }
 }
 BENCHMARK(BM_TrueSizePng)->Unit(benchmark::kMillisecond);

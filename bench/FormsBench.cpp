@@ -48,9 +48,9 @@ void BM_FormToPngAt1200Dpi(benchmark::State& state) {
     const std::string out = dir.filePath(QStringLiteral("seal.png")).toStdString();
     for (auto _ : state) {
         std::ostringstream o, err;
-        RunSealRender({"--form", form.alias, "--main-text", SampleName(form), "--sub-text2",
-                       "91330106MA2H12345X", "--dpi", "1200", "-o", out},
-                      o, err);
+        cli::RunSealRender({"--form", form.alias, "--main-text", SampleName(form), "--sub-text2",
+                            "91330106MA2H12345X", "--dpi", "1200", "-o", out},
+                           o, err);
     }
 }
 BENCHMARK(BM_FormToPngAt1200Dpi)->DenseRange(0, 12)->Unit(benchmark::kMillisecond);

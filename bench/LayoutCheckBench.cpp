@@ -77,7 +77,7 @@ void BM_BatchThousandNames(benchmark::State& state) {
     file.close();
     for (auto _ : state) {
         std::ostringstream out, err;
-        if (RunSealRender({"--design", design.toStdString()}, out, err) != 0) {
+        if (cli::RunSealRender({"--design", design.toStdString()}, out, err) != 0) {
             state.SkipWithError(err.str().c_str());
             break;
         }

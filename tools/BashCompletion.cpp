@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+namespace cli {
+
 namespace {
 
 std::string Joined(const std::vector<std::string>& words, const char* between) {
@@ -125,3 +127,5 @@ std::string BashCompletion() {
            "complete -F _sealrender sealrender\n";
     return out.str();
 }
+
+} // namespace cli

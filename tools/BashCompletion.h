@@ -6,4 +6,8 @@
 
 #include <string>
 
+namespace cli {
+
 std::string BashCompletion();
+
+} // namespace cli

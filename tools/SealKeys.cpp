@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
-    file << BashCompletion();
+    file << cli::BashCompletion();
     file.close();
     if (!file) {
         std::fprintf(stderr, "sealkeys: cannot write %s\n", argv[2]);

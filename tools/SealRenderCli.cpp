@@ -34,6 +34,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace cli {
+
 namespace {
 
 struct CommandLine {
@@ -943,3 +945,5 @@ int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::
     }
     return reason ? notWritten(*reason) : 0;
 }
+
+} // namespace cli

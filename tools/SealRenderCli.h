@@ -11,5 +11,9 @@
 #include <string>
 #include <vector>
 
+namespace cli {
+
 int RunSealRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                   bool errIsTerminal = false);
+
+} // namespace cli

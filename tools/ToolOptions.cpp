@@ -1,5 +1,7 @@
 #include "tools/ToolOptions.h"
 
+namespace cli {
+
 namespace {
 
 constexpr ToolOption kOptions[] = {
@@ -30,3 +32,5 @@ constexpr ToolOption kOptions[] = {
 std::span<const ToolOption> ToolOptions() {
     return kOptions;
 }
+
+} // namespace cli

@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+namespace cli {
+
 enum class Completes {
     Nothing, // a value of the user's own (a number, a name)
     File,
@@ -22,3 +24,5 @@ struct ToolOption {
 };
 
 std::span<const ToolOption> ToolOptions();
+
+} // namespace cli

@@ -7,6 +7,8 @@
 #include <QString>
 #include <sstream>
 
+namespace cli {
+
 namespace {
 
 constexpr int kTextColumn = 26;
@@ -235,3 +237,5 @@ not written; 2 bad options or values (nothing written).
 )";
     return out.str();
 }
+
+} // namespace cli

@@ -5,8 +5,12 @@
 
 #include <string>
 
+namespace cli {
+
 std::string UsageText();
 
 // The option's line as --help writes it, "  --seal-size N" padded to the text's column, then its
 // text wrapped to 80 columns. Exposed for the tests that compare --help with the key table.
 std::string HelpEntry(const std::string& option, const std::string& text);
+
+} // namespace cli

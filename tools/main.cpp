@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
             return a == "--help" || a == "-h" || a == "--version" || a == "-V";
         });
     if (textOnly) {
-        return RunSealRender(args, std::cout, std::cerr);
+        return cli::RunSealRender(args, std::cout, std::cerr);
     }
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
@@ -53,5 +53,5 @@ int main(int argc, char** argv) {
     g_qtMessages = qInstallMessageHandler(QuietSessionNotice);
     QGuiApplication app(qtArgc, qtArgv);
     RemoveTemporariesOnSignals();
-    return RunSealRender(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    return cli::RunSealRender(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
 }

@@ -23,7 +23,7 @@ namespace {
 
 int Render(std::vector<std::string> args, std::string* err = nullptr) {
     std::ostringstream out, error;
-    const int status = RunSealRender(args, out, error);
+    const int status = cli::RunSealRender(args, out, error);
     if (err) {
         *err = error.str();
     }

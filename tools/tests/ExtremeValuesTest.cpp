@@ -46,7 +46,7 @@ TEST(ExtremeValues, EveryShapeAndOutputDrawsAtBothEndsOfEveryInteger) {
                     args.insert(args.end(), output.begin(), output.end());
                     args.insert(args.end(), {"-o", "-"});
                     std::ostringstream out, err;
-                    const int status = RunSealRender(args, out, err);
+                    const int status = cli::RunSealRender(args, out, err);
                     std::string joined;
                     for (const std::string& a : args) {
                         joined += a + " ";
@@ -75,7 +75,7 @@ TEST(ExtremeValues, LargestSettingsTogetherAtTheLargestScale) {
             args.insert(args.end(), shape.begin(), shape.end());
             args.insert(args.end(), {"--format", format, "--scale", "16", "-o", "-"});
             std::ostringstream out, err;
-            const int status = RunSealRender(args, out, err);
+            const int status = cli::RunSealRender(args, out, err);
             EXPECT_TRUE(status == 0 || status == 2) << format << ": " << err.str();
         }
     }

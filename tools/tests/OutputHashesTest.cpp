@@ -108,7 +108,7 @@ using Table = std::map<std::pair<std::string, std::string>, std::string>; // des
 
 std::string DrawInProcess(const std::vector<std::string>& args) {
     std::ostringstream out, err;
-    const int status = RunSealRender(args, out, err);
+    const int status = cli::RunSealRender(args, out, err);
     EXPECT_EQ(status, 0) << err.str();
     return out.str();
 }

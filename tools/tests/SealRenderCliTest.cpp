@@ -16,7 +16,7 @@ struct RunResult {
 
 RunResult Render(std::vector<std::string> args) {
     std::ostringstream out, err;
-    const int status = RunSealRender(args, out, err);
+    const int status = cli::RunSealRender(args, out, err);
     return {status, out.str(), err.str()};
 }
 
