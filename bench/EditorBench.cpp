@@ -14,6 +14,8 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 
+using namespace output;
+
 namespace {
 
 // Prompts would stop the clock; the measured paths raise none.

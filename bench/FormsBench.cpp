@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <sstream>
 
+using namespace output;
+
 namespace {
 
 const char* SampleName(const SealForm& form) {

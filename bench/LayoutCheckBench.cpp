@@ -17,6 +17,8 @@
 #include <sstream>
 #include <unistd.h>
 
+using namespace output;
+
 namespace {
 
 // The n-th of a thousand names: 明湖星辰0000 … 明湖星辰0999.

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <benchmark/benchmark.h>
 
+using namespace output;
+
 namespace {
 
 RenderJob JobFrom(const char* json) {

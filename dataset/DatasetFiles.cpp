@@ -19,6 +19,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+using namespace output;
+
 namespace dataset {
 
 namespace fs = std::filesystem;

@@ -81,7 +81,7 @@ Scene MakeScene(std::uint64_t seed, std::uint64_t index, int size, bool augment)
 // size wide; nullopt when it cannot be drawn (a name a form cannot hold).
 struct SceneSeal {
     RenderJob job;
-    OutputGeometry geometry;
+    output::OutputGeometry geometry;
 };
 std::optional<SceneSeal> RandomSceneSeal(SceneRandom& random, int size, bool augment, double share,
                                          const CharacterSet* charset = nullptr);
@@ -91,7 +91,7 @@ std::optional<SceneSeal> RandomSceneSeal(SceneRandom& random, int size, bool aug
 // same rule. For checking the labels on scenes made to show a case.
 struct PlacedSeal {
     RenderJob job; // resolved, transparent
-    OutputGeometry geometry;
+    output::OutputGeometry geometry;
     QTransform place;
 };
 Scene ComposeScene(const std::vector<PlacedSeal>& seals, int width, int height);

@@ -25,6 +25,8 @@
 #include <mutex>
 #include <vector>
 
+using namespace output;
+
 namespace dataset {
 
 namespace {

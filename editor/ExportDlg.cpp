@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+using namespace output;
+
 CExportDlg::CExportDlg(QWidget* parent, const ExportChoices& choices, const RenderJob& seal)
     : QDialog(parent), format(new QComboBox(this)),
       byDiameter(new QRadioButton(QStringLiteral("按直径"), this)),

@@ -20,6 +20,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+using namespace output;
+
 namespace {
 
 const design::DesignKey& Key(std::string_view name) {

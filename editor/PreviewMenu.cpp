@@ -34,6 +34,8 @@
 #include <atomic>
 #include <memory>
 
+using namespace output;
+
 namespace {
 
 // The name the user chose, with the format's extension when it has none.

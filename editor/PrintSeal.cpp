@@ -9,6 +9,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+using namespace output;
+
 RenderJob CSealDlg::PrintJob() const {
     RenderJob job = CurrentJob();
     if (!job.millimetres) {

@@ -7,6 +7,8 @@
 #include "editor/platform/Services.h"
 #include "export/BmpFile.h"
 
+using namespace output;
+
 void CSealDlg::OnSaveSeal() {
     // The one file type, labelled with its own pattern.
     const FileDialogService::Request request{QStringLiteral("*.bmp"), true};

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <ostream>
 
+using namespace output;
+
 namespace {
 
 constexpr SpinFieldPair kSpinFields[] = {

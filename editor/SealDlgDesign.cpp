@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QRadioButton>
 
+using namespace output;
+
 RenderJob CSealDlg::DesignJob() const {
     RenderJob job;
     job.settings = static_cast<const SealSettings&>(*this);

@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <utility>
 
+namespace output {
+
 namespace {
 
 bool Fail(FileError* error, int code) {
@@ -852,12 +854,13 @@ bool AtomicBatch::Stage(const std::string& path, std::span<const std::uint8_t> b
     auto entry = std::make_unique<Entry>();
     entry->tag = tag;
     const std::span<const std::uint8_t> pieces[] = {bytes};
-    const ::Stage stage = StagePath(path, pieces, false, Reader::DoNotWait, &entry->staged, error);
-    if (stage == ::Stage::Staged) {
+    const output::Stage stage =
+        StagePath(path, pieces, false, Reader::DoNotWait, &entry->staged, error);
+    if (stage == output::Stage::Staged) {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_staged.push_back(std::move(entry));
     }
-    return stage != ::Stage::Failed;
+    return stage != output::Stage::Failed;
 }
 
 bool AtomicBatch::StageBeneath(const std::string& relative, std::span<const std::uint8_t> bytes,
@@ -902,13 +905,13 @@ bool AtomicBatch::StageBeneath(const std::string& relative, std::span<const std:
     auto entry = std::make_unique<Entry>();
     entry->tag = tag;
     const std::span<const std::uint8_t> pieces[] = {bytes};
-    const ::Stage stage = StageAt(folder, names.back(), pieces, false, Reader::DoNotWait,
-                                  &entry->staged, error, m_tag);
-    if (stage == ::Stage::Staged) {
+    const output::Stage stage = StageAt(folder, names.back(), pieces, false, Reader::DoNotWait,
+                                        &entry->staged, error, m_tag);
+    if (stage == output::Stage::Staged) {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_staged.push_back(std::move(entry));
     }
-    return stage != ::Stage::Failed;
+    return stage != output::Stage::Failed;
 }
 
 void AtomicBatch::SetTemporaryTag(const std::string& tag) {
@@ -1059,3 +1062,5 @@ void RemoveTemporariesOnSignals() {
         std::signal(SIGXFSZ, SIG_IGN);
     });
 }
+
+} // namespace output

@@ -36,6 +36,8 @@
 #include <utility>
 #include <vector>
 
+namespace output {
+
 struct FileError {
     int code = 0;       // errno
     std::string reason; // strerror(code)
@@ -154,3 +156,5 @@ void RemoveTemporariesOnSignals();
 // The file a path names once its symbolic links are followed (the path itself when it is no
 // link). Lexical only where nothing exists yet. Used to tell whether two names are one file.
 std::string ResolveLinks(const std::string& path);
+
+} // namespace output

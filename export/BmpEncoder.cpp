@@ -7,6 +7,8 @@
 #endif
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
+
+namespace output {
 #endif
 
 namespace {
@@ -410,3 +412,5 @@ bool EncodeBmp(const QImage& source, int bitCount, ByteSink& sink, int pelsPerMe
     const std::span<const std::uint8_t> bytes(file);
     return sink.Write(bytes.first(14)) && sink.Write(bytes.subspan(14));
 }
+
+} // namespace output

@@ -19,6 +19,8 @@
 #include <span>
 #include <vector>
 
+namespace output {
+
 class ByteSink {
   public:
     virtual ~ByteSink() = default;
@@ -59,3 +61,5 @@ std::span<const PaletteEntry> PaletteFor(int bitCount);
 std::vector<std::uint8_t> EncodeBmpBytes(const QImage& image, int bitCount, int pelsPerMeter = 0);
 // The same through a sink, in the two writes above.
 bool EncodeBmp(const QImage& image, int bitCount, ByteSink& sink, int pelsPerMeter = 0);
+
+} // namespace output

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace output {
+
 namespace {
 
 BOOL Invalid(FileError* error) {
@@ -50,3 +52,5 @@ std::string BmpPathFor(const std::string& chosen) {
     }
     return chosen + ".bmp";
 }
+
+} // namespace output

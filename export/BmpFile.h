@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace output {
+
 BOOL SaveBitmapToFile(HBITMAP bitmap, const std::string& path, FileError* error = nullptr);
 // The same at a chosen bit count (1, 4, 8 or 24).
 BOOL SaveBitmapToFile(HBITMAP bitmap, const std::string& path, int bitCount, FileError* error);
@@ -21,3 +23,5 @@ BOOL SaveImageToBmp(const QImage& image, const std::string& path, int bitCount, 
 // The name a save writes to: the chosen name with ".bmp" appended unless it already ends in
 // ".bmp" in any letter case.
 std::string BmpPathFor(const std::string& chosen);
+
+} // namespace output

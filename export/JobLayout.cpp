@@ -2,6 +2,8 @@
 
 #include "export/SealOutput.h"
 
+namespace output {
+
 std::vector<LayoutWarning> CheckLayout(const RenderJob& job) {
     std::string error;
     const std::optional<OutputGeometry> g = GeometryFor(job, &error);
@@ -19,3 +21,5 @@ std::vector<LayoutWarning> CheckLayout(const RenderJob& job, const ResolvedOutpu
     }
     return CheckLayout(job.settings, job.extras, view);
 }
+
+} // namespace output

@@ -6,8 +6,12 @@
 #include "export/SealOutput.h"
 #include "render/seal/LayoutCheck.h"
 
+namespace output {
+
 // The collisions of a job as it would be written. Empty when the job cannot be drawn at all
 // (its checks say why).
 std::vector<LayoutWarning> CheckLayout(const RenderJob& job);
 // The same in an output resolved already.
 std::vector<LayoutWarning> CheckLayout(const RenderJob& job, const ResolvedOutput& output);
+
+} // namespace output

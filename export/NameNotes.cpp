@@ -2,6 +2,8 @@
 
 #include "render/seal/NameGrid.h"
 
+namespace output {
+
 std::optional<NameNote> NameNoteOf(const RenderJob& job) {
     const SealExtras& x = job.extras;
     const bool grid = x.shape == SealShape::Rectangle || x.mainTextGrid;
@@ -21,3 +23,5 @@ std::optional<NameNote> NameNoteOf(const RenderJob& job) {
     note.chinese = QStringLiteral("印章正文“%1”按刻章惯例刻作“%2”").arg(from, to);
     return note;
 }
+
+} // namespace output

@@ -10,9 +10,13 @@
 #include <optional>
 #include <string>
 
+namespace output {
+
 struct NameNote {
     std::string english; // main-text "欧阳修" is cut as "欧阳修印", as engravers cut …
     QString chinese;     // 印章正文“欧阳修”按刻章惯例刻作“欧阳修印”
 };
 
 std::optional<NameNote> NameNoteOf(const RenderJob& job);
+
+} // namespace output

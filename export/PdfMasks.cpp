@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace output {
+
 namespace {
 
 constexpr char kAlphaMask[] = "/SMask << /S /Alpha /G ";
@@ -101,3 +103,5 @@ QByteArray WithLuminosityMasks(const QByteArray& pdf) {
     out.append(pdf.mid(numberEnd));
     return out;
 }
+
+} // namespace output

@@ -7,7 +7,11 @@
 
 #include <QByteArray>
 
+namespace output {
+
 // The PDF with every such mask made a Luminosity mask, and the cross-reference table and
 // startxref moved by what that inserted. Anything else is returned as it came: a PDF with no
 // such mask, or one whose cross-reference table is not the classic table Qt writes.
 QByteArray WithLuminosityMasks(const QByteArray& pdf);
+
+} // namespace output

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <tuple>
 
+namespace output {
+
 namespace {
 
 constexpr const char* kKey = "centre-image";
@@ -91,3 +93,5 @@ std::optional<design::Refusal> LoadCentreImage(RenderJob& job, const FontFolder&
     x.centreImage = found.picture;
     return std::nullopt;
 }
+
+} // namespace output

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace output {
+
 // Reads the job's centre picture into extras.centreImage, taking the file as font files are
 // taken: one named in a design file (or a request) from the folder, and it must stay inside it
 // once links are resolved; one named on the command line is the user's own. Returns the
@@ -15,3 +17,5 @@
 // file, larger than kMaxPictureBytes, or a picture that is refused. Nothing to do when the job
 // names none. A file read once is remembered for the process by its path, size and time.
 std::optional<design::Refusal> LoadCentreImage(RenderJob& job, const FontFolder& folder);
+
+} // namespace output

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <zlib.h>
 
+namespace output {
+
 namespace {
 
 // Opaque seals are flat colour that level 2 packs as tightly as per-row filters at level 6
@@ -140,3 +142,5 @@ std::vector<std::uint8_t> EncodePng(const QImage& source) {
     Chunk(out, "IEND", nullptr, 0);
     return out;
 }
+
+} // namespace output

@@ -15,4 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace output {
+
 std::vector<std::uint8_t> EncodePng(const QImage& image);
+
+} // namespace output

@@ -22,6 +22,8 @@
 #include <cstring>
 #include <ostream>
 
+namespace output {
+
 bool HasExtension(const std::string& s, const char* tail) {
     const std::size_t n = std::char_traits<char>::length(tail);
     if (s.size() < n) {
@@ -587,3 +589,5 @@ std::optional<std::string> RenderToFile(const RenderJob& job, const ResolvedOutp
     }
     return WriteOutput(job, bytes, standardOutput, nullptr, nullptr, 0);
 }
+
+} // namespace output

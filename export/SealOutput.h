@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+namespace output {
+
 struct OutputGeometry {
     double scale = 1;
     int side = 198;                // the image's width
@@ -151,3 +153,5 @@ std::optional<std::string> RenderToFile(const RenderJob& job,
 // The same for an output resolved already, written to its file or to standardOutput.
 std::optional<std::string> RenderToFile(const RenderJob& job, const ResolvedOutput& output,
                                         std::ostream* standardOutput);
+
+} // namespace output

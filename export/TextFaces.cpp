@@ -11,6 +11,8 @@
 #include <mutex>
 #include <set>
 
+namespace output {
+
 namespace {
 
 struct Element {
@@ -192,3 +194,5 @@ std::vector<std::string> FaceNotes(const RenderJob& job) {
     }
     return notes;
 }
+
+} // namespace output

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace output {
+
 // Where a job's font files are taken from, and how messages name that folder.
 struct FontFolder {
     std::string path;
@@ -47,3 +49,5 @@ std::vector<FaceNote> FaceNotesOf(const RenderJob& job, bool withStandIns);
 // for each face that lacks characters of its element's text (naming them, and the face that
 // draws them). Empty when every text is drawn with the face asked for.
 std::vector<std::string> FaceNotes(const RenderJob& job);
+
+} // namespace output

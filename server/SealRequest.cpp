@@ -14,6 +14,8 @@
 #include <set>
 #include <vector>
 
+using namespace output;
+
 namespace server {
 
 namespace {

@@ -27,7 +27,7 @@ struct RequestError {
 
 struct SealRequest {
     RenderJob job;
-    OutputFormat format = OutputFormat::Png;
+    output::OutputFormat format = output::OutputFormat::Png;
     bool check = false;    // "check": say the layout's warnings (Seal-Warnings header)
     bool strict = false;   // "strict": a layout warning refuses the design (400)
     bool download = false; // "download": Content-Disposition attachment, not inline
@@ -35,7 +35,7 @@ struct SealRequest {
     // they were written, the ETag's source.
     std::string canonical;
     // What the image will be, once PrepareSeal has resolved it.
-    std::optional<ResolvedOutput> output;
+    std::optional<output::ResolvedOutput> output;
 };
 
 using ParsedRequest = std::variant<SealRequest, RequestError>;
@@ -62,6 +62,6 @@ std::optional<RequestError> PrepareSeal(SealRequest& request, const ServiceOptio
 bool IsValidUtf8(std::string_view bytes);
 
 // The Content-Type of a format ("image/png", …); its file name extension is ExtensionOf's.
-const char* MediaTypeOf(OutputFormat format);
+const char* MediaTypeOf(output::OutputFormat format);
 
 } // namespace server

@@ -9,6 +9,8 @@
 #include <QImageWriter>
 #include <cstdio>
 
+using namespace output;
+
 namespace {
 
 // A seal of radius 40 with a large star and no text, its ring filling the icon: small enough

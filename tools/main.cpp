@@ -52,6 +52,6 @@ int main(int argc, char** argv) {
     }
     g_qtMessages = qInstallMessageHandler(QuietSessionNotice);
     QGuiApplication app(qtArgc, qtArgv);
-    RemoveTemporariesOnSignals();
+    output::RemoveTemporariesOnSignals();
     return cli::RunSealRender(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
 }

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+using namespace output;
+
 namespace {
 
 struct Design {

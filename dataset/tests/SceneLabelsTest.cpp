@@ -8,6 +8,8 @@
 #include <QJsonValue>
 #include <gtest/gtest.h>
 
+using namespace output;
+
 using namespace dataset;
 
 namespace {

@@ -20,6 +20,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace output;
+
 namespace {
 
 constexpr uid_t kNobody = 65534;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+using namespace output;
+
 namespace {
 
 class BmpFileTest : public ::testing::Test {

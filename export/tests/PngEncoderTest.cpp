@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+using namespace output;
+
 namespace {
 
 QImage Decode(const std::vector<std::uint8_t>& png) {

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+using namespace output;
+
 namespace {
 
 int Render(std::vector<std::string> args, std::string* err = nullptr) {
