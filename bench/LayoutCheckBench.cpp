@@ -17,6 +17,8 @@
 #include <sstream>
 #include <unistd.h>
 
+using namespace design;
+
 using namespace output;
 
 namespace {

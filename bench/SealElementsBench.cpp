@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <benchmark/benchmark.h>
 
+using namespace design;
+
 using namespace output;
 
 namespace {

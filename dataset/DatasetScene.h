@@ -80,7 +80,7 @@ Scene MakeScene(std::uint64_t seed, std::uint64_t index, int size, bool augment)
 // The seal of a scene: a random seal (RandomSeal) resolved, transparent, its image `share` of
 // size wide; nullopt when it cannot be drawn (a name a form cannot hold).
 struct SceneSeal {
-    RenderJob job;
+    design::RenderJob job;
     output::OutputGeometry geometry;
 };
 std::optional<SceneSeal> RandomSceneSeal(SceneRandom& random, int size, bool augment, double share,
@@ -90,7 +90,7 @@ std::optional<SceneSeal> RandomSceneSeal(SceneRandom& random, int size, bool aug
 // white paper in the order given, their ink multiplied as MakeScene lays it; labelled by the
 // same rule. For checking the labels on scenes made to show a case.
 struct PlacedSeal {
-    RenderJob job; // resolved, transparent
+    design::RenderJob job; // resolved, transparent
     output::OutputGeometry geometry;
     QTransform place;
 };

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <algorithm>
 
+using namespace design;
+
 namespace dataset {
 
 SceneRandom::SceneRandom(std::uint64_t seed, std::uint64_t index)

@@ -77,6 +77,7 @@ const std::u32string& CommonCharacters();
 // A seal with every choice drawn from random; varied false gives a plain seal without wear
 // (its kind and texts still vary). The job is ready to resolve (ResolveMillimetres) and has no
 // size yet.
-RenderJob RandomSeal(SceneRandom& random, bool varied, const CharacterSet* charset = nullptr);
+design::RenderJob RandomSeal(SceneRandom& random, bool varied,
+                             const CharacterSet* charset = nullptr);
 
 } // namespace dataset

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <numbers>
 
+using namespace design;
+
 using namespace output;
 
 namespace dataset {

@@ -57,7 +57,8 @@ struct TextLine {
     std::vector<TextCharacter> characters; // in the order they are drawn
 };
 
-std::vector<TextLine> TextLinesOf(const RenderJob& job, const output::OutputGeometry& geometry);
+std::vector<TextLine> TextLinesOf(const design::RenderJob& job,
+                                  const output::OutputGeometry& geometry);
 
 // The line cut out of an image and laid straight, its tops up and its reading left to right:
 // a curved line unrolled along its arc (as long as its middle, as high as the band its

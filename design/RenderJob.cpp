@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace design {
+
 namespace {
 
 using design::DesignKey;
@@ -1070,3 +1072,5 @@ std::optional<DesignFile> LoadDesignFile(const std::string& path, design::Refusa
     }
     return design;
 }
+
+} // namespace design

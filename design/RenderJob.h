@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace design {
+
 struct RenderJob {
     SealSettings settings;
     SealExtras extras;  // the newer seal elements; their defaults draw the classic seal
@@ -104,3 +106,5 @@ inline constexpr long long kMaxDesignFileBytes = 64LL << 20;
 inline constexpr qsizetype kMaxDesignsInFile = 100000;
 // The refusal's English begins with the file's name; its Chinese is said after it.
 std::optional<DesignFile> LoadDesignFile(const std::string& path, design::Refusal* error);
+
+} // namespace design

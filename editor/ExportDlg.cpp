@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+using namespace design;
+
 using namespace output;
 
 CExportDlg::CExportDlg(QWidget* parent, const ExportChoices& choices, const RenderJob& seal)

@@ -31,7 +31,7 @@ class CExportDlg : public QDialog {
     // seal: the design being exported, whose size the dialog checks as the choices change: a
     // BMP or PNG wider than the writers allow cannot be confirmed (the note says why).
     explicit CExportDlg(QWidget* parent = nullptr, const ExportChoices& choices = {},
-                        const RenderJob& seal = {});
+                        const design::RenderJob& seal = {});
     ExportChoices Choices() const;
     // The format's file type as a file dialog labels it: "PNG 图像 (*.png)".
     QString Filter() const;
@@ -39,7 +39,7 @@ class CExportDlg : public QDialog {
     // The format's extension: "png", "svg", "pdf" or "bmp".
     QString Extension() const;
     // Writes the choices into a job: format, size and background.
-    void ApplyTo(RenderJob& job) const;
+    void ApplyTo(design::RenderJob& job) const;
 
     QComboBox* format;
     QRadioButton* byDiameter;
@@ -53,6 +53,6 @@ class CExportDlg : public QDialog {
     QPushButton* confirm; // 确定
 
   private:
-    RenderJob m_seal;
+    design::RenderJob m_seal;
     void Check();
 };

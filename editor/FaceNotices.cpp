@@ -3,6 +3,8 @@
 #include "design/Refusal.h"
 #include "export/TextFaces.h"
 
+using namespace design;
+
 using namespace output;
 
 QStringList FaceNoticesInChinese(const RenderJob& job) {

@@ -9,4 +9,4 @@
 
 // "印章字体“华文行楷”没有安装，用“Noto Sans CJK SC”代替", … Empty when every text is drawn
 // with the face asked for. Needs a QGuiApplication.
-QStringList FaceNoticesInChinese(const RenderJob& job);
+QStringList FaceNoticesInChinese(const design::RenderJob& job);

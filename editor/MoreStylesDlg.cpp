@@ -20,6 +20,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+using namespace design;
+
 using namespace output;
 
 namespace {

@@ -25,11 +25,11 @@ class PreviewHost {
     // The window the menu's dialogs and messages belong to.
     virtual QWidget* HostWindow() = 0;
     // The seal as drawn (a form's lengths resolved), and as a design file holds it.
-    virtual RenderJob CurrentJob() const = 0;
-    virtual RenderJob DesignJob() const = 0;
+    virtual design::RenderJob CurrentJob() const = 0;
+    virtual design::RenderJob DesignJob() const = 0;
     // A design read and found good: into the settings and the controls the way the save
     // command writes them (no change handler runs), then one redraw.
-    virtual void UseDesign(const RenderJob& job) = 0;
+    virtual void UseDesign(const design::RenderJob& job) = 0;
     // The dialog's own entries of the menu.
     virtual void OnPrint() = 0;
     virtual void OnMoreStyles() = 0;

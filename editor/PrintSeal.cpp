@@ -9,6 +9,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+using namespace design;
+
 using namespace output;
 
 RenderJob CSealDlg::PrintJob() const {

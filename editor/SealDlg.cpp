@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <ostream>
 
+using namespace design;
+
 using namespace output;
 
 namespace {

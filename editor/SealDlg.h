@@ -77,14 +77,14 @@ class CSealDlg : public CDialog, public CSealRenderer, public PreviewHost {
     // (m_extras) keep the values that draw the classic seal until "更多样式…" changes them.
     CPreviewMenu& PreviewMenu() { return m_previewMenu; }
     QWidget* HostWindow() override { return this; }
-    void UseDesign(const RenderJob& job) override;
+    void UseDesign(const design::RenderJob& job) override;
     void OnMoreStyles() override; // the settings beyond the template; each change redraws
     // "打印…": the print preview, whose button opens the print dialog; the seal at its true
     // size (a form's millimetres, else the export dialog's) in the middle of the sheet, in
     // vectors, its colour and wear as an export has them. Without a printer set up it says so
     // first: printing to a PDF file is still offered.
     void OnPrint() override;
-    RenderJob PrintJob() const;
+    design::RenderJob PrintJob() const;
     void PrintOn(QPrinter* printer) const;
     // "印章式样…": a published or customary form and its texts; the preview then shows the
     // form at its true proportions, and the export offers its true size. The texts stay in
@@ -108,9 +108,9 @@ class CSealDlg : public CDialog, public CSealRenderer, public PreviewHost {
     QString Hints() const;
     void CheckLayoutNow();
     // The settings as a render job (no output yet), a form's millimetres resolved.
-    RenderJob CurrentJob() const override;
+    design::RenderJob CurrentJob() const override;
     // The same before a form's millimetres are resolved: what a design file holds.
-    RenderJob DesignJob() const override;
+    design::RenderJob DesignJob() const override;
     // The preview drawn sharp for a screen of that pixel ratio (above 1), shown in place of
     // the magnified exact image; saving still writes the exact image.
     QImage SharpPreview(double devicePixelRatio) const;
@@ -143,7 +143,7 @@ class CSealDlg : public CDialog, public CSealRenderer, public PreviewHost {
     // drawn as it stands (a name longer than its ring takes), in Chinese.
     struct Resolved {
         QByteArray design;
-        RenderJob job;
+        design::RenderJob job;
         QString problem;
     };
     mutable std::optional<Resolved> m_resolved;

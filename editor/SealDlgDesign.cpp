@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QRadioButton>
 
+using namespace design;
+
 using namespace output;
 
 RenderJob CSealDlg::DesignJob() const {

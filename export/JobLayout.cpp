@@ -2,6 +2,8 @@
 
 #include "export/SealOutput.h"
 
+using namespace design;
+
 namespace output {
 
 std::vector<LayoutWarning> CheckLayout(const RenderJob& job) {

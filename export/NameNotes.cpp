@@ -2,6 +2,8 @@
 
 #include "render/seal/NameGrid.h"
 
+using namespace design;
+
 namespace output {
 
 std::optional<NameNote> NameNoteOf(const RenderJob& job) {

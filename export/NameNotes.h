@@ -17,6 +17,6 @@ struct NameNote {
     QString chinese;     // 印章正文“欧阳修”按刻章惯例刻作“欧阳修印”
 };
 
-std::optional<NameNote> NameNoteOf(const RenderJob& job);
+std::optional<NameNote> NameNoteOf(const design::RenderJob& job);
 
 } // namespace output

@@ -16,6 +16,6 @@ namespace output {
 // refusal, about "centre-image", when the file is missing, outside the folder, not a regular
 // file, larger than kMaxPictureBytes, or a picture that is refused. Nothing to do when the job
 // names none. A file read once is remembered for the process by its path, size and time.
-std::optional<design::Refusal> LoadCentreImage(RenderJob& job, const FontFolder& folder);
+std::optional<design::Refusal> LoadCentreImage(design::RenderJob& job, const FontFolder& folder);
 
 } // namespace output

@@ -22,6 +22,8 @@
 #include <cstring>
 #include <ostream>
 
+using namespace design;
+
 namespace output {
 
 bool HasExtension(const std::string& s, const char* tail) {

@@ -58,15 +58,15 @@ enum class OutputFormat { Bmp, Png, Svg, Pdf };
 // A format's name, as --format takes it and a file name ends: "bmp", "png", "svg", "pdf".
 const char* ExtensionOf(OutputFormat format);
 // The format a job writes; a refusal about the output when it cannot be told.
-std::optional<OutputFormat> FormatFor(const RenderJob& job, design::Refusal* refusal);
+std::optional<OutputFormat> FormatFor(const design::RenderJob& job, design::Refusal* refusal);
 // The same with the refusal's English words alone.
-std::optional<OutputFormat> FormatFor(const RenderJob& job, std::string* error);
+std::optional<OutputFormat> FormatFor(const design::RenderJob& job, std::string* error);
 
 // The PDF page's side in millimetres: the frame plus the margins. A design in millimetres
 // has a page of its own proportions: PdfPageSize.
-double PdfPageMillimetres(const RenderJob& job);
+double PdfPageMillimetres(const design::RenderJob& job);
 // The page's width and height in millimetres, each whole points.
-std::pair<double, double> PdfPageSize(const RenderJob& job);
+std::pair<double, double> PdfPageSize(const design::RenderJob& job);
 
 // The widest BMP or PNG a job may make. Drawn and encoded, such an image takes under 512 MB
 // (a 24-bit BMP: 4 bytes a pixel to draw, 3 to encode); a vector output has no such limit.
@@ -75,7 +75,7 @@ inline constexpr int kMaxRasterSide = 8000;
 // The memory a job's image takes while it is drawn and encoded, in bytes: 4 a pixel to draw,
 // and 3 more for a BMP's encoding or 1 for a PNG's (a seal compresses far below that); none
 // for a vector output.
-std::size_t ImageBytesFor(const RenderJob& job, const OutputGeometry& geometry);
+std::size_t ImageBytesFor(const design::RenderJob& job, const OutputGeometry& geometry);
 
 // What a batch's images may take at once: the largest image alone (a BMP 8000 pixels wide),
 // so that a batch, like a single image, stays under 512 MB.
@@ -83,9 +83,9 @@ inline constexpr std::size_t kBatchImageBytes = std::size_t{kMaxRasterSide} * kM
 
 // The geometry a job draws with; a refusal, about the key that sizes the image, when the seal
 // has no size to measure, or its BMP or PNG would be wider than kMaxRasterSide.
-std::optional<OutputGeometry> GeometryFor(const RenderJob& job, design::Refusal* refusal);
+std::optional<OutputGeometry> GeometryFor(const design::RenderJob& job, design::Refusal* refusal);
 // The same with the refusal's English words alone.
-std::optional<OutputGeometry> GeometryFor(const RenderJob& job, std::string* error);
+std::optional<OutputGeometry> GeometryFor(const design::RenderJob& job, std::string* error);
 
 // What a job's output will be, worked out once before it is drawn: its format, the geometry it
 // draws with and the resolution recorded in the file. Drawing and encoding take it as it is.
@@ -96,7 +96,7 @@ struct ResolvedOutput {
 };
 // A refusal when the format cannot be told or the geometry made; a raster wider than
 // rasterLimit is refused (none: the caller holds rasters to a limit of its own).
-std::optional<ResolvedOutput> ResolveOutput(const RenderJob& job, design::Refusal* refusal,
+std::optional<ResolvedOutput> ResolveOutput(const design::RenderJob& job, design::Refusal* refusal,
                                             std::optional<int> rasterLimit = kMaxRasterSide);
 
 // Whether a job's image is drawn as paths (scaled, transparent, sized, in millimetres, SVG, PDF)
@@ -104,12 +104,12 @@ std::optional<ResolvedOutput> ResolveOutput(const RenderJob& job, design::Refusa
 // engine keeps state per thread, and outlines of a face taken on a thread that had painted the same
 // face as pixels came out shifted by fractions of a pixel: whoever draws both kinds on shared
 // threads keeps them on threads of their own.
-bool DrawsAsPaths(const RenderJob& job);
+bool DrawsAsPaths(const design::RenderJob& job);
 
 // What an SVG or PDF is titled: the seal's name, with its form ("明湖星辰有限公司（公章）"),
 // the form alone without a name, "印章" without either; control characters and runs of white
 // space become single spaces.
-QString SealTitle(const RenderJob& job);
+QString SealTitle(const design::RenderJob& job);
 // The program that made a file: the application's name, "sealrender" without one.
 QString MakingProgram();
 
@@ -121,21 +121,23 @@ PainterTarget PainterTargetFor(const OutputGeometry& geometry, QPainter& painter
 // geometries only; the pixel-exact image is always exact) is for rasters made in bulk, a few
 // hundred pixels wide: see CDC::SetDraft. Every output is drawn Exact.
 enum class RasterPass { Exact, Draft };
-QImage RenderRaster(const RenderJob& job, const OutputGeometry& geometry = {},
+QImage RenderRaster(const design::RenderJob& job, const OutputGeometry& geometry = {},
                     RasterPass pass = RasterPass::Exact);
-QByteArray RenderSvg(const RenderJob& job, const OutputGeometry& geometry);
-QByteArray RenderPdf(const RenderJob& job);
+QByteArray RenderSvg(const design::RenderJob& job, const OutputGeometry& geometry);
+QByteArray RenderPdf(const design::RenderJob& job);
 // Draws a job on a page as a PDF shows it: its frame as wide as the job's millimetres (its
 // diameterMm or heightMm; else its pixels at 96 to the inch), centred on `centre`, in vectors,
 // nothing filled around the seal. dotsPerMm is the painter's device resolution.
-void DrawSealOnPage(const RenderJob& job, QPainter& painter, double dotsPerMm, QPointF centre);
+void DrawSealOnPage(const design::RenderJob& job, QPainter& painter, double dotsPerMm,
+                    QPointF centre);
 
 // Renders a job into the bytes of its output file; returns the reason when it cannot. Under a
 // RenderDeadline (RenderDeadline.h) that passes while it draws, nothing: TookTooLong().
-std::optional<design::Refusal> RenderToBytes(const RenderJob& job,
+std::optional<design::Refusal> RenderToBytes(const design::RenderJob& job,
                                              std::vector<std::uint8_t>* bytes);
 // The same for an output resolved already.
-std::optional<design::Refusal> RenderToBytes(const RenderJob& job, const ResolvedOutput& output,
+std::optional<design::Refusal> RenderToBytes(const design::RenderJob& job,
+                                             const ResolvedOutput& output,
                                              std::vector<std::uint8_t>* bytes);
 
 // "drawing it took longer than 60 s, …": the reason of a render stopped by its deadline.
@@ -146,12 +148,12 @@ design::Refusal TookTooLong();
 // systemError, when given, receives the errno of a write that failed (0 otherwise).
 // With a batch, the file is staged in it under tag and takes its place at the batch's
 // Commit(), which reports whether it could.
-std::optional<std::string> RenderToFile(const RenderJob& job,
+std::optional<std::string> RenderToFile(const design::RenderJob& job,
                                         std::ostream* standardOutput = nullptr,
                                         int* systemError = nullptr, AtomicBatch* batch = nullptr,
                                         std::size_t tag = 0);
 // The same for an output resolved already, written to its file or to standardOutput.
-std::optional<std::string> RenderToFile(const RenderJob& job, const ResolvedOutput& output,
+std::optional<std::string> RenderToFile(const design::RenderJob& job, const ResolvedOutput& output,
                                         std::ostream* standardOutput);
 
 } // namespace output

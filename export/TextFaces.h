@@ -17,12 +17,12 @@ struct FontFolder {
     std::string nameZh = "设计文件所在的文件夹";
 };
 
-// Loads the font files the job names (RenderJob::fontFiles) and makes each one's family its
+// Loads the font files the job names (design::RenderJob::fontFiles) and makes each one's family its
 // element's face. A file named in a design file is taken from the folder and must stay inside
 // it once links are resolved; one named on the command line is the user's own. Returns the
 // refusal, about the key, for the first file that is missing, outside the folder, or not a
 // font Qt can read. Needs a QGuiApplication. A file loaded once stays loaded for the process.
-std::optional<design::Refusal> LoadFontFiles(RenderJob& job, const FontFolder& folder);
+std::optional<design::Refusal> LoadFontFiles(design::RenderJob& job, const FontFolder& folder);
 
 // Where a text is not drawn with the face asked for.
 struct FaceNote {
@@ -43,11 +43,11 @@ struct FaceNote {
 
 // The notes of a job's texts, each once, in the order of the texts. A stand-in (仿宋 drawn
 // with an installed 楷 face that the aliases name) is only noted when withStandIns is set.
-std::vector<FaceNote> FaceNotesOf(const RenderJob& job, bool withStandIns);
+std::vector<FaceNote> FaceNotesOf(const design::RenderJob& job, bool withStandIns);
 
 // One note for each face asked for that is not installed (naming the face drawn instead), and
 // for each face that lacks characters of its element's text (naming them, and the face that
 // draws them). Empty when every text is drawn with the face asked for.
-std::vector<std::string> FaceNotes(const RenderJob& job);
+std::vector<std::string> FaceNotes(const design::RenderJob& job);
 
 } // namespace output

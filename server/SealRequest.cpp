@@ -14,6 +14,8 @@
 #include <set>
 #include <vector>
 
+using namespace design;
+
 using namespace output;
 
 namespace server {

@@ -26,7 +26,7 @@ struct RequestError {
 };
 
 struct SealRequest {
-    RenderJob job;
+    design::RenderJob job;
     output::OutputFormat format = output::OutputFormat::Png;
     bool check = false;    // "check": say the layout's warnings (Seal-Warnings header)
     bool strict = false;   // "strict": a layout warning refuses the design (400)

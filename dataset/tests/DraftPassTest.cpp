@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+using namespace design;
+
 using namespace output;
 
 namespace {

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+using namespace design;
+
 using namespace output;
 
 namespace {

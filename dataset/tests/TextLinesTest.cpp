@@ -16,6 +16,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+using namespace design;
+
 using namespace output;
 
 using namespace dataset;

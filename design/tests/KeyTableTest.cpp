@@ -22,6 +22,8 @@
 #include <map>
 #include <set>
 
+using namespace design;
+
 namespace {
 
 using design::DesignKey;

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+using namespace design;
+
 using namespace output;
 
 namespace {

@@ -3,7 +3,7 @@
 // oval and rectangular seals, any colour, text fitted to a span, and wear. The defaults draw
 // exactly what the eighteen alone draw (the same operations, the same pixels), so a design
 // that sets none of them is unchanged. Lengths are canvas pixels, as everywhere; the design
-// files check the ranges (tools/RenderJob.cpp), the renderer holds values within sane bounds.
+// files check the ranges (design/RenderJob.cpp), the renderer holds values within sane bounds.
 
 #include "render/surface/CString.h"
 #include "render/surface/Gdi.h"

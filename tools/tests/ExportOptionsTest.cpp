@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+using namespace design;
+
 using namespace output;
 
 namespace {
