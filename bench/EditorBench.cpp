@@ -14,6 +14,8 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 
+using namespace seal;
+
 using namespace design;
 
 using namespace output;

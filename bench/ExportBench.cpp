@@ -5,6 +5,8 @@
 #include <QDir>
 #include <benchmark/benchmark.h>
 
+using namespace seal;
+
 using namespace output;
 
 namespace {

@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <sstream>
 
+using namespace seal;
+
 using namespace design;
 
 using namespace output;

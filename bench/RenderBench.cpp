@@ -6,6 +6,8 @@
 #include <fstream>
 #include <random>
 
+using namespace seal;
+
 namespace {
 
 void DrawPass(benchmark::State& state, const char* mainTextUtf8) {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace seal;
+
 using namespace design;
 
 using namespace output;

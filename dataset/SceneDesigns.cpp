@@ -5,6 +5,8 @@
 #include <QFile>
 #include <algorithm>
 
+using namespace seal;
+
 using namespace design;
 
 namespace dataset {

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <numbers>
 
+using namespace seal;
+
 using namespace design;
 
 using namespace output;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+using namespace seal;
+
 namespace design {
 
 bool DesignKey::TakesValue() const {

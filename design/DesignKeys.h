@@ -94,8 +94,9 @@ struct DesignKey {
     std::string_view helpEn = {};       // one line for --help, without range or default
     std::string_view helpZh = {};       // the same in Chinese, for the page's tips
     std::string_view defaultValue = {}; // as the command line writes it; empty: none
-    std::optional<rules::Range> range = std::nullopt; // the whole numbers a pixel design takes
-    std::span<const KeyChoice> choices = {};          // the words it takes, when it takes words
+    std::optional<seal::rules::Range> range =
+        std::nullopt;                        // the whole numbers a pixel design takes
+    std::span<const KeyChoice> choices = {}; // the words it takes, when it takes words
     std::string_view formats = {};     // the outputs it applies to ("bmp"); given with another, it
                                        // is refused (KeyRules.h); empty: all
     std::string_view shapes = {};      // the shapes it applies to ("ellipse rectangle"); empty: all
@@ -109,15 +110,15 @@ struct DesignKey {
     // A millimetre design's meaning: its range, what --help says of it, and where it is kept.
     std::optional<MillimetreRange> millimetres = std::nullopt;
     std::string_view helpMm = {};
-    void (*setMm)(MillimetreDesign&, double) = nullptr;
-    std::optional<double> (*getMm)(const MillimetreDesign&) = nullptr;
+    void (*setMm)(seal::MillimetreDesign&, double) = nullptr;
+    std::optional<double> (*getMm)(const seal::MillimetreDesign&) = nullptr;
     // Where a pixel design keeps it.
-    int SealSettings::*number = nullptr;
-    CString SealSettings::*text = nullptr;
-    int SealExtras::*extra = nullptr;
-    TextStyle SealExtras::*style = nullptr;
-    CString SealExtras::*extraText = nullptr;
-    bool SealExtras::*flag = nullptr;
+    int seal::SealSettings::*number = nullptr;
+    CString seal::SealSettings::*text = nullptr;
+    int seal::SealExtras::*extra = nullptr;
+    seal::TextStyle seal::SealExtras::*style = nullptr;
+    CString seal::SealExtras::*extraText = nullptr;
+    bool seal::SealExtras::*flag = nullptr;
 
     bool TakesValue() const; // on the command line: all but the flags
     bool IsFlag() const;     // true or false, the flag alone on the command line

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+using namespace seal;
+
 namespace design {
 
 namespace {

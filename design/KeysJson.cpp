@@ -5,6 +5,8 @@
 
 #include <QString>
 
+using namespace seal;
+
 namespace design {
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+using namespace seal;
+
 namespace design {
 
 namespace {

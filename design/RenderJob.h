@@ -21,10 +21,10 @@
 namespace design {
 
 struct RenderJob {
-    SealSettings settings;
-    SealExtras extras;  // the newer seal elements; their defaults draw the classic seal
-    std::string output; // "-" is standard output
-    int scale = 1;      // 1 to 16
+    seal::SealSettings settings;
+    seal::SealExtras extras; // the newer seal elements; their defaults draw the classic seal
+    std::string output;      // "-" is standard output
+    int scale = 1;           // 1 to 16
     std::optional<double> diameterMm; // the frame's outer width, in millimetres
     std::optional<double> heightMm;   // or its outer height (one of the two)
     std::optional<int> dpi;           // recorded in the file; 600 with diameterMm
@@ -38,8 +38,8 @@ struct RenderJob {
     std::map<std::string, std::string> origin;
     // A design in millimetres ("unit": "mm", or a form): its lengths are kept here and become
     // the settings' at ResolveMillimetres; it is drawn at its true size (600 dpi unless given).
-    std::optional<MillimetreDesign> millimetres;
-    const SealForm* form = nullptr;
+    std::optional<seal::MillimetreDesign> millimetres;
+    const seal::SealForm* form = nullptr;
 };
 
 // The keys that give a job its unit or its form: applied before every other key of a design
@@ -55,7 +55,7 @@ QStringList KeysInApplyOrder(const QJsonObject& entry);
 // pixels. Needs a QGuiApplication (the faces are measured).
 std::optional<design::Refusal> ResolveMillimetres(RenderJob& job);
 // "名称有 35 个字，公章最多容纳 32 个字", "职务有 12 个字，法定代表人名章方20最多容纳 9 个字"
-std::string TooLongMessage(const TextTooLong& tooLong, const SealForm* form);
+std::string TooLongMessage(const seal::TextTooLong& tooLong, const seal::SealForm* form);
 
 // Every text (the face, the main text, the inscriptions, the lower arc) holds at most this many
 // characters, whether the dialog's checks apply or not; an output name at most this many bytes.
@@ -88,7 +88,7 @@ bool TakesValue(const std::string& key);
 std::optional<design::Refusal> Validate(const RenderJob& job);
 
 // The settings in effect as a design object (every setting key).
-QJsonObject DesignOf(const SealSettings& settings, const SealExtras& extras = {});
+QJsonObject DesignOf(const seal::SealSettings& settings, const seal::SealExtras& extras = {});
 // A job's design as a file holds it: DesignOf, or for a millimetre design (before it is
 // resolved) its unit, form, texts, faces and every length in millimetres.
 QJsonObject DesignOfJob(const RenderJob& job);

@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+using namespace seal;
+
 using namespace design;
 
 using namespace output;

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace seal;
+
 namespace {
 
 constexpr const char* kTextKeys[] = {"main-text", "sub-text1", "sub-text2", "bottom-text"};

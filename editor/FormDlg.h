@@ -21,7 +21,7 @@ class QPushButton;
 
 // Whether a form prints the text of that design key ("main-text", "sub-text1", "sub-text2",
 // "bottom-text") anywhere: a text it has no place for is neither typed nor drawn on it.
-bool FormHasPlaceFor(const SealForm& form, const char* key);
+bool FormHasPlaceFor(const seal::SealForm& form, const char* key);
 
 class CFormDlg : public QDialog {
     Q_OBJECT
@@ -32,10 +32,10 @@ class CFormDlg : public QDialog {
     // Texts by their meaning, carried from one use of the dialog to the next.
     using KeptTexts = std::map<QString, QString>;
     // texts are the seal's own and override what kept holds for the same meanings.
-    CFormDlg(QWidget* parent, const SealForm* current, const Texts& texts,
+    CFormDlg(QWidget* parent, const seal::SealForm* current, const Texts& texts,
              const KeptTexts& kept = {});
 
-    const SealForm* Form() const; // nullptr: no form
+    const seal::SealForm* Form() const; // nullptr: no form
     Texts ChosenTexts() const;
     KeptTexts Kept() const; // every text typed or given, the fields' as they are now
 

@@ -20,6 +20,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+using namespace seal;
+
 using namespace design;
 
 using namespace output;

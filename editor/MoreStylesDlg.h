@@ -28,8 +28,8 @@ class CMoreStylesDlg : public QDialog {
     // extras must outlive the dialog; changed runs after every change. height is the vertical
     // half-axis shown while the settings have none of their own (the seal size).
     // form is the seal's form, if it has one (it must outlive the dialog).
-    CMoreStylesDlg(SealExtras& extras, int height, std::function<void()> changed,
-                   QWidget* parent = nullptr, const SealForm* form = nullptr);
+    CMoreStylesDlg(seal::SealExtras& extras, int height, std::function<void()> changed,
+                   QWidget* parent = nullptr, const seal::SealForm* form = nullptr);
 
     QLineEdit* bottomText;
     QSpinBox* bottomTextSize;
@@ -79,7 +79,7 @@ class CMoreStylesDlg : public QDialog {
     void ShowCentreImage();
     void ShowColor();
     void FollowShape(); // what is offered, for the shape and the form
-    SealExtras& m_extras;
-    const SealForm* m_form;
+    seal::SealExtras& m_extras;
+    const seal::SealForm* m_form;
     std::function<void()> m_changed;
 };

@@ -34,6 +34,8 @@
 #include <atomic>
 #include <memory>
 
+using namespace seal;
+
 using namespace design;
 
 using namespace output;

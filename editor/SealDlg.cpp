@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <ostream>
 
+using namespace seal;
+
 using namespace design;
 
 using namespace output;

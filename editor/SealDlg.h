@@ -23,7 +23,7 @@ class QPrinter;
 class QMimeData;
 #include <span>
 
-class CSealDlg : public CDialog, public CSealRenderer, public PreviewHost {
+class CSealDlg : public CDialog, public seal::CSealRenderer, public PreviewHost {
     Q_OBJECT
   public:
     enum { IDD = 102 };
@@ -90,13 +90,13 @@ class CSealDlg : public CDialog, public CSealRenderer, public PreviewHost {
     // form at its true proportions, and the export offers its true size. The texts stay in
     // the dialog's fields (印章正文, 附文1, 附文2); its lengths come from the form.
     void OnChooseForm() override;
-    const SealForm* Form() const { return m_form; }
+    const seal::SealForm* Form() const { return m_form; }
     // Under a form the controls whose settings the form decides are disabled, with a tool tip
     // that says so, and the face box shows the face the form draws; a text the form has no
     // place for can be neither typed nor drawn. Without a form every control is offered.
     void ShowWhatTheFormDecides();
     // Sets (or, with nullptr, leaves) a form, with the texts it prints.
-    void UseForm(const SealForm* form, const QString& mainText, const QString& subText1,
+    void UseForm(const seal::SealForm* form, const QString& mainText, const QString& subText1,
                  const QString& subText2, const QString& bottomText);
     // Where the seal's elements collide, in Chinese ("印章正文压住了边框"): checked a moment
     // after the last change, shown on the preview's tool tip and in 更多样式….
@@ -129,7 +129,7 @@ class CSealDlg : public CDialog, public CSealRenderer, public PreviewHost {
     void OnNumericFieldChange(int spinId);
     // A form's seal drawn to fit a square image of that many pixels, on white.
     QImage FormImage(int side) const;
-    const SealForm* m_form = nullptr;
+    const seal::SealForm* m_form = nullptr;
     // The form dialog's texts by meaning, kept for its next use (a taxpayer number while the
     // seal is a 公章, …).
     std::map<QString, QString> m_formTexts;
@@ -138,7 +138,7 @@ class CSealDlg : public CDialog, public CSealRenderer, public PreviewHost {
     QString m_nameNote; // a name cut other than as typed (欧阳修 as 欧阳修印), in Chinese
     QTimer* m_layoutTimer = nullptr;
     class CMoreStylesDlg* m_openStyles = nullptr;
-    std::optional<MillimetreDesign> m_millimetres; // the form's lengths, or a design's
+    std::optional<seal::MillimetreDesign> m_millimetres; // the form's lengths, or a design's
     // The last millimetre design resolved, by its design file's text, and why it cannot be
     // drawn as it stands (a name longer than its ring takes), in Chinese.
     struct Resolved {
@@ -160,6 +160,6 @@ struct SpinFieldPair {
     int lower;
     int upper;
     int editId;
-    int SealSettings::*setting;
+    int seal::SealSettings::*setting;
 };
 std::span<const SpinFieldPair> SpinFieldPairs();

@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QRadioButton>
 
+using namespace seal;
+
 using namespace design;
 
 using namespace output;

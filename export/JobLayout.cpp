@@ -2,6 +2,8 @@
 
 #include "export/SealOutput.h"
 
+using namespace seal;
+
 using namespace design;
 
 namespace output {

@@ -10,8 +10,9 @@ namespace output {
 
 // The collisions of a job as it would be written. Empty when the job cannot be drawn at all
 // (its checks say why).
-std::vector<LayoutWarning> CheckLayout(const design::RenderJob& job);
+std::vector<seal::LayoutWarning> CheckLayout(const design::RenderJob& job);
 // The same in an output resolved already.
-std::vector<LayoutWarning> CheckLayout(const design::RenderJob& job, const ResolvedOutput& output);
+std::vector<seal::LayoutWarning> CheckLayout(const design::RenderJob& job,
+                                             const ResolvedOutput& output);
 
 } // namespace output

@@ -2,6 +2,8 @@
 
 #include "render/seal/NameGrid.h"
 
+using namespace seal;
+
 using namespace design;
 
 namespace output {

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <tuple>
 
+using namespace seal;
+
 using namespace design;
 
 namespace output {

@@ -22,6 +22,8 @@
 #include <cstring>
 #include <ostream>
 
+using namespace seal;
+
 using namespace design;
 
 namespace output {

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <set>
 
+using namespace seal;
+
 using namespace design;
 
 namespace output {

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <thread>
 
+using namespace seal;
+
 using namespace design;
 
 using namespace output;

@@ -32,7 +32,7 @@ namespace server {
 // request is prepared first (PrepareSeal), and the whole is held to options.renderTimeLimitMs.
 struct DrawnSeal {
     std::vector<std::uint8_t> bytes;
-    std::vector<LayoutWarning> warnings; // asked for with "check" or "strict"
+    std::vector<seal::LayoutWarning> warnings; // asked for with "check" or "strict"
 };
 std::variant<DrawnSeal, RequestError> DrawSeal(SealRequest request, const ServiceOptions& options);
 

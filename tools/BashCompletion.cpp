@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+using namespace seal;
+
 namespace cli {
 
 namespace {

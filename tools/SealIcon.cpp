@@ -9,6 +9,8 @@
 #include <QImageWriter>
 #include <cstdio>
 
+using namespace seal;
+
 using namespace design;
 
 using namespace output;

@@ -34,6 +34,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+using namespace seal;
+
 using namespace design;
 
 using namespace output;

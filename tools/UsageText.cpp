@@ -7,6 +7,8 @@
 #include <QString>
 #include <sstream>
 
+using namespace seal;
+
 namespace cli {
 
 namespace {

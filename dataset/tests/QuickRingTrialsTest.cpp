@@ -18,6 +18,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+using namespace seal;
+
 using namespace design;
 
 using namespace output;

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+using namespace seal;
+
 using namespace design;
 
 using namespace output;

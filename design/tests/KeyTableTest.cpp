@@ -22,6 +22,8 @@
 #include <map>
 #include <set>
 
+using namespace seal;
+
 using namespace design;
 
 namespace {

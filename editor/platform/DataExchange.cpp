@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QRadioButton>
 
+using namespace seal;
+
 void DDX_Text(CDataExchange* pDX, int id, int& value) {
     CEdit* edit = pDX->PrepareEditCtrl(id);
     if (!edit) {

@@ -6,6 +6,8 @@
 #include <QListView>
 #include <QTest>
 
+using namespace seal;
+
 namespace {
 
 const QString kInteger = QStringLiteral("请键入一个整数。");

@@ -42,6 +42,8 @@
 #include <QTextLayout>
 #include <QTimer>
 
+using namespace seal;
+
 namespace {
 
 class PreviewMenuTest : public SealDialogTest {

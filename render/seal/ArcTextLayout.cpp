@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace seal {
+
 std::int32_t TruncateToInt(double value) {
     if (std::isnan(value)) {
         return 0;
@@ -84,3 +86,5 @@ std::vector<ArcGlyph> LayoutArcText(std::string_view text, int sealSize, int tex
     }
     return glyphs;
 }
+
+} // namespace seal

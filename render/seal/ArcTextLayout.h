@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+namespace seal {
+
 struct ArcGlyph {
     int slot;
     std::string bytes; // the slot's GB18030 bytes
@@ -39,3 +41,5 @@ std::vector<ArcGlyph> LayoutArcText(std::string_view text, int sealSize, int tex
 
 // Truncation toward zero, held within the 32-bit range (NaN gives 0).
 std::int32_t TruncateToInt(double value);
+
+} // namespace seal

@@ -18,6 +18,8 @@
 #include <type_traits>
 #include <unordered_map>
 
+namespace seal {
+
 namespace {
 
 using Element = CSealRenderer::Element;
@@ -946,3 +948,5 @@ QString DescribeInChinese(const LayoutWarning& w) {
     }
     return QStringLiteral("%1压住了%2").arg(part, QString::fromUtf8(ChineseName(w.other)));
 }
+
+} // namespace seal

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace seal {
+
 enum class SealPart {
     Border,
     InnerRing,
@@ -63,3 +65,5 @@ std::vector<LayoutWarning> CheckLayout(const SealSettings& settings, const SealE
 std::string Describe(const LayoutWarning& warning);
 // The same in the desktop program's words: "印章正文压住了边框".
 QString DescribeInChinese(const LayoutWarning& warning);
+
+} // namespace seal

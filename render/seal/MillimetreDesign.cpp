@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace seal {
+
 namespace {
 
 constexpr double U = kUnitsPerMillimetre;
@@ -673,3 +675,5 @@ std::optional<TextTooLong> ApplyMillimetres(const MillimetreDesign& d, SealSetti
     x.subText1Tracking = line1.tracking;
     return tooLong;
 }
+
+} // namespace seal

@@ -30,6 +30,8 @@
 #include <optional>
 #include <string>
 
+namespace seal {
+
 inline constexpr double kUnitsPerMillimetre = 100;
 // A grid's characters stand at least 0.3 mm apart in the ink: their places a little more.
 inline constexpr double kLeastGridGapMm = 0.32;
@@ -114,3 +116,5 @@ struct TextTooLong {
 };
 std::optional<TextTooLong> ApplyMillimetres(const MillimetreDesign& design, SealSettings& settings,
                                             SealExtras& extras);
+
+} // namespace seal

@@ -9,6 +9,8 @@
 #include <numeric>
 #include <span>
 
+namespace seal {
+
 namespace {
 
 constexpr int kReferenceEm = 1000; // the size a face's ink is measured at
@@ -435,3 +437,5 @@ std::vector<GridGlyph> FitGlyphsToBoxes(const std::vector<InkBox>& boxes, const 
     }
     return glyphs;
 }
+
+} // namespace seal

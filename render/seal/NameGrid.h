@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+namespace seal {
+
 // Where the text's surname ends and its customary ending begins, in characters (a compound
 // surname's two characters are never split); 0 and the count when there is neither.
 struct NameParts {
@@ -101,3 +103,5 @@ struct InkSize {
     double bottom = 0;
 };
 InkSize MeasureInkSize(std::string_view text, const LOGFONT& font);
+
+} // namespace seal

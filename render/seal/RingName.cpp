@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+namespace seal {
+
 namespace {
 
 constexpr double kHuge = 1e18;
@@ -693,3 +695,5 @@ int MostCharactersThatFit(const std::function<RingRoom(int)>& roomFor,
     }
     return most;
 }
+
+} // namespace seal

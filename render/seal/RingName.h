@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+namespace seal {
+
 // A placement along the frame's inner edge (edgeA x edgeB) for text whose characters' inks are
 // given; spanDegrees between the middles of the first and last cells. Characters marked in
 // ownWidth (Latin letters, digits, brackets: see CharactersOfTheirOwnWidth) stand in cells of
@@ -111,3 +113,5 @@ bool RingNameFits(const RingRoom& room, const std::vector<Polygon>& inks);
 // The number a refusal states: a name of that many of these characters draws, one more does not.
 int MostCharactersThatFit(const std::function<RingRoom(int)>& roomFor,
                           const std::vector<Polygon>& inks);
+
+} // namespace seal

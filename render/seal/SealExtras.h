@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-struct Picture;
+struct Picture; // render/surface/Picture.h
+
+namespace seal {
 
 enum class SealShape { Circle, Ellipse, Rectangle };
 
@@ -151,3 +153,5 @@ struct SealExtras {
 
     friend bool operator==(const SealExtras&, const SealExtras&) = default;
 };
+
+} // namespace seal

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace seal {
+
 namespace {
 
 TextStyle Style(const char* face, int weight) {
@@ -215,3 +217,5 @@ void StartFromForm(const SealForm& form, SealSettings& s, SealExtras& x) {
     x.subText2Style = form.subText2;
     x.bottomTextStyle = form.bottom;
 }
+
+} // namespace seal

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace seal {
+
 struct SealForm {
     const char* name;  // as the form is called: "发票专用章"
     const char* alias; // ASCII: "invoice"
@@ -36,3 +38,5 @@ const SealForm* FindSealForm(std::string_view name);
 // Sets a job's seal to the form with empty texts but those the form prints itself: shape, star,
 // faces, weights and colour (red). The lengths are the form's MillimetreDesign.
 void StartFromForm(const SealForm& form, SealSettings& settings, SealExtras& extras);
+
+} // namespace seal

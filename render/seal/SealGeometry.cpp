@@ -9,6 +9,8 @@
 #include <cstring>
 #include <numbers>
 
+namespace seal {
+
 std::vector<std::string> SplitCharacters(std::string_view text) {
     std::vector<std::string> characters;
     for (std::size_t pos = 0; pos < text.size();) {
@@ -722,3 +724,5 @@ std::optional<FrameBox> FrameOuterBox(int sealSize, const SealExtras& extras) {
     const double ry = std::abs(b - 0.5) + pen / 2;
     return FrameBox{100 - rx, 100 - ry, 100 + rx, 100 + ry};
 }
+
+} // namespace seal

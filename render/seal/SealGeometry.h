@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace seal {
+
 struct PlacedGlyph {
     std::string bytes; // one character, GB18030
     std::int32_t x;    // the middle of the glyph's top edge
@@ -229,3 +231,5 @@ struct FrameBox {
     double Reach() const;
 };
 std::optional<FrameBox> FrameOuterBox(int sealSize, const SealExtras& extras);
+
+} // namespace seal

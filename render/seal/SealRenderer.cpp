@@ -20,6 +20,8 @@
 #include <cstring>
 #include <numbers>
 
+namespace seal {
+
 CSealRenderer::CSealRenderer() : m_pLogFont(std::make_unique<LOGFONT>()) {
     std::memset(m_pLogFont.get(), 0, sizeof(LOGFONT));
 }
@@ -851,3 +853,5 @@ void CSealRenderer::DrawCentreImage(CDC* pDC) {
         QTransform::fromScale(k, k) * QTransform::fromTranslate(box.left(), box.top());
     pDC->FillPath(place.map(picture.ink));
 }
+
+} // namespace seal

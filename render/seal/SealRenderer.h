@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace seal {
+
 struct NameGridLayout;
 
 class CSealRenderer : public SealSettings {
@@ -125,3 +127,5 @@ class CSealRenderer : public SealSettings {
     // Pens, brushes and fonts of the pass under way; released when it ends.
     std::vector<std::unique_ptr<CGdiObject>> m_passObjects;
 };
+
+} // namespace seal

@@ -1,5 +1,7 @@
 #include "render/seal/SealSettings.h"
 
+namespace seal {
+
 namespace {
 
 // The default texts in the code page, converted once: every drawing pass and layout check
@@ -21,3 +23,5 @@ const DefaultTexts& Defaults() {
 SealSettings::SealSettings()
     : m_strStyle(Defaults().style), m_strMainText(Defaults().mainText),
       m_strSubText1(Defaults().subText1), m_strSubText2(Defaults().subText2) {}
+
+} // namespace seal

@@ -7,6 +7,8 @@
 
 #include "render/surface/CString.h"
 
+namespace seal {
+
 struct SealSettings {
     SealSettings();
 
@@ -31,3 +33,5 @@ struct SealSettings {
 
     friend bool operator==(const SealSettings&, const SealSettings&) = default;
 };
+
+} // namespace seal

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <numbers>
 
+namespace seal {
+
 bool SealFace::Contains(QPointF p) const {
     if (!(a > 0) || !(b > 0)) {
         return false;
@@ -239,3 +241,5 @@ RingLayout LayoutMicroRing(const std::vector<double>& advances, double perimeter
     }
     return ring;
 }
+
+} // namespace seal

@@ -21,6 +21,8 @@
 #include <functional>
 #include <vector>
 
+namespace seal {
+
 // The face the lines cross: the inside of the frame's inner edge, less a margin.
 struct SealFace {
     SealShape shape = SealShape::Circle;
@@ -59,3 +61,5 @@ struct RingLayout {
                        // one repetition fits)
 };
 RingLayout LayoutMicroRing(const std::vector<double>& advances, double perimeter);
+
+} // namespace seal

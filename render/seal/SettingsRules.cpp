@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace seal {
+
 namespace rules {
 namespace {
 bool IsBlank(char c) {
@@ -68,3 +70,5 @@ std::string MaxCharsPrompt(int maxBytes) {
 }
 
 } // namespace rules
+
+} // namespace seal

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace seal {
+
 namespace rules {
 
 // Reads the first 31 bytes of text: blanks and tabs, a decimal integer with an optional sign,
@@ -33,3 +35,5 @@ std::string RangePrompt(int min, int max); // “请填入一个在%1和%2之间
 std::string MaxCharsPrompt(int maxBytes);  // “请填入不多于%1个的字符。”
 
 } // namespace rules
+
+} // namespace seal

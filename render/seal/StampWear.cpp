@@ -8,6 +8,8 @@
 #include <random>
 #include <unordered_map>
 
+namespace seal {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -359,3 +361,5 @@ std::vector<StampWear::Polygon> StampWear::MakeHoles() const {
     }
     return holes;
 }
+
+} // namespace seal

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace seal {
+
 class StampWear {
   public:
     // wear is held to 0..100; a, b: the frame's half-axes (a circle's are equal); corner: a
@@ -72,3 +74,5 @@ class StampWear {
     };
     std::vector<Patch> m_patches; // where the ink took thinly
 };
+
+} // namespace seal

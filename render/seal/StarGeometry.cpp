@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace seal {
+
 StarGeometry ComputeStar(int radius) {
     constexpr POINT centre{100, 100};
     const double r = radius;
@@ -19,3 +21,5 @@ StarGeometry ComputeStar(int radius) {
     }
     return star;
 }
+
+} // namespace seal

@@ -8,9 +8,13 @@
 
 #include <array>
 
+namespace seal {
+
 struct StarGeometry {
     std::array<POINT, 5> vertices; // angular order
     std::array<POINT, 5> polygon;  // vertices 0, 2, 4, 1, 3: the pentagram's drawing order
 };
 
 StarGeometry ComputeStar(int radius);
+
+} // namespace seal

@@ -1,5 +1,7 @@
 #include "render/seal/TaxpayerNumber.h"
 
+namespace seal {
+
 namespace {
 
 constexpr char16_t kAlphabet[] = u"0123456789ABCDEFGHJKLMNPQRTUWXY";
@@ -62,3 +64,5 @@ QString TaxpayerNumberDoubt(const QString& number) {
     }
     return {};
 }
+
+} // namespace seal

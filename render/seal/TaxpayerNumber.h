@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace seal {
+
 // The check character of a code's first 17 characters; a null QChar when they are not 17
 // characters of the code's alphabet.
 QChar CreditCodeCheckCharacter(QStringView first17);
@@ -13,3 +15,5 @@ QChar CreditCodeCheckCharacter(QStringView first17);
 // unified social credit code with a matching check character, an older number of 15 or 20
 // digits, or empty.
 QString TaxpayerNumberDoubt(const QString& number);
+
+} // namespace seal

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+namespace seal {
+
 namespace {
 
 // How much ink a pixel holds, 0..1: on paper, how far from white it is; on nothing, its opacity.
@@ -176,3 +178,5 @@ void WearInk(QImage& image, const QTransform& canvasToPixels, const StampWear& w
         }
     }
 }
+
+} // namespace seal

@@ -19,9 +19,13 @@
 #include <QImage>
 #include <QTransform>
 
+namespace seal {
+
 class StampWear;
 
 // - leastCell: the grid's cells are at least this many pixels a side (a draft's 2: a quarter of
 //   the texture's work, its finest grain blurred).
 void WearInk(QImage& image, const QTransform& canvasToPixels, const StampWear& wear, bool onPaper,
              bool withPressure, int leastCell = 1);
+
+} // namespace seal

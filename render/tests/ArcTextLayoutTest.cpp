@@ -4,6 +4,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+using namespace seal;
+
 namespace {
 
 struct Expected {

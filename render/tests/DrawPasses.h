@@ -9,7 +9,7 @@
 #include <QSvgGenerator>
 
 // The pixel-exact 198 x 198 image, as the dialog's preview shows it.
-inline QImage DrawPixels(CSealRenderer& renderer) {
+inline QImage DrawPixels(seal::CSealRenderer& renderer) {
     CBitmap bitmap;
     CClientDC screen;
     renderer.DrawSeal(&bitmap, screen);
@@ -17,7 +17,7 @@ inline QImage DrawPixels(CSealRenderer& renderer) {
 }
 
 // The antialiased pass on white, every length scale times larger.
-inline QImage DrawScaled(CSealRenderer& renderer, int scale) {
+inline QImage DrawScaled(seal::CSealRenderer& renderer, int scale) {
     QImage image(198 * scale, 198 * scale, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -31,7 +31,7 @@ inline QImage DrawScaled(CSealRenderer& renderer, int scale) {
 }
 
 // The pass as an SVG document of the canvas's size.
-inline QByteArray DrawSvg(CSealRenderer& renderer) {
+inline QByteArray DrawSvg(seal::CSealRenderer& renderer) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     QSvgGenerator svg;

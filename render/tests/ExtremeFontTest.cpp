@@ -6,6 +6,8 @@
 #include <climits>
 #include <gtest/gtest.h>
 
+using namespace seal;
+
 namespace {
 
 enum class Element { MainText, SubText1, SubText2 };

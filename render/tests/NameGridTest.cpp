@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+using namespace seal;
+
 namespace {
 
 std::string Gb(const char* utf8) {

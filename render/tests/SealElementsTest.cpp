@@ -5,6 +5,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+using namespace seal;
+
 namespace {
 
 bool Ink(QRgb p) {

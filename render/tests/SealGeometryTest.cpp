@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+using namespace seal;
+
 namespace {
 
 std::string Gb(const char* utf8) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+using namespace seal;
+
 namespace {
 
 // Draws passes and hands back their images, releasing each.

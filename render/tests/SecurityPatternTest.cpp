@@ -10,6 +10,8 @@
 #include <numbers>
 #include <numeric>
 
+using namespace seal;
+
 namespace {
 
 TEST(SecurityWaves, StayInsideTheFaceAndRunFromEdgeToEdge) {

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+using namespace seal;
+
 namespace {
 
 // The share of the seal's face (half-axes a, b about (100, 100)) where pred holds (and where

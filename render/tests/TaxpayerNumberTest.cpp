@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace seal;
+
 TEST(TaxpayerNumber, TheCheckCharacterOfPublishedCodes) {
     for (const char* code : {"91350100M000100Y43", "91110000600037341L"}) {
         const QString c = QString::fromLatin1(code);

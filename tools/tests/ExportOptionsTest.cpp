@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+using namespace seal;
+
 using namespace design;
 
 using namespace output;
