@@ -61,25 +61,18 @@ std::optional<Stamped> Stamp(SceneRandom& random, int width, int height, bool au
                              double share, bool offPage, const CharacterSet* charset,
                              const std::vector<QPointF>& taken) {
     const int side = std::min(width, height);
+    // A square turned is wider than itself: on the page, it must still fit.
+    const double turned =
+        offPage ? 0 : std::abs(std::cos(angle * kDegree)) + std::abs(std::sin(angle * kDegree));
     std::optional<SceneSeal> seal;
     for (int attempt = 0; attempt < 8 && !seal; ++attempt) {
-        seal = RandomSceneSeal(random, side, augment, share, charset);
+        seal = RandomSceneSeal(random, side, augment, share, charset, turned);
     }
     if (!seal) {
         return std::nullopt;
     }
     RenderJob& job = seal->job;
-    OutputGeometry& g = seal->geometry;
-    if (job.extras.shape == SealShape::Rectangle && !offPage) {
-        // A square turned is wider than itself.
-        const double turned =
-            std::abs(std::cos(angle * kDegree)) + std::abs(std::sin(angle * kDegree));
-        if (turned * share > 0.9) {
-            job.dpi = std::max(10, static_cast<int>(*job.dpi * 0.9 / (turned * share)));
-            std::string error;
-            g = GeometryFor(job, &error).value_or(g);
-        }
-    }
+    const OutputGeometry& g = seal->geometry;
     Stamped stamped{*seal, RenderRaster(job, g, RasterPass::Draft), TextLinesOf(job, g),
                     QTransform(), QTransform()};
     QTransform& place = stamped.place;
@@ -384,7 +377,7 @@ void LabelLines(Scene& scene, const std::vector<Stamped>& stamps, const QImage& 
 } // namespace
 
 std::optional<SceneSeal> RandomSceneSeal(SceneRandom& random, int size, bool augment, double share,
-                                         const CharacterSet* charset) {
+                                         const CharacterSet* charset, double turned) {
     RenderJob job = RandomSeal(random, augment, charset);
     if (augment) {
         const unsigned ink = std::stoul(PickInk(random) + 1, nullptr, 16); // "#rrggbb"
@@ -418,6 +411,11 @@ std::optional<SceneSeal> RandomSceneSeal(SceneRandom& random, int size, bool aug
         dpi = std::pow(1.03, std::round(std::log(std::max(dpi, 10.0)) / std::log(1.03)));
     }
     job.dpi = std::max(10, static_cast<int>(std::lround(dpi)));
+    if (job.extras.shape == SealShape::Rectangle && turned * share > 0.9) {
+        job.dpi = std::max(10, static_cast<int>(*job.dpi * 0.9 / (turned * share)));
+    }
+    // The geometry it is drawn with, worked out once at its own resolution (the one above
+    // measured it at 600 dpi to choose that resolution).
     g = GeometryFor(job, &error);
     if (!g) {
         return std::nullopt;

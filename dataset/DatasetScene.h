@@ -78,13 +78,15 @@ Scene MakeScene(std::uint64_t seed, std::uint64_t index, const SceneOptions& opt
 Scene MakeScene(std::uint64_t seed, std::uint64_t index, int size, bool augment);
 
 // The seal of a scene: a random seal (RandomSeal) resolved, transparent, its image `share` of
-// size wide; nullopt when it cannot be drawn (a name a form cannot hold).
+// size wide; nullopt when it cannot be drawn (a name a form cannot hold). A rectangle that will
+// stand `turned` times as wide as itself (|cos| + |sin| of its turn; 0: any) is drawn smaller
+// where it would otherwise not fit, within nine tenths of size.
 struct SceneSeal {
     design::RenderJob job;
     output::OutputGeometry geometry;
 };
 std::optional<SceneSeal> RandomSceneSeal(SceneRandom& random, int size, bool augment, double share,
-                                         const CharacterSet* charset = nullptr);
+                                         const CharacterSet* charset = nullptr, double turned = 0);
 
 // A scene of the seals given, each laid by its transform (from its image onto the page) on
 // white paper in the order given, their ink multiplied as MakeScene lays it; labelled by the
