@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <iostream>
 
+using namespace editor;
+
 int main(int argc, char** argv) {
     // Asked for help or the version: answered without a window, or a display.
     if (const std::optional<int> status = AnswerCommandLine(argc, argv, std::cout)) {

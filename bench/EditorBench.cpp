@@ -14,6 +14,8 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 
+using namespace editor;
+
 using namespace seal;
 
 using namespace design;

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace editor {
+
 namespace {
 
 constexpr std::string_view kHelp =
@@ -37,3 +39,5 @@ std::optional<int> AnswerCommandLine(int argc, const char* const* argv, std::ost
     }
     return std::nullopt;
 }
+
+} // namespace editor

@@ -8,4 +8,8 @@
 #include <optional>
 #include <ostream>
 
+namespace editor {
+
 std::optional<int> AnswerCommandLine(int argc, const char* const* argv, std::ostream& out);
+
+} // namespace editor

@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+namespace editor {
+
 using namespace seal;
 
 using namespace design;
@@ -160,3 +162,5 @@ void CExportDlg::ApplyTo(RenderJob& job) const {
     }
     job.transparent = transparent->isEnabled() && transparent->isChecked();
 }
+
+} // namespace editor

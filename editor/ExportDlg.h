@@ -15,6 +15,8 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
+namespace editor {
+
 // The choices, kept by the seal dialog from one export to the next while the program runs.
 struct ExportChoices {
     int format = 0; // PNG, SVG, PDF, BMP
@@ -56,3 +58,5 @@ class CExportDlg : public QDialog {
     design::RenderJob m_seal;
     void Check();
 };
+
+} // namespace editor

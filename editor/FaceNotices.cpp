@@ -3,6 +3,8 @@
 #include "design/Refusal.h"
 #include "export/TextFaces.h"
 
+namespace editor {
+
 using namespace design;
 
 using namespace output;
@@ -26,3 +28,5 @@ QStringList FaceNoticesInChinese(const RenderJob& job) {
     }
     return notices;
 }
+
+} // namespace editor

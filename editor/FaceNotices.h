@@ -7,6 +7,10 @@
 
 #include <QStringList>
 
+namespace editor {
+
 // "印章字体“华文行楷”没有安装，用“Noto Sans CJK SC”代替", … Empty when every text is drawn
 // with the face asked for. Needs a QGuiApplication.
 QStringList FaceNoticesInChinese(const design::RenderJob& job);
+
+} // namespace editor

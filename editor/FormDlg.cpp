@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace editor {
+
 using namespace seal;
 
 namespace {
@@ -197,3 +199,5 @@ void CFormDlg::Confirm() {
     }
     accept();
 }
+
+} // namespace editor

@@ -19,6 +19,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace editor {
+
 // Whether a form prints the text of that design key ("main-text", "sub-text1", "sub-text2",
 // "bottom-text") anywhere: a text it has no place for is neither typed nor drawn on it.
 bool FormHasPlaceFor(const seal::SealForm& form, const char* key);
@@ -56,3 +58,5 @@ class CFormDlg : public QDialog {
     QString m_meanings[4]; // what each field holds on the chosen form; empty: no place
     KeptTexts m_kept;
 };
+
+} // namespace editor

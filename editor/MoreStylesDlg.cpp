@@ -20,6 +20,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+namespace editor {
+
 using namespace seal;
 
 using namespace design;
@@ -374,3 +376,5 @@ void CMoreStylesDlg::FollowShape() {
     offer(cornerRadius, unless(!rectangle, "只有矩形有圆角"));
     offer(textDirection, unless(!rectangle, "只有矩形的文字排成竖列或横行"));
 }
+
+} // namespace editor

@@ -22,6 +22,8 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
+namespace editor {
+
 class CMoreStylesDlg : public QDialog {
     Q_OBJECT
   public:
@@ -83,3 +85,5 @@ class CMoreStylesDlg : public QDialog {
     const seal::SealForm* m_form;
     std::function<void()> m_changed;
 };
+
+} // namespace editor

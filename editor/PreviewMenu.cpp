@@ -34,6 +34,8 @@
 #include <atomic>
 #include <memory>
 
+namespace editor {
+
 using namespace seal;
 
 using namespace design;
@@ -330,3 +332,5 @@ bool CPreviewMenu::OpenDesign(const QString& path) {
     m_host.UseDesign(job);
     return true;
 }
+
+} // namespace editor

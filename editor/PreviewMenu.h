@@ -13,10 +13,13 @@
 #include <memory>
 #include <thread>
 
-class CPictureCtrl;
 class QMenu;
 class QMimeData;
 class QWidget;
+
+class CPictureCtrl; // editor/platform/Controls.h
+
+namespace editor {
 
 // What the preview's menu works on.
 class PreviewHost {
@@ -71,3 +74,5 @@ class CPreviewMenu {
     // The export being drawn, off the interface thread; joined before the next and on closing.
     std::jthread m_exportThread;
 };
+
+} // namespace editor

@@ -9,6 +9,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+namespace editor {
+
 using namespace design;
 
 using namespace output;
@@ -49,3 +51,5 @@ void CSealDlg::OnPrint() {
             [this](QPrinter* p) { PrintOn(p); });
     preview.exec();
 }
+
+} // namespace editor

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+namespace editor {
+
 QString ProgramTitle() {
     return QStringLiteral("印章制作");
 }
@@ -21,3 +23,5 @@ bool MayReplace(QWidget* parent, const QString& chosen, const QString& path,
     const QString question = QStringLiteral("“%1”已存在。\n要替换它吗？").arg(path);
     return Prompts().Show(parent, caption, question, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
+
+} // namespace editor

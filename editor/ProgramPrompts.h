@@ -11,6 +11,8 @@
 
 class QWidget;
 
+namespace editor {
+
 // True when path may be written: it is the name the dialog returned (the dialog has asked),
 // it does not exist yet, or the user answers yes to "“path”已存在。\n要替换它吗？". A folder
 // under that name is never offered for replacing: the write refuses it on its own.
@@ -22,3 +24,5 @@ bool MayReplace(QWidget* parent, const QString& chosen, const QString& path,
 // newer parts speak as the program, where the dialog's own prompts keep the executable's name.
 QString ProgramTitle();
 int Notice(QWidget* parent, const QString& text, unsigned style = MB_ICONEXCLAMATION);
+
+} // namespace editor

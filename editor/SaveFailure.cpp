@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace editor {
+
 QString SaveFailureReason(int code) {
     switch (code) {
     case ENOENT:
@@ -28,3 +30,5 @@ QString SaveFailureReason(int code) {
         return QString::fromLocal8Bit(std::strerror(code));
     }
 }
+
+} // namespace editor

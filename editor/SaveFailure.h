@@ -5,4 +5,8 @@
 
 #include <QString>
 
+namespace editor {
+
 QString SaveFailureReason(int errnoCode);
+
+} // namespace editor

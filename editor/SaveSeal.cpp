@@ -7,6 +7,8 @@
 #include "editor/platform/Services.h"
 #include "export/BmpFile.h"
 
+namespace editor {
+
 using namespace output;
 
 void CSealDlg::OnSaveSeal() {
@@ -31,3 +33,5 @@ void CSealDlg::OnSaveSeal() {
             this, QStringLiteral("无法保存“%1”：%2").arg(shownPath, SaveFailureReason(error.code)));
     }
 }
+
+} // namespace editor

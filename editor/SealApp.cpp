@@ -2,6 +2,8 @@
 
 #include "editor/SealDlg.h"
 
+namespace editor {
+
 BOOL CSealApp::InitInstance() {
     CSealDlg dlg;
     m_pMainWnd = &dlg;
@@ -9,3 +11,5 @@ BOOL CSealApp::InitInstance() {
     m_pMainWnd = nullptr;
     return FALSE;
 }
+
+} // namespace editor

@@ -3,7 +3,11 @@
 
 #include "editor/platform/Dialog.h"
 
+namespace editor {
+
 class CSealApp : public CWinApp {
   public:
     BOOL InitInstance() override; // always FALSE: there is no message loop of our own
 };
+
+} // namespace editor

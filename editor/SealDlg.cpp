@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <ostream>
 
+namespace editor {
+
 using namespace seal;
 
 using namespace design;
@@ -194,7 +196,7 @@ void CSealDlg::CheckLayoutNow() {
     }
     m_layoutWarnings = warnings;
     m_faceNotices = FaceNoticesInChinese(CurrentJob());
-    const std::optional<::NameNote> note = NameNoteOf(CurrentJob());
+    const std::optional<output::NameNote> note = NameNoteOf(CurrentJob());
     m_nameNote = note ? note->chinese : QString();
     if (m_picture.IsBound()) {
         m_picture.Control()->setToolTip(Hints());
@@ -431,3 +433,5 @@ void CSealDlg::OnOK() {
     DebugOutput().flush();
     CDialog::OnOK();
 }
+
+} // namespace editor

@@ -23,6 +23,8 @@ class QPrinter;
 class QMimeData;
 #include <span>
 
+namespace editor {
+
 class CSealDlg : public CDialog, public seal::CSealRenderer, public PreviewHost {
     Q_OBJECT
   public:
@@ -163,3 +165,5 @@ struct SpinFieldPair {
     int seal::SealSettings::*setting;
 };
 std::span<const SpinFieldPair> SpinFieldPairs();
+
+} // namespace editor

@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QRadioButton>
 
+namespace editor {
+
 using namespace seal;
 
 using namespace design;
@@ -228,3 +230,5 @@ void CSealDlg::ShowSettings() {
     }
     RefreshSeal();
 }
+
+} // namespace editor

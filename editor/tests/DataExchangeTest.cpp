@@ -11,6 +11,8 @@
 #include <QTest>
 #include <random>
 
+using namespace editor;
+
 namespace {
 
 const QString kInteger = QStringLiteral("请键入一个整数。");

@@ -6,6 +6,8 @@
 #include <QListView>
 #include <QTest>
 
+using namespace editor;
+
 using namespace seal;
 
 namespace {

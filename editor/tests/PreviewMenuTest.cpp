@@ -42,6 +42,8 @@
 #include <QTextLayout>
 #include <QTimer>
 
+using namespace editor;
+
 using namespace seal;
 
 namespace {

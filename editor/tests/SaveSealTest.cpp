@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace editor;
+
 namespace {
 
 class SaveSealTest : public SealDialogTest {

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace editor;
+
 void TypeText(QWidget* widget, const QString& text) {
     for (QChar c : text) {
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);

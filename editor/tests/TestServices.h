@@ -115,5 +115,5 @@ class SealDialogTest : public ::testing::Test {
     RecordingHelp help{log};
     LogStream debugBuffer{log};
     std::ostream debug{&debugBuffer};
-    std::unique_ptr<CSealDlg> dlg;
+    std::unique_ptr<editor::CSealDlg> dlg;
 };
