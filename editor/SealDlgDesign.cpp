@@ -8,6 +8,7 @@
 #include "editor/SealDlg.h"
 #include "editor/platform/Services.h"
 #include "export/SealOutput.h"
+#include "render/surface/Picture.h"
 
 #include <QJsonDocument>
 #include <QPainter>
@@ -37,7 +38,12 @@ RenderJob CSealDlg::CurrentJob() const {
     }
     // Resolving measures the faces, and one redraw asks for the job up to three times (the
     // exact image, a dense screen's, the layout check): once per design is enough.
-    const QByteArray design = QJsonDocument(DesignOfJob(job)).toJson(QJsonDocument::Compact);
+    // The design names its centre picture by file; the picture read from it is part of it too
+    // (a file chosen again after it changed on disk).
+    QByteArray design = QJsonDocument(DesignOfJob(job)).toJson(QJsonDocument::Compact);
+    if (job.extras.centreImage) {
+        design += QByteArray::number(static_cast<qulonglong>(job.extras.centreImage->hash));
+    }
     if (m_resolved && m_resolved->design == design) {
         return m_resolved->job;
     }

@@ -593,6 +593,39 @@ TEST_F(PreviewMenuTest, MoreStylesChoosesACentrePictureAndRefusesAHostileOne) {
     EXPECT_EQ(design.value("micro-text").toString(), QStringLiteral("明湖"));
 }
 
+// Under a form, a picture chosen again after its file changed shows as it is now: the seal the
+// form resolved is remembered by its design, and the picture read is part of the design.
+TEST_F(PreviewMenuTest, APictureChosenAgainAfterItChangedShowsAsItIsNow) {
+    const auto write = [&](const QByteArray& bytes) {
+        QFile f(Path("emblem.svg"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    WhenOpen<editor::CFormDlg>([&](editor::CFormDlg* d) {
+        d->form->setCurrentText(QStringLiteral("公章：圆形 Ø42 mm，边宽 1.2 mm，五角星 Ø14 mm"));
+        d->mainText->setText(QStringLiteral("明湖星辰数码科技有限公司"));
+        d->confirm->click();
+    });
+    Action("印章式样…")->trigger();
+    ASSERT_NE(dlg->Form(), nullptr);
+    const auto choose = [&] {
+        WhenOpen<editor::CMoreStylesDlg>([&](editor::CMoreStylesDlg* d) {
+            files.openAnswer = Path("emblem.svg");
+            d->chooseCentreImage->click();
+            d->reject();
+        });
+        Action("更多样式…")->trigger();
+    };
+    write("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
+          "<rect width=\"10\" height=\"10\"/></svg>");
+    choose();
+    const QImage square = Preview();
+    write("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
+          "<circle cx=\"5\" cy=\"5\" r=\"2\"/></svg>");
+    choose();
+    EXPECT_NE(Preview(), square) << "the changed file's picture, not the one read before";
+}
+
 TEST_F(PreviewMenuTest, MoreStylesOffersOnlyWhatChangesTheSeal) {
     WhenOpen<CMoreStylesDlg>([&](CMoreStylesDlg* d) {
         d->shape->setCurrentIndex(2); // 矩形
