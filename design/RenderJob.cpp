@@ -373,6 +373,17 @@ std::optional<Refusal> ApplyExtraNumber(RenderJob& job, const Key& key, const Va
     return std::nullopt;
 }
 
+// A file a key names: a string, with no NUL, of a file name's length.
+std::optional<Refusal> NotAFileName(const std::optional<std::string>& t) {
+    if (!t || t->empty()) {
+        return Because("expected a file name", "应为文件名");
+    }
+    if (t->find('\0') != std::string::npos || t->size() > kMaxOutputNameBytes) {
+        return Because("not a usable file name", "不是可用的文件名");
+    }
+    return std::nullopt;
+}
+
 std::optional<Refusal> ApplyExtraText(RenderJob& job, const Key& key, const Value& v) {
     const auto t = v.String();
     if (!t) {
@@ -388,11 +399,13 @@ std::optional<Refusal> ApplyExtraText(RenderJob& job, const Key& key, const Valu
 // The picture's file, read when the job's files are loaded (LoadCentreImage); empty: none.
 std::optional<Refusal> ApplyPicture(RenderJob& job, const Key&, const Value& v) {
     const auto t = v.String();
-    if (!t) {
-        return Because("expected a file name", "应为文件名");
+    if (t && t->empty()) { // none: the star again
+        job.extras.centreImageFile.clear();
+        job.extras.centreImage.reset();
+        return std::nullopt;
     }
-    if (t->find('\0') != std::string::npos || t->size() > kMaxOutputNameBytes) {
-        return Because("not a usable file name", "不是可用的文件名");
+    if (auto refusal = NotAFileName(t)) {
+        return refusal;
     }
     job.extras.centreImageFile = *t;
     job.extras.centreImage.reset();
@@ -428,11 +441,8 @@ std::optional<Refusal> ApplyWeight(RenderJob& job, const Key& key, const Value& 
 
 std::optional<Refusal> ApplyFontFile(RenderJob& job, const Key& key, const Value& v) {
     const auto t = v.String();
-    if (!t || t->empty()) {
-        return Because("expected a file name", "应为文件名");
-    }
-    if (t->find('\0') != std::string::npos || t->size() > kMaxOutputNameBytes) {
-        return Because("not a usable file name", "不是可用的文件名");
+    if (auto refusal = NotAFileName(t)) {
+        return refusal;
     }
     job.fontFiles[std::string(key.name)] = *t;
     return std::nullopt;

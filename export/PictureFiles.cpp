@@ -40,22 +40,12 @@ std::optional<design::Refusal> LoadCentreImage(RenderJob& job, const FontFolder&
         return std::nullopt;
     }
     const std::string& named = x.centreImageFile;
-    const auto origin = job.origin.find(kKey);
-    const bool fromFile = origin != job.origin.end() && origin->second.rfind("--", 0) != 0;
+    design::Refusal outside;
+    const std::string resolved = LocateNamedFile(job, kKey, named, folder, &outside);
+    if (resolved.empty()) {
+        return outside;
+    }
     std::error_code ec;
-    fs::path path(named);
-    if (fromFile && !path.is_absolute()) {
-        path = fs::path(folder.path) / path;
-    }
-    const std::string resolved = ResolveLinks(fs::absolute(path, ec).string());
-    if (fromFile) {
-        const fs::path relative =
-            fs::path(resolved).lexically_relative(fs::path(ResolveLinks(folder.path)));
-        if (folder.path.empty() || relative.empty() || *relative.begin() == "..") {
-            return Refuse("\"" + named + "\" lies outside " + folder.name,
-                          "“" + named + "”不在" + folder.nameZh + "里");
-        }
-    }
     if (!fs::is_regular_file(resolved, ec)) {
         return Refuse("\"" + named + "\": no such picture file", "图片文件“" + named + "”不存在");
     }

@@ -89,29 +89,42 @@ QString RecordedFace(const CString& face) {
 
 } // namespace
 
+std::string LocateNamedFile(const RenderJob& job, const std::string& key, const std::string& named,
+                            const FontFolder& folder, design::Refusal* refusal) {
+    namespace fs = std::filesystem;
+    const auto origin = job.origin.find(key);
+    const bool fromFile = origin != job.origin.end() && origin->second.rfind("--", 0) != 0;
+    std::error_code ec;
+    fs::path path(named);
+    if (fromFile && !path.is_absolute()) {
+        path = fs::path(folder.path) / path;
+    }
+    const std::string resolved = ResolveLinks(fs::absolute(path, ec).string());
+    if (fromFile) {
+        const fs::path relative =
+            fs::path(resolved).lexically_relative(fs::path(ResolveLinks(folder.path)));
+        if (folder.path.empty() || relative.empty() || *relative.begin() == "..") {
+            *refusal =
+                design::About(key, design::Because("\"" + named + "\" lies outside " + folder.name,
+                                                   "“" + named + "”不在" + folder.nameZh + "里"));
+            return {};
+        }
+    }
+    return resolved;
+}
+
 std::optional<design::Refusal> LoadFontFiles(RenderJob& job, const FontFolder& fontFolder) {
     namespace fs = std::filesystem;
-    const std::string& folder = fontFolder.path;
     for (const auto& [key, named] : job.fontFiles) {
-        const auto origin = job.origin.find(key);
         const auto refuse = [&](std::string english, std::string chinese) {
             return design::About(key, design::Because(std::move(english), std::move(chinese)));
         };
-        const bool fromFile = origin != job.origin.end() && origin->second.rfind("--", 0) != 0;
+        design::Refusal outside;
+        const std::string resolved = LocateNamedFile(job, key, named, fontFolder, &outside);
+        if (resolved.empty()) {
+            return outside;
+        }
         std::error_code ec;
-        fs::path path(named);
-        if (fromFile && !path.is_absolute()) {
-            path = fs::path(folder) / path;
-        }
-        const std::string resolved = ResolveLinks(fs::absolute(path, ec).string());
-        if (fromFile) {
-            const fs::path relative =
-                fs::path(resolved).lexically_relative(fs::path(ResolveLinks(folder)));
-            if (relative.empty() || *relative.begin() == "..") {
-                return refuse("\"" + named + "\" lies outside " + fontFolder.name,
-                              "“" + named + "”不在" + fontFolder.nameZh + "里");
-            }
-        }
         if (!fs::is_regular_file(resolved, ec)) {
             return refuse("\"" + named + "\": no such font file", "字体文件“" + named + "”不存在");
         }

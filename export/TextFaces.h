@@ -17,6 +17,14 @@ struct FontFolder {
     std::string nameZh = "设计文件所在的文件夹";
 };
 
+// Where a file the job names for key lies, links resolved: one named in a design file or a
+// request (whose origin is not a command-line option) is taken from the folder and must stay
+// inside it; one named on the command line is the user's own, as given. Empty, with the
+// refusal about key ("… lies outside the design file's folder"), when it lies outside.
+std::string LocateNamedFile(const design::RenderJob& job, const std::string& key,
+                            const std::string& named, const FontFolder& folder,
+                            design::Refusal* refusal);
+
 // Loads the font files the job names (design::RenderJob::fontFiles) and makes each one's family its
 // element's face. A file named in a design file is taken from the folder and must stay inside
 // it once links are resolved; one named on the command line is the user's own. Returns the

@@ -11,7 +11,6 @@
 
 #include <QPainter>
 #include <QPainterPathStroker>
-#include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
 
@@ -213,12 +212,7 @@ BOOL CDC::PainterBackend::DrawPicture(const Picture& picture, const QRectF& box)
     p->setRenderHint(QPainter::Antialiasing, true);
     p->setRenderHint(QPainter::SmoothPixmapTransform, true);
     p->setTransform(ShapeTransform());
-    if (picture.kind == Picture::Kind::Svg) {
-        QSvgRenderer renderer(picture.svg);
-        renderer.render(p, box);
-    } else {
-        p->drawImage(box, picture.image);
-    }
+    PaintPicture(*p, picture, box);
     return TRUE;
 }
 

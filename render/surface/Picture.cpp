@@ -507,6 +507,28 @@ std::shared_ptr<Picture> ReadPng(const QByteArray& bytes, PictureRefusal* refusa
 
 } // namespace
 
+void PaintPicture(QPainter& painter, const Picture& picture, const QRectF& box) {
+    if (picture.kind == Picture::Kind::Png) {
+        painter.drawImage(box, picture.image);
+        return;
+    }
+    struct Entry {
+        std::uint64_t hash;
+        std::unique_ptr<QSvgRenderer> renderer;
+    };
+    thread_local std::vector<Entry> recent;
+    auto it = std::find_if(recent.begin(), recent.end(),
+                           [&](const Entry& e) { return e.hash == picture.hash; });
+    if (it == recent.end()) {
+        if (recent.size() >= 4) {
+            recent.erase(recent.begin());
+        }
+        recent.push_back({picture.hash, std::make_unique<QSvgRenderer>(picture.svg)});
+        it = recent.end() - 1;
+    }
+    it->renderer->render(&painter, box);
+}
+
 std::shared_ptr<const Picture> ReadPicture(const QByteArray& bytes, PictureRefusal* refusal) {
     if (bytes.size() > kMaxPictureBytes) {
         Refuse(refusal,

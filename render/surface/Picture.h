@@ -32,6 +32,8 @@
 #include <memory>
 #include <string>
 
+class QPainter;
+
 inline constexpr long long kMaxPictureBytes = 4LL << 20;
 inline constexpr int kMaxPictureSide = 8192;
 inline constexpr long long kMaxPicturePixels = 16LL << 20;
@@ -51,6 +53,11 @@ struct PictureRefusal {
     std::string english; // "the SVG names something outside itself (href "http://…")"
     std::string chinese; // "SVG 引用了文件以外的内容（href "http://…"）"
 };
+
+// Paints the picture in its own colours into the box (painter coordinates): an SVG through Qt
+// SVG, as vectors on a vector device, its renderer made once per thread for the last few
+// pictures drawn (a preview redraws the same one again and again); a PNG as an image.
+void PaintPicture(QPainter& painter, const Picture& picture, const QRectF& box);
 
 // The picture in the bytes, or nullptr with the reason. The kind is told by the bytes (a PNG
 // signature, else XML). Needs a QGuiApplication.

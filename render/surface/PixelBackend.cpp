@@ -8,7 +8,6 @@
 #include "render/surface/TextStampCache.h"
 
 #include <QPainter>
-#include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -180,12 +179,7 @@ BOOL CDC::PixelBackend::DrawPicture(const Picture& picture, const QRectF& box) {
     QPainter* p = TextPainter();
     p->save();
     p->setTransform(QTransform::fromTranslate(0.5, 0.5));
-    if (picture.kind == Picture::Kind::Svg) {
-        QSvgRenderer renderer(picture.svg);
-        renderer.render(p, box);
-    } else {
-        p->drawImage(box, picture.image);
-    }
+    PaintPicture(*p, picture, box);
     p->restore();
     return TRUE;
 }
