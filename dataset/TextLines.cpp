@@ -92,7 +92,7 @@ void AddCharacters(const DrawOp& op, const std::vector<InkPixel>& ink,
     }
 }
 
-// The pixels an element inks, drawn alone as the job's image draws it, operation by operation
+// The pixels an element inks, drawn alone as the job's draft image draws it, operation by operation
 // (a character at a time), with each character's box.
 ElementInk InkOf(const RenderJob& job, const OutputGeometry& g, Element element) {
     CSealRenderer renderer;
@@ -112,6 +112,7 @@ ElementInk InkOf(const RenderJob& job, const OutputGeometry& g, Element element)
     QPainter painter(&image);
     CDC dc;
     dc.CreatePainterDC(PainterTargetFor(g, painter, true));
+    dc.SetDraft(true); // as the scenes draw their seals
     // The ink within a rectangle, taken and cleared for the next operation.
     const auto take = [&](QRect area, std::vector<InkPixel>& into) {
         area = area.intersected(image.rect());

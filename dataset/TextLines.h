@@ -12,6 +12,8 @@
 //   pixel to spare.
 // - Lines with no ink (an empty text, a text with no room) are left out.
 // - Wear is ignored: it only takes ink away.
+// - The image is the job's Draft raster (RasterPass::Draft), as the scenes draw their seals;
+//   the exact raster differs from it by slivers of antialiasing at the characters' edges.
 // Needs a QGuiApplication (faces are measured).
 
 #include "design/RenderJob.h"

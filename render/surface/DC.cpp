@@ -531,7 +531,10 @@ const ResolvedFont& Resolved(HFONT font) {
 
 TextPlacement PlaceText(const ResolvedFont& rf, const QString& string, UINT align) {
     const QFontMetricsF metrics(rf.font);
-    const double width = metrics.horizontalAdvance(string);
+    return PlaceText(rf, metrics.horizontalAdvance(string), metrics.descent(), align);
+}
+
+TextPlacement PlaceText(const ResolvedFont& rf, double width, double descent, UINT align) {
     TextPlacement p;
     const UINT horizontal = align & TA_CENTER;
     if (horizontal == TA_CENTER) {
@@ -543,9 +546,9 @@ TextPlacement PlaceText(const ResolvedFont& rf, const QString& string, UINT alig
     if ((align & TA_BASELINE) == TA_BASELINE) {
         p.baseline = 0;
     } else if (align & TA_BOTTOM) {
-        p.baseline = rf.ascent - rf.em * 1.0 - metrics.descent();
+        p.baseline = rf.ascent - rf.em * 1.0 - descent;
     }
-    p.cell = QRectF(p.dx, 0, width, p.baseline + metrics.descent());
+    p.cell = QRectF(p.dx, 0, width, p.baseline + descent);
     return p;
 }
 

@@ -153,6 +153,8 @@ struct TextPlacement {
     QRectF cell;         // what an opaque background fills
 };
 TextPlacement PlaceText(const ResolvedFont& rf, const QString& string, UINT align);
+// The same for a text of that advance and a font of that descent, in pixels.
+TextPlacement PlaceText(const ResolvedFont& rf, double width, double descent, UINT align);
 
 // The font's turn and stretch about the anchor (x, y).
 QTransform TextFrame(const ResolvedFont& rf, double x, double y);

@@ -13,6 +13,7 @@
 #include <QPainterPathStroker>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace drawing;
 
@@ -242,6 +243,34 @@ OutlinedText Outlined(const LOGFONT& lf, const ResolvedFont& rf, const QString& 
     });
 }
 
+// A draft's text: the outline Qt gives at one reference em, scaled to the font's em. Unhinted
+// outlines scale exactly but for their points' rounding to 1/64 of a pixel, which the reference
+// makes finer still, so a draft's text differs from the exact one by slivers of antialiasing;
+// and each character of a face is shaped once, where the bulk rasters, which draw every text at
+// a size of its own, made Qt load a font at each size to measure and outline a few characters.
+constexpr int kReferenceEm = 256;
+
+struct ReferenceText {
+    QPainterPath path; // from the pen's start on the baseline
+    double advance = 0;
+    double descent = 0;
+};
+
+const ReferenceText& AtReference(const LOGFONT& lf, const QString& string, std::string_view bytes) {
+    thread_local TextMemo<ReferenceText> remembered(4096);
+    LOGFONT reference = lf;
+    reference.lfHeight = -kReferenceEm; // the em itself
+    reference.lfWidth = 0;              // the stretch is the frame's
+    return remembered.Get(FontKey(reference, bytes), [&] {
+        const ResolvedFont rf = ResolveFontOnce(reference);
+        const QFontMetricsF metrics(rf.font);
+        ReferenceText text{QPainterPath(), metrics.horizontalAdvance(string), metrics.descent()};
+        text.path.setFillRule(Qt::WindingFill);
+        text.path.addText(QPointF(0, 0), rf.font, string);
+        return text;
+    });
+}
+
 } // namespace
 
 BOOL CDC::PainterBackend::Text(int x, int y, const char* bytes, int count, const CString& text) {
@@ -249,22 +278,37 @@ BOOL CDC::PainterBackend::Text(int x, int y, const char* bytes, int count, const
     const QColor color = ColorOf(m_dc.m_sel->textColor);
     // Outlines scale cleanly and stay vector in an SVG.
     const ResolvedFont& rf = Resolved(font);
-    const OutlinedText outlined = Outlined(font->logFont, rf, text.ToQString(),
-                                           std::string_view(bytes, count), m_dc.m_sel->textAlign);
-    const TextPlacement& place = outlined.place;
-    const QPainterPath& path = outlined.path;
-    const QTransform transform = TextFrame(rf, x, y) * TextTransform();
+    const std::string_view key(bytes, count);
+    const UINT align = m_dc.m_sel->textAlign;
+    TextPlacement place;
+    const QPainterPath* path = nullptr;
+    QTransform glyphs; // the outline's own frame onto the font's
+    std::optional<OutlinedText> outlined;
+    if (m_dc.Draft()) {
+        const ReferenceText& reference = AtReference(font->logFont, text.ToQString(), key);
+        const double k = rf.em / static_cast<double>(kReferenceEm);
+        place = PlaceText(rf, reference.advance * k, reference.descent * k, align);
+        path = &reference.path;
+        glyphs = QTransform(k, 0, 0, k, place.dx, place.baseline);
+    } else {
+        outlined = Outlined(font->logFont, rf, text.ToQString(), key, align);
+        place = outlined->place;
+        path = &outlined->path;
+    }
+    const QTransform frame = TextFrame(rf, x, y) * TextTransform();
+    const QTransform transform = glyphs * frame;
     QPainter* p = m_target.painter;
-    p->setTransform(transform);
+    p->setTransform(frame);
     p->setRenderHint(QPainter::Antialiasing, true);
     if (m_dc.m_sel->bkMode == OPAQUE) {
         p->fillRect(place.cell, Qt::white);
     }
     if (Masking()) {
-        FillMasked(transform.map(path), color);
+        FillMasked(transform.map(*path), color);
         return TRUE;
     }
-    p->fillPath(path, color);
+    p->setTransform(transform);
+    p->fillPath(*path, color);
     return TRUE;
 }
 
