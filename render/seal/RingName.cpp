@@ -197,6 +197,10 @@ std::vector<double> OffsetsByExtents(const CurveTrack& track, double spanDegrees
     return offsets;
 }
 
+TrackPrecision PrecisionOf(CellSpacing spacing) {
+    return spacing == CellSpacing::ByExtents ? TrackPrecision::Quick : TrackPrecision::Exact;
+}
+
 // A placement whose anchors stand anchorInset inside the edge, the cells spaced along it.
 CurvePlacement Spaced(double edgeA, double edgeB, double anchorInset, double spanDegrees,
                       ArcSide side, const std::vector<Polygon>& inks, const Box& cell,
@@ -225,7 +229,7 @@ CurvePlacement Spaced(double edgeA, double edgeB, double anchorInset, double spa
         for (const Polygon& ink : inks) {
             cells.push_back(ConvexHull(ink));
         }
-        const CurveTrack track(edgeA, edgeB, p.middleInset, side);
+        const CurveTrack track(edgeA, edgeB, p.middleInset, side, PrecisionOf(spacing));
         p.offsets = spacing == CellSpacing::ByExtents ? OffsetsByExtents(track, spanDegrees, cells)
                                                       : EvenCellSpacing(track, p, cells).offsets;
     } else if (std::abs(edgeA) != std::abs(edgeB) && spacing == CellSpacing::ByInk) {
@@ -301,7 +305,7 @@ CurvePlacement PlaceAlongEdge(double edgeA, double edgeB, double gap, double spa
     // The corners of a wide character reach nearer a curved edge than its middle does: move
     // the text in until its nearest ink keeps the gap, as a ruler finds it.
     for (int i = 0; i < 4; ++i) {
-        const CurveTrack track(edgeA, edgeB, p.middleInset, side);
+        const CurveTrack track(edgeA, edgeB, p.middleInset, side, PrecisionOf(spacing));
         const double nearest = NearestToEdge(Placed(inks, track.Poses(p, n)), edgeA, edgeB);
         if (nearest > kHuge / 2) {
             break;
@@ -433,7 +437,8 @@ class RingTrial {
         const CurvePlacement p = PlaceAlongEdge(
             m_room.edgeA, m_room.edgeB, m_room.gap, span, ArcSide::Top, inks, m_room.ownWidth,
             m_room.quickTrials ? CellSpacing::ByExtents : CellSpacing::ByInk);
-        const CurveTrack track(p.edgeA, p.edgeB, p.middleInset, ArcSide::Top);
+        const CurveTrack track(p.edgeA, p.edgeB, p.middleInset, ArcSide::Top,
+                               m_room.quickTrials ? TrackPrecision::Quick : TrackPrecision::Exact);
         const std::vector<Polygon> placed =
             Placed(inks, track.Poses(p, static_cast<int>(inks.size())));
         Gaps g;

@@ -39,7 +39,8 @@ namespace seal {
 // between neighbours is alike measured along the curve (on a circle, cells of one size stand
 // at equal angles either way). It takes time linear in the characters, where spacing by ink
 // takes root searches over many trial placements; the two differ by about the curve's
-// bending across a character. See RingRoom::quickTrials.
+// bending across a character. An oval's track is then worked out quickly too
+// (TrackPrecision::Quick). See RingRoom::quickTrials.
 enum class CellSpacing { ByInk, ByExtents };
 CurvePlacement PlaceAlongEdge(double edgeA, double edgeB, double gap, double spanDegrees,
                               ArcSide side, const std::vector<Polygon>& inks,

@@ -167,13 +167,25 @@ namespace {
 // tabulated by arc length.
 class InsetCurve {
   public:
-    InsetCurve(double a, double b, double inset) : m_a(a), m_b(b), m_inset(inset) {
+    InsetCurve(double a, double b, double inset, TrackPrecision precision)
+        : m_a(a), m_b(b), m_inset(inset) {
         m_table.lengths.resize(kSamples + 1);
         m_table.dt = kDt;
         // Each sample as Point(i * kDt) works it out, the ellipse's point and normal taken from
         // the ones every inset of this ellipse shares: a fit tries many insets along one
         // border.
         const std::vector<Sample>& samples = SamplesFor(a, b);
+        if (precision == TrackPrecision::Quick) {
+            // The chord from sample i - 1 to i is the ellipse's chord less inset times the
+            // normals' difference: its square is a quadratic in the inset whose terms every
+            // inset shares.
+            for (int i = 1; i <= kSamples; ++i) {
+                const Sample& c = samples[static_cast<std::size_t>(i)];
+                const double square = c.chord2 - inset * (2 * c.chordDotTurn - inset * c.turn2);
+                m_table.lengths[i] = m_table.lengths[i - 1] + std::sqrt(std::max(0.0, square));
+            }
+            return;
+        }
         const auto at = [&](int i) {
             const Sample& s = samples[static_cast<std::size_t>(i)];
             return QPointF(m_a * s.cos - s.normal.x() * inset, m_b * s.sin - s.normal.y() * inset);
@@ -209,6 +221,9 @@ class InsetCurve {
     struct Sample {
         double cos, sin;
         QPointF normal;
+        // From the sample before: the ellipse's chord squared, its dot product with the
+        // normal's change, and that change squared.
+        double chord2 = 0, chordDotTurn = 0, turn2 = 0;
     };
     // The ellipse's samples at t = i * kDt, i from 0 to kSamples, for the last few ellipses
     // tabulated on this thread.
@@ -229,7 +244,16 @@ class InsetCurve {
         std::vector<Sample> samples(kSamples + 1);
         for (int i = 0; i <= kSamples; ++i) {
             const double t = i * kDt;
-            samples[static_cast<std::size_t>(i)] = {std::cos(t), std::sin(t), Normal(t)};
+            Sample& now = samples[static_cast<std::size_t>(i)];
+            now = {std::cos(t), std::sin(t), Normal(t)};
+            if (i > 0) {
+                const Sample& before = samples[static_cast<std::size_t>(i - 1)];
+                const QPointF chord(a * (now.cos - before.cos), b * (now.sin - before.sin));
+                const QPointF turn = now.normal - before.normal;
+                now.chord2 = QPointF::dotProduct(chord, chord);
+                now.chordDotTurn = QPointF::dotProduct(chord, turn);
+                now.turn2 = QPointF::dotProduct(turn, turn);
+            }
         }
         recent.push_back({a, b, std::move(samples)});
         return recent.back().samples;
@@ -246,21 +270,24 @@ std::int32_t RoundToInt(double v) {
 
 // The last few curves tabulated on this thread: a preview lays out the same text along the same
 // curve pass after pass, and a fit tries many spans along one curve.
-std::shared_ptr<const InsetCurve> CurveFor(double a, double b, double inset) {
+std::shared_ptr<const InsetCurve> CurveFor(double a, double b, double inset,
+                                           TrackPrecision precision) {
     struct Entry {
         double a, b, inset;
+        TrackPrecision precision;
         std::shared_ptr<const InsetCurve> curve;
     };
     thread_local std::vector<Entry> recent;
     for (const Entry& e : recent) {
-        if (e.a == a && e.b == b && e.inset == inset) {
+        if (e.a == a && e.b == b && e.inset == inset && e.precision == precision) {
             return e.curve;
         }
     }
     if (recent.size() >= 8) {
         recent.erase(recent.begin());
     }
-    recent.push_back({a, b, inset, std::make_shared<const InsetCurve>(a, b, inset)});
+    recent.push_back(
+        {a, b, inset, precision, std::make_shared<const InsetCurve>(a, b, inset, precision)});
     return recent.back().curve;
 }
 
@@ -280,7 +307,8 @@ struct CurveTrack::Table : InsetCurve {
     using InsetCurve::InsetCurve;
 };
 
-CurveTrack::CurveTrack(double edgeA, double edgeB, double middleInset, ArcSide side)
+CurveTrack::CurveTrack(double edgeA, double edgeB, double middleInset, ArcSide side,
+                       TrackPrecision precision)
     : m_edgeA(edgeA), m_edgeB(edgeB), m_middleInset(middleInset), m_top(side == ArcSide::Top) {
     const double a = std::abs(edgeA);
     const double b = std::abs(edgeB);
@@ -288,7 +316,9 @@ CurveTrack::CurveTrack(double edgeA, double edgeB, double middleInset, ArcSide s
         m_radius = a - middleInset;
         return;
     }
-    const auto curve = CurveFor(a, b, middleInset);
+    // Half a perimeter of some thousands of units halved 32 times: to a millionth of a unit.
+    m_halvings = precision == TrackPrecision::Quick ? 32 : 60;
+    const auto curve = CurveFor(a, b, middleInset, precision);
     m_table = std::static_pointer_cast<const Table>(
         std::shared_ptr<const InsetCurve>(curve, curve.get()));
     const double pi = std::numbers::pi;
@@ -305,7 +335,7 @@ double CurveTrack::HalfSpan(double spanDegrees) const {
     // where it reaches half the span.
     double lo = 0;
     double hi = m_table->Perimeter() / 2;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < m_halvings; ++i) {
         const double mid = (lo + hi) / 2;
         const QPointF q = m_table->Point(m_table->ParamAt(m_middle + mid));
         const double angle = std::atan2(std::abs(q.x()), m_top ? -q.y() : q.y());

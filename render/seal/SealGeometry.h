@@ -67,12 +67,19 @@ using Polygon = std::vector<QPointF>;
 // An upright polygon about a glyph's anchor, turned and moved to its pose.
 Polygon PlacePolygon(const Polygon& upright, const GlyphPose& pose);
 
+// How finely an oval's track is worked out. Exact: as every layout is drawn. Quick: for a fit's
+// trials, which try many insets along one border: the inset curve's lengths come from the
+// ellipse's own chords, shared by every inset, and spans are found to a millionth of a unit;
+// poses differ from the exact track's by less than that. A circle's track is exact either way.
+enum class TrackPrecision { Exact, Quick };
+
 // The curve a placement's glyphs stand along (the frame's inner edge inset by middleInset),
 // tabulated once; where each of its glyphs stands for a span. Placements that differ only in
 // their span, anchor inset and offsets share one track.
 class CurveTrack {
   public:
-    CurveTrack(double edgeA, double edgeB, double middleInset, ArcSide side);
+    CurveTrack(double edgeA, double edgeB, double middleInset, ArcSide side,
+               TrackPrecision precision = TrackPrecision::Exact);
     // The distance along the curve from its middle point to where the angle from the centre
     // reaches half the span.
     double HalfSpan(double spanDegrees) const;
@@ -96,6 +103,7 @@ class CurveTrack {
     bool m_top;
     double m_middle = 0;
     double m_radius = 0; // a circle's: where the glyphs' middles run
+    int m_halvings = 60; // to find a span on an oval's track
 };
 
 // The offsets that leave equal gaps between n cells of one size and shape (a convex polygon,
