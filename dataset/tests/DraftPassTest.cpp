@@ -80,6 +80,7 @@ TEST(DraftPassTest, DrawsWhatTheExactPassDraws) {
             }
         }
         ASSERT_GT(inked, 1000);
+        std::printf("%s: ink %.4f mean %.2f apart %ld of %ld\n", d.what, draftInk / exactInk, difference / inked, apart, inked);
         EXPECT_NEAR(draftInk / exactInk, 1, 0.05) << "as much ink";
         EXPECT_LT(difference / static_cast<double>(inked), 10.0) << "mean levels apart";
         EXPECT_LT(static_cast<double>(apart), 0.005 * static_cast<double>(inked))

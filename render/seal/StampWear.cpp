@@ -15,8 +15,8 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kFullHalfAxis = 90; // a full-size seal on the 200-pixel canvas
 
-// A number in [0, 1) from a lattice point and the seed, the same on every machine.
-double Hash01(std::int64_t x, std::int64_t y, std::uint32_t seed, std::uint32_t salt) {
+// 64 random bits from a lattice point and the seed, the same on every machine.
+std::uint64_t HashBits(std::int64_t x, std::int64_t y, std::uint32_t seed, std::uint32_t salt) {
     std::uint64_t h =
         static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
         (static_cast<std::uint64_t>(y) + 0x632BE59BD9B4E019ull) * 0xBF58476D1CE4E5B9ull ^
@@ -26,7 +26,7 @@ double Hash01(std::int64_t x, std::int64_t y, std::uint32_t seed, std::uint32_t 
     h ^= h >> 27;
     h *= 0x94D049BB133111EBull;
     h ^= h >> 31;
-    return static_cast<double>(h >> 11) / 9007199254740992.0;
+    return h;
 }
 
 double SmoothStep(double from, double to, double x) {
@@ -55,14 +55,13 @@ double StampWear::Lightness(QPointF p) const {
     const QPointF d((p.x() - 100) / m_a, (p.y() - 100) / m_b);
     // Across the seal towards the light side: 0 .. 1.
     const double side = std::clamp((QPointF::dotProduct(d, m_direction) + 1) / 2, 0.0, 1.0);
-    double patch = 0;
+    // The nearest patch, as its radius measures: the deepest, exp falling as r2 grows.
+    double nearest = 9;
     for (const Patch& q : m_patches) {
         const double dx = p.x() - q.centre.x(), dy = p.y() - q.centre.y();
-        const double r2 = (dx * dx + dy * dy) / (q.radius * q.radius);
-        if (r2 < 9) {
-            patch = std::max(patch, std::exp(-r2));
-        }
+        nearest = std::min(nearest, (dx * dx + dy * dy) / (q.radius * q.radius));
     }
+    const double patch = nearest < 9 ? std::exp(-nearest) : 0;
     return std::clamp(0.7 * side + 0.3 * patch, 0.0, 1.0);
 }
 
@@ -114,7 +113,8 @@ double StampWear::Noise(double x, double y, std::uint32_t salt) const {
     const auto iv = static_cast<std::int64_t>(fv);
     const double du = u - fu, dv = v - fv;
     const auto corner = [&](std::int64_t i, std::int64_t j, double ox, double oy) {
-        const auto g = static_cast<int>(Hash01(iu + i, iv + j, m_seed, salt) * 8);
+        // One of eight: the top three bits (the eighth of [0, 1) the top 53 bits fall in).
+        const auto g = static_cast<int>(HashBits(iu + i, iv + j, m_seed, salt) >> 61);
         return kGradients[g][0] * ox + kGradients[g][1] * oy;
     };
     const auto fade = [](double t) { return t * t * t * (t * (t * 6 - 15) + 10); };
