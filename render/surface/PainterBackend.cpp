@@ -257,7 +257,7 @@ struct ReferenceText {
 };
 
 const ReferenceText& AtReference(const LOGFONT& lf, const QString& string, std::string_view bytes) {
-    thread_local TextMemo<ReferenceText> remembered(4096);
+    thread_local TextMemo<ReferenceText> remembered(1024);
     LOGFONT reference = lf;
     reference.lfHeight = -kReferenceEm; // the em itself
     reference.lfWidth = 0;              // the stretch is the frame's
