@@ -145,9 +145,12 @@ double LeastGap(const std::vector<Polygon>& a, const std::vector<Polygon>& b, do
                 }
             }
         }
-        std::sort(pairs.begin(), pairs.end(),
-                  [](const Pair& x, const Pair& y) { return x.boxGap < y.boxGap; });
-        for (const Pair& pair : pairs) {
+        // A heap gives them nearest first; once the least is found the rest need no order.
+        const auto farther = [](const Pair& x, const Pair& y) { return x.boxGap > y.boxGap; };
+        std::make_heap(pairs.begin(), pairs.end(), farther);
+        for (auto end = pairs.end(); end != pairs.begin(); --end) {
+            std::pop_heap(pairs.begin(), end, farther);
+            const Pair& pair = *(end - 1);
             if (pair.boxGap >= least) {
                 break;
             }
