@@ -118,11 +118,12 @@ BENCHMARK(BM_DatasetImageEncoded)
     ->Unit(benchmark::kMillisecond);
 
 // Where a labelled image's time goes: the seal chosen, resolved and sized (names fitted to
-// forms), drawn (wear included), its lines found, the page composed (paper, print, placing,
-// strips), and the JPEGs encoded; each stage's share of the whole as a counter.
+// forms), drawn as a scene draws it (wear included) with its lines' ink taken as it is drawn,
+// the lines found from that ink, the page composed (paper, print, placing, strips), and the
+// JPEGs encoded; each stage's share of the whole as a counter.
 void BM_DatasetStages(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
-    double seal = 0, draw = 0, lines = 0, scene = 0, encode = 0;
+    double seal = 0, draw = 0, scene = 0, encode = 0;
     const auto since = [](Clock::time_point t) {
         return std::chrono::duration<double>(Clock::now() - t).count();
     };
@@ -137,11 +138,8 @@ void BM_DatasetStages(benchmark::State& state) {
             continue;
         }
         t = Clock::now();
-        benchmark::DoNotOptimize(RenderRaster(chosen->job, chosen->geometry).constBits());
+        benchmark::DoNotOptimize(DrawWithLines(chosen->job, chosen->geometry).lines.size());
         draw += since(t);
-        t = Clock::now();
-        benchmark::DoNotOptimize(TextLinesOf(chosen->job, chosen->geometry).size());
-        lines += since(t);
         // A whole scene, less what the seal above took apart, is the composing.
         t = Clock::now();
         const Scene made = MakeScene(7, index, 320, true);
@@ -156,11 +154,10 @@ void BM_DatasetStages(benchmark::State& state) {
         benchmark::DoNotOptimize(bytes);
         encode += since(t);
     }
-    const double compose = std::max(0.0, scene - seal - draw - lines);
+    const double compose = std::max(0.0, scene - seal - draw);
     const double whole = scene + encode;
     state.counters["seal%"] = 100 * seal / whole;
-    state.counters["draw%"] = 100 * draw / whole;
-    state.counters["lines%"] = 100 * lines / whole;
+    state.counters["draw+lines%"] = 100 * draw / whole;
     state.counters["compose%"] = 100 * compose / whole;
     state.counters["encode%"] = 100 * encode / whole;
 }

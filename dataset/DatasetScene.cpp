@@ -73,8 +73,9 @@ std::optional<Stamped> Stamp(SceneRandom& random, int width, int height, bool au
     }
     RenderJob& job = seal->job;
     const OutputGeometry& g = seal->geometry;
-    Stamped stamped{*seal, RenderRaster(job, g, RasterPass::Draft), TextLinesOf(job, g),
-                    QTransform(), QTransform()};
+    DrawnSeal drawn = DrawWithLines(job, g);
+    Stamped stamped{*seal, std::move(drawn.image), std::move(drawn.lines), QTransform(),
+                    QTransform()};
     QTransform& place = stamped.place;
     if (augment) {
         const QRectF turned = QTransform().rotate(angle).mapRect(
@@ -569,10 +570,10 @@ Scene ComposeScene(const std::vector<PlacedSeal>& seals, int width, int height) 
     scene.image.fill(Qt::white);
     std::vector<Stamped> stamps;
     for (const PlacedSeal& seal : seals) {
+        DrawnSeal drawn = DrawWithLines(seal.job, seal.geometry);
         Stamped s{{seal.job, seal.geometry},
-                  RenderRaster(seal.job, seal.geometry, RasterPass::Draft)
-                      .convertToFormat(QImage::Format_ARGB32_Premultiplied),
-                  TextLinesOf(seal.job, seal.geometry),
+                  drawn.image.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  std::move(drawn.lines),
                   seal.place,
                   seal.place.inverted()};
         QPainter painter(&scene.image);

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <optional>
 
 using namespace seal;
 
@@ -52,10 +54,10 @@ std::array<QPointF, 4> CharacterBox(const std::vector<InkPixel>& ink, double esc
 
 // The characters an operation drew, boxed about their ink. A line drawn at once has its ink cut
 // into as many equal slices along the line as it has characters, each boxed about its slice.
-void AddCharacters(const DrawOp& op, const std::vector<InkPixel>& ink,
+void AddCharacters(std::string_view bytes, const LOGFONT& font, const std::vector<InkPixel>& ink,
                    std::vector<TextCharacter>& characters) {
-    const QList<uint> text = CString(op.text.data(), op.text.size()).ToQString().toUcs4();
-    const double escapement = op.font.lfEscapement / 10.0;
+    const QList<uint> text = CString(bytes.data(), bytes.size()).ToQString().toUcs4();
+    const double escapement = font.lfEscapement / 10.0;
     const auto pixels = [](const std::vector<InkPixel>& of) {
         std::vector<InkDot> out;
         out.reserve(of.size());
@@ -92,82 +94,58 @@ void AddCharacters(const DrawOp& op, const std::vector<InkPixel>& ink,
     }
 }
 
-// The pixels an element inks, drawn alone as the job's draft image draws it, operation by operation
-// (a character at a time), with each character's box.
-ElementInk InkOf(const RenderJob& job, const OutputGeometry& g, Element element) {
+// The seal drawn as its draft raster, each text element's ink taken as it was drawn, operation
+// by operation (a character at a time), with each character's box: the text rasterised once
+// for the image and its labels.
+struct DrawnInks {
+    QImage image;
+    std::map<Element, ElementInk> elements;
+};
+
+DrawnInks DrawnWithInks(const RenderJob& job, const OutputGeometry& g) {
+    DrawnInks drawn;
     CSealRenderer renderer;
     static_cast<SealSettings&>(renderer) = job.settings;
     renderer.m_extras = job.extras;
-    renderer.m_extras.wear = 0;
-    renderer.m_extras.cut = SealCut::Relief; // the characters themselves, not the face around
-    std::vector<DrawOp> ops;
+    std::optional<Element> current;
+    renderer.m_elementBegins = [&](Element e) { current = e; };
+    QImage image(g.side, g.Height(),
+                 job.transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    image.fill(job.transparent ? Qt::transparent : Qt::white);
     {
-        CDC recording;
-        recording.CreateRecordingDC(&ops);
-        renderer.DrawElementOn(recording, element);
-        recording.DeleteDC();
-    }
-    QImage image(g.side, g.Height(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    CDC dc;
-    dc.CreatePainterDC(PainterTargetFor(g, painter, true));
-    dc.SetDraft(true); // as the scenes draw their seals
-    // The ink within a rectangle, taken and cleared for the next operation.
-    const auto take = [&](QRect area, std::vector<InkPixel>& into) {
-        area = area.intersected(image.rect());
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = area.left(); x <= area.right(); ++x) {
-                if (qAlpha(line[x]) > 0) {
-                    into.push_back({x + 0.5, y + 0.5, qAlpha(line[x])});
-                    line[x] = 0;
+        QPainter painter(&image);
+        CDC dc;
+        dc.CreatePainterDC(PainterTargetFor(g, painter, job.transparent));
+        dc.SetDraft(true);
+        dc.SetTextTap([&](const CDC::TextInk& text) {
+            if (!current) {
+                return;
+            }
+            std::vector<InkPixel> mine;
+            const QImage& c = text.coverage;
+            for (int y = 0; y < c.height(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(c.constScanLine(y));
+                for (int x = 0; x < c.width(); ++x) {
+                    if (qAlpha(line[x]) > 0) {
+                        mine.push_back(
+                            {text.at.x() + x + 0.5, text.at.y() + y + 0.5, qAlpha(line[x])});
+                    }
                 }
             }
-        }
-    };
-    // Where a text's ink can lie: about its anchor, as far as its size and length reach (a
-    // character's ink lies within its height and twice its average width of the anchor, at any
-    // turn; the text's bytes are at least its characters). Ink found beyond is looked for again
-    // everywhere, below.
-    const auto reach = [&](const DrawOp& op) {
-        if (op.kind != DrawOp::Kind::TextOut) {
-            return image.rect();
-        }
-        const double size = std::abs(op.font.lfHeight) +
-                            2.0 * std::abs(op.font.lfWidth) * static_cast<double>(op.text.size());
-        const double r = (size + 4) * 0.75 * g.scale + 4;
-        const double x = g.scale * op.numbers[0] + g.offset,
-                     y = g.scale * op.numbers[1] + g.OffsetY();
-        return QRectF(x - r, y - r, 2 * r, 2 * r).toAlignedRect();
-    };
-    ElementInk ink;
-    for (const DrawOp& op : ops) {
-        op.DrawOn(dc);
-        std::vector<InkPixel> mine;
-        take(reach(op), mine);
-        if (op.kind == DrawOp::Kind::TextOut && !mine.empty()) {
-            AddCharacters(op, mine, ink.characters);
-        }
-        ink.pixels.insert(ink.pixels.end(), mine.begin(), mine.end());
-    }
-    std::vector<InkPixel> beyond;
-    take(image.rect(), beyond);
-    if (!beyond.empty()) {
-        // A text reached beyond where its size said: found again, looking everywhere.
-        ink = {};
-        for (const DrawOp& op : ops) {
-            op.DrawOn(dc);
-            std::vector<InkPixel> mine;
-            take(image.rect(), mine);
-            if (op.kind == DrawOp::Kind::TextOut && !mine.empty()) {
-                AddCharacters(op, mine, ink.characters);
+            if (mine.empty()) {
+                return;
             }
+            ElementInk& ink = drawn.elements[*current];
+            AddCharacters(text.bytes, text.font, mine, ink.characters);
             ink.pixels.insert(ink.pixels.end(), mine.begin(), mine.end());
-        }
+        });
+        renderer.DrawSealOn(dc);
+        dc.DeleteDC();
     }
-    dc.DeleteDC();
-    return ink;
+    // The pixel rules' image is drawn by them; its texts' ink is the painter's, a level of
+    // antialiasing apart.
+    drawn.image = g.pixelRules ? RenderRaster(job, g) : std::move(image);
+    return drawn;
 }
 
 TextLine Straight(const std::vector<InkPixel>& ink) {
@@ -379,7 +357,10 @@ std::vector<TextLine> Columns(std::vector<TextCharacter> characters) {
 
 } // namespace
 
-std::vector<TextLine> TextLinesOf(const RenderJob& job, const OutputGeometry& g) {
+namespace {
+
+std::vector<TextLine> LinesOf(const RenderJob& job, const OutputGeometry& g,
+                              std::map<Element, ElementInk>& inks) {
     const QPointF centre(g.scale * 100.5 + g.offset, g.scale * 100.5 + g.OffsetY());
     const bool ring = job.extras.shape != SealShape::Rectangle && !job.extras.mainTextGrid;
     const bool joined = job.form && job.form->joinSubText1;
@@ -407,10 +388,11 @@ std::vector<TextLine> TextLinesOf(const RenderJob& job, const OutputGeometry& g)
             (joined && w.element == Element::SubText1)) {
             continue;
         }
-        ElementInk ink = InkOf(job, g, w.element);
-        if (ink.pixels.empty()) {
+        const auto drawn = inks.find(w.element);
+        if (drawn == inks.end() || drawn->second.pixels.empty()) {
             continue;
         }
+        ElementInk& ink = drawn->second;
         if (w.element == Element::MainText && !ring) {
             for (TextLine& column : Columns(std::move(ink.characters))) {
                 column.key = w.key;
@@ -425,6 +407,20 @@ std::vector<TextLine> TextLinesOf(const RenderJob& job, const OutputGeometry& g)
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+} // namespace
+
+std::vector<TextLine> TextLinesOf(const RenderJob& job, const OutputGeometry& g) {
+    return DrawWithLines(job, g).lines;
+}
+
+DrawnSeal DrawWithLines(const RenderJob& job, const OutputGeometry& g) {
+    DrawnInks drawn = DrawnWithInks(job, g);
+    DrawnSeal seal;
+    seal.lines = LinesOf(job, g, drawn.elements);
+    seal.image = std::move(drawn.image);
+    return seal;
 }
 
 namespace {

@@ -62,6 +62,14 @@ struct TextLine {
 std::vector<TextLine> TextLinesOf(const design::RenderJob& job,
                                   const output::OutputGeometry& geometry);
 
+// The job's draft raster (as RenderRaster gives it with RasterPass::Draft) and its lines, from
+// one pass: each text's ink is taken as the pass draws it (CDC::SetTextTap), not drawn again.
+struct DrawnSeal {
+    QImage image;
+    std::vector<TextLine> lines;
+};
+DrawnSeal DrawWithLines(const design::RenderJob& job, const output::OutputGeometry& geometry);
+
 // The line cut out of an image and laid straight, its tops up and its reading left to right:
 // a curved line unrolled along its arc (as long as its middle, as high as the band its
 // characters take), a straight one as its box. toImage maps the line's coordinates (those

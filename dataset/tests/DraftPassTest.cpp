@@ -4,6 +4,7 @@
 // levels in the mean, and hardly a block a quarter apart (the drafts measured 2-4 % less ink
 // and 4-8 levels).
 
+#include "dataset/TextLines.h"
 #include "design/RenderJob.h"
 #include "export/SealOutput.h"
 
@@ -53,38 +54,42 @@ TEST(DraftPassTest, DrawsWhatTheExactPassDraws) {
         const auto g = GeometryFor(job, &error);
         ASSERT_TRUE(g) << error;
         const QImage exact = RenderRaster(job, *g);
-        const QImage draft = RenderRaster(job, *g, RasterPass::Draft);
-        ASSERT_EQ(exact.size(), draft.size());
-        // Opacity in blocks of 4 x 4 pixels (a scene's seal is seen at about that grain):
-        // edges' antialiasing averages out, the ink's places and the wear's patches do not.
-        constexpr int kBlock = 4;
-        long inked = 0, apart = 0;
-        double exactInk = 0, draftInk = 0, difference = 0;
-        for (int y = 0; y + kBlock <= exact.height(); y += kBlock) {
-            for (int x = 0; x + kBlock <= exact.width(); x += kBlock) {
-                double a = 0, b = 0;
-                for (int j = 0; j < kBlock; ++j) {
-                    for (int i = 0; i < kBlock; ++i) {
-                        a += qAlpha(exact.pixel(x + i, y + j));
-                        b += qAlpha(draft.pixel(x + i, y + j));
+        // As RenderRaster drafts it, and as a scene draws it with its lines' ink taken.
+        for (const auto& [way, draft] :
+             {std::pair{"RenderRaster", RenderRaster(job, *g, RasterPass::Draft)},
+              std::pair{"DrawWithLines", dataset::DrawWithLines(job, *g).image}}) {
+            SCOPED_TRACE(way);
+            ASSERT_EQ(exact.size(), draft.size());
+            // Opacity in blocks of 4 x 4 pixels (a scene's seal is seen at about that grain):
+            // edges' antialiasing averages out, the ink's places and the wear's patches do not.
+            constexpr int kBlock = 4;
+            long inked = 0, apart = 0;
+            double exactInk = 0, draftInk = 0, difference = 0;
+            for (int y = 0; y + kBlock <= exact.height(); y += kBlock) {
+                for (int x = 0; x + kBlock <= exact.width(); x += kBlock) {
+                    double a = 0, b = 0;
+                    for (int j = 0; j < kBlock; ++j) {
+                        for (int i = 0; i < kBlock; ++i) {
+                            a += qAlpha(exact.pixel(x + i, y + j));
+                            b += qAlpha(draft.pixel(x + i, y + j));
+                        }
                     }
+                    a /= kBlock * kBlock, b /= kBlock * kBlock;
+                    if (a == 0 && b == 0) {
+                        continue;
+                    }
+                    ++inked;
+                    exactInk += a, draftInk += b;
+                    difference += std::abs(a - b);
+                    apart += std::abs(a - b) > 64;
                 }
-                a /= kBlock * kBlock, b /= kBlock * kBlock;
-                if (a == 0 && b == 0) {
-                    continue;
-                }
-                ++inked;
-                exactInk += a, draftInk += b;
-                difference += std::abs(a - b);
-                apart += std::abs(a - b) > 64;
             }
+            ASSERT_GT(inked, 1000);
+            EXPECT_NEAR(draftInk / exactInk, 1, 0.05) << "as much ink";
+            EXPECT_LT(difference / static_cast<double>(inked), 10.0) << "mean levels apart";
+            EXPECT_LT(static_cast<double>(apart), 0.005 * static_cast<double>(inked))
+                << "blocks more than a quarter apart";
         }
-        ASSERT_GT(inked, 1000);
-        std::printf("%s: ink %.4f mean %.2f apart %ld of %ld\n", d.what, draftInk / exactInk, difference / inked, apart, inked);
-        EXPECT_NEAR(draftInk / exactInk, 1, 0.05) << "as much ink";
-        EXPECT_LT(difference / static_cast<double>(inked), 10.0) << "mean levels apart";
-        EXPECT_LT(static_cast<double>(apart), 0.005 * static_cast<double>(inked))
-            << "blocks more than a quarter apart";
     }
 }
 

@@ -88,6 +88,9 @@ void CSealRenderer::DrawInsideFrame(CDC& dc) {
     for (const Element e :
          {Element::InnerRing, Element::SecurityLines, Element::MainText, Element::SubText1,
           Element::SubText2, Element::BottomText, Element::MicroText, Element::Star}) {
+        if (m_elementBegins) {
+            m_elementBegins(e);
+        }
         DrawElement(dc, e);
     }
 }
@@ -140,6 +143,9 @@ void CSealRenderer::DrawElementOn(CDC& dc, Element element) {
     const HGDIOBJ originalPen = dc.CurrentObject(GdiKind::Pen);
     const HGDIOBJ originalBrush = dc.CurrentObject(GdiKind::Brush);
     const HGDIOBJ originalFont = dc.CurrentObject(GdiKind::Font);
+    if (m_elementBegins) {
+        m_elementBegins(element);
+    }
     DrawElement(dc, element);
     dc.SelectObject(originalPen);
     dc.SelectObject(originalBrush);

@@ -61,6 +61,10 @@ class CSealRenderer : public SealSettings {
         MicroText
     };
     void DrawElementOn(CDC& dc, Element element);
+    // Told as each element within the frame begins to draw in a pass, or as an element drawn
+    // alone begins: what the context draws until the next is that element's (the training
+    // scenes label each text's ink by it). Empty: nobody is told.
+    std::function<void(Element)> m_elementBegins;
 
     COLORREF GetSealColor(const int& color) const;
     void DrawFrame(CDC* pDC);

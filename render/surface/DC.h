@@ -179,6 +179,20 @@ class CDC {
     // cells of at least two pixels. No output is drawn as a draft.
     void SetDraft(bool draft) { m_draft = draft; }
     bool Draft() const { return m_draft; }
+    // Painter contexts into an image only: each TextOut from now on tells the tap what it
+    // inked, before anything else is drawn: its bytes and font, and its coverage alone (an
+    // ARGB image, premultiplied, in the text's colour, clipped to the image) placed at `at` in
+    // the image's pixels, whether it is then painted, cut or masked. The text is painted from
+    // that coverage, so it is rasterised once: a level of antialiasing apart from a fill. The
+    // references are good during the call. Null ends it.
+    struct TextInk {
+        std::string_view bytes;
+        const LOGFONT& font;
+        const QImage& coverage;
+        QPoint at;
+    };
+    using TextTap = std::function<void(const TextInk&)>;
+    void SetTextTap(TextTap tap) { m_textTap = std::move(tap); }
     BOOL TextOut(int x, int y, const char* bytes, int count);
     BOOL TextOut(int x, int y, const CString& text);
 
@@ -206,6 +220,7 @@ class CDC {
     std::unique_ptr<Selection> m_sel;
     std::unique_ptr<Backend> m_backend; // never null: a PixelBackend until a painter is given
     bool m_draft = false;
+    TextTap m_textTap;
     std::vector<DrawOp>* m_record = nullptr;
     int m_glyphIndex = -1;
     // Recording: appends the operation with the current state; true when recording.

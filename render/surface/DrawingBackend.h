@@ -87,6 +87,10 @@ class CDC::PainterBackend final : public Backend {
     bool Masking() const { return m_cutting || !m_holes.empty() || m_wear; }
     // Fills a path given in device coordinates, less the holes.
     void FillMasked(const QPainterPath& device, const QColor& color);
+    // A draft's cut: the holes that meet the bounds (device coordinates) cleared from the image.
+    void ClearHolesMeeting(const QRectF& bounds);
+    // The share of a colour's opacity a worn seal's ink keeps at a device point (1 unworn).
+    double WornOpacityAt(QPointF device) const;
     // Strokes a canvas path with the pen, less the holes.
     void StrokeMasked(const QPainterPath& canvas, const LOGPEN& pen, Qt::PenCapStyle cap);
     QPainterPath HolesMeeting(const QRectF& bounds);

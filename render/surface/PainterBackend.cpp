@@ -298,10 +298,45 @@ BOOL CDC::PainterBackend::Text(int x, int y, const char* bytes, int count, const
     const QTransform frame = TextFrame(rf, x, y) * TextTransform();
     const QTransform transform = glyphs * frame;
     QPainter* p = m_target.painter;
+    const QImage* coverage = nullptr;
+    QImage tapped;
+    QPoint at;
+    if (m_dc.m_textTap) {
+        QPaintDevice* device = p->device();
+        if (device && device->devType() == QInternal::Image) {
+            // The text alone, rasterised once: told to the tap, then painted as it is.
+            const QPainterPath onDevice = transform.map(*path);
+            const QRect box = onDevice.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) &
+                              QRect(0, 0, device->width(), device->height());
+            tapped = QImage(std::max(box.width(), 1), std::max(box.height(), 1),
+                            QImage::Format_ARGB32_Premultiplied);
+            tapped.fill(Qt::transparent);
+            at = box.topLeft();
+            if (!box.isEmpty()) {
+                QPainter alone(&tapped);
+                alone.setRenderHint(QPainter::Antialiasing, true);
+                alone.translate(-at);
+                alone.fillPath(onDevice, color);
+            }
+            m_dc.m_textTap({std::string_view(bytes, count), font->logFont, tapped, at});
+            coverage = &tapped;
+        }
+    }
     p->setTransform(frame);
     p->setRenderHint(QPainter::Antialiasing, true);
     if (m_dc.m_sel->bkMode == OPAQUE) {
         p->fillRect(place.cell, Qt::white);
+    }
+    // Painted from the coverage, but where holes are cut from the outline itself.
+    if (coverage && !m_cutting && (m_dc.m_draft || m_holes.empty())) {
+        const QRectF box(at, coverage->size());
+        p->setTransform(QTransform());
+        // A worn seal's fade, taken at the text's middle: a draft's text is a few pixels wide.
+        p->setOpacity(WornOpacityAt(box.center()));
+        p->drawImage(at, *coverage);
+        p->setOpacity(1);
+        ClearHolesMeeting(box);
+        return TRUE;
     }
     if (Masking()) {
         FillMasked(transform.map(*path), color);
@@ -404,16 +439,41 @@ void CDC::PainterBackend::FillMasked(const QPainterPath& device, const QColor& c
         fade.setColorAt(1, light);
         p->fillPath(shape, QBrush(fade));
     }
-    if (m_dc.m_draft && !m_holes.empty()) {
-        // Cleared from the image where they meet the shape, they are cut out of it (and of
-        // nothing else there but earlier shapes, which they were cut out of too).
-        p->save();
-        p->setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        for (const Hole& hole : m_holes) {
-            if (hole.bounds.intersects(bounds)) {
-                p->fillPath(hole.path, Qt::black);
-            }
-        }
-        p->restore();
+    if (m_dc.m_draft) {
+        ClearHolesMeeting(bounds);
     }
+}
+
+void CDC::PainterBackend::ClearHolesMeeting(const QRectF& bounds) {
+    if (m_holes.empty()) {
+        return;
+    }
+    // Cleared from the image where they meet the shape, they are cut out of it (and of nothing
+    // else there but earlier shapes, which they were cut out of too).
+    QPainter* p = m_target.painter;
+    p->save();
+    p->setTransform(QTransform());
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    for (const Hole& hole : m_holes) {
+        if (hole.bounds.intersects(bounds)) {
+            p->fillPath(hole.path, Qt::black);
+        }
+    }
+    p->restore();
+}
+
+double CDC::PainterBackend::WornOpacityAt(QPointF device) const {
+    if (!m_wear) {
+        return 1;
+    }
+    // As the worn gradient FillMasked paints: full at `from`, full * least at `to`.
+    const QTransform toDevice = ShapeTransform();
+    const QPointF from = toDevice.map(m_wear->from), to = toDevice.map(m_wear->to);
+    const QPointF across = to - from;
+    const double length2 = QPointF::dotProduct(across, across);
+    const double t =
+        length2 > 0 ? std::clamp(QPointF::dotProduct(device - from, across) / length2, 0.0, 1.0)
+                    : 0.0;
+    return m_wear->full * (1 + (m_wear->least - 1) * t);
 }
