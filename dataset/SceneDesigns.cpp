@@ -17,14 +17,6 @@ SceneRandom::SceneRandom(std::uint64_t seed, std::uint64_t index)
     Next();
 }
 
-// splitmix64: small, fast and the same everywhere.
-std::uint64_t SceneRandom::Next() {
-    std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
 double SceneRandom::Uniform(double lo, double hi) {
     return lo + (hi - lo) * static_cast<double>(Next() >> 11) / 9007199254740992.0;
 }
@@ -35,17 +27,6 @@ int SceneRandom::Int(int lo, int hi) {
 
 bool SceneRandom::Chance(double p) {
     return Uniform(0, 1) < p;
-}
-
-std::array<int, 4> SceneRandom::Grain(int amplitude) {
-    const std::uint64_t bits = Next();
-    const auto span = static_cast<std::uint64_t>(2 * amplitude + 1);
-    std::array<int, 4> grain;
-    for (int k = 0; k < 4; ++k) {
-        const std::uint64_t sixteen = (bits >> (16 * k)) & 0xffff;
-        grain[static_cast<std::size_t>(k)] = static_cast<int>((sixteen * span) >> 16) - amplitude;
-    }
-    return grain;
 }
 
 CharacterSet::CharacterSet(const std::u32string& characters) : m_sorted(characters) {

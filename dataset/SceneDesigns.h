@@ -29,13 +29,29 @@ class SceneRandom {
     // One stream for each (seed, index): an image's seal does not depend on which images
     // another machine draws.
     SceneRandom(std::uint64_t seed, std::uint64_t index);
-    std::uint64_t Next();
+    // splitmix64: small, fast and the same everywhere.
+    std::uint64_t Next() {
+        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
     double Uniform(double lo, double hi); // [lo, hi)
     int Int(int lo, int hi);              // [lo, hi]
     bool Chance(double p);
     // Four numbers in [-amplitude, amplitude] from one draw, for pixel noise: a multiplication
     // where Int takes a division, and a quarter of the draws. amplitude from 0 to 255.
-    std::array<int, 4> Grain(int amplitude);
+    std::array<int, 4> Grain(int amplitude) {
+        const std::uint64_t bits = Next();
+        const auto span = static_cast<std::uint64_t>(2 * amplitude + 1);
+        std::array<int, 4> grain;
+        for (int k = 0; k < 4; ++k) {
+            const std::uint64_t sixteen = (bits >> (16 * k)) & 0xffff;
+            grain[static_cast<std::size_t>(k)] =
+                static_cast<int>((sixteen * span) >> 16) - amplitude;
+        }
+        return grain;
+    }
     template <class T, std::size_t N> const T& Pick(const T (&items)[N]) {
         return items[static_cast<std::size_t>(Int(0, static_cast<int>(N) - 1))];
     }

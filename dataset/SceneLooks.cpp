@@ -13,17 +13,21 @@ namespace dataset {
 QRgb LayPaper(QImage& page, SceneRandom& random) {
     const int r = random.Int(238, 255), g = r - random.Int(0, 8), b = g - random.Int(0, 14);
     const int grain = random.Int(2, 9);
+    // Each of the grain's few levels as a colour, looked up for every pixel.
+    std::array<QRgb, 2 * 9 + 1> tones{};
+    for (int n = -grain; n <= grain; ++n) {
+        tones[static_cast<std::size_t>(n + grain)] =
+            qRgb(std::clamp(r + n, 0, 255), std::clamp(g + n, 0, 255), std::clamp(b + n, 0, 255));
+    }
     const int w = page.width(), h = page.height();
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(page.scanLine(y));
-        std::array<int, 4> noise{};
-        for (int x = 0; x < w; ++x) {
-            if (x % 4 == 0) {
-                noise = random.Grain(grain);
+        for (int x = 0; x < w; x += 4) {
+            const std::array<int, 4> noise = random.Grain(grain);
+            for (int k = 0; k < 4 && x + k < w; ++k) {
+                line[x + k] =
+                    tones[static_cast<std::size_t>(noise[static_cast<std::size_t>(k)] + grain)];
             }
-            const int n = noise[static_cast<std::size_t>(x % 4)];
-            line[x] = qRgb(std::clamp(r + n, 0, 255), std::clamp(g + n, 0, 255),
-                           std::clamp(b + n, 0, 255));
         }
     }
     return qRgb(r, g, b);
