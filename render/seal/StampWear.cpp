@@ -15,18 +15,38 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kFullHalfAxis = 90; // a full-size seal on the 200-pixel canvas
 
-// 64 random bits from a lattice point and the seed, the same on every machine.
-std::uint64_t HashBits(std::int64_t x, std::int64_t y, std::uint32_t seed, std::uint32_t salt) {
-    std::uint64_t h =
-        static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
-        (static_cast<std::uint64_t>(y) + 0x632BE59BD9B4E019ull) * 0xBF58476D1CE4E5B9ull ^
-        (static_cast<std::uint64_t>(seed) << 32 | salt);
+// A lattice point's hash is its column's part, its row's part and the seed's, mixed: each part
+// once for the four corners of a square (the next column's part is this one's plus kColumn, as
+// the product of a sum is, wrapping alike), the same bits on every machine.
+constexpr std::uint64_t kColumn = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t kRowShift = 0x632BE59BD9B4E019ull;
+constexpr std::uint64_t kRow = 0xBF58476D1CE4E5B9ull;
+
+std::uint64_t ColumnPart(std::int64_t x) {
+    return static_cast<std::uint64_t>(x) * kColumn;
+}
+
+std::uint64_t RowPart(std::int64_t y) {
+    return (static_cast<std::uint64_t>(y) + kRowShift) * kRow;
+}
+
+std::uint64_t Mixed(std::uint64_t h) {
     h ^= h >> 30;
     h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 27;
     h *= 0x94D049BB133111EBull;
     h ^= h >> 31;
     return h;
+}
+
+// floor for the lattice: a cast and a step, where std::floor is a library call on plain x86-64.
+// Whole numbers (and -0) come back as they are, as from std::floor.
+double LatticeFloor(double v) {
+    if (!(std::abs(v) < 4503599627370496.0)) { // 2^52: beyond it every double is whole
+        return std::floor(v);
+    }
+    const double t = static_cast<double>(static_cast<std::int64_t>(v));
+    return t == v ? v : t > v ? t - 1 : t;
 }
 
 double SmoothStep(double from, double to, double x) {
@@ -108,18 +128,21 @@ double StampWear::Noise(double x, double y, std::uint32_t salt) const {
     static const Turns turns;
     const double c = turns.cos[salt % 32], s = turns.sin[salt % 32];
     const double u = c * x - s * y, v = s * x + c * y;
-    const double fu = std::floor(u), fv = std::floor(v);
+    const double fu = LatticeFloor(u), fv = LatticeFloor(v);
     const auto iu = static_cast<std::int64_t>(fu);
     const auto iv = static_cast<std::int64_t>(fv);
     const double du = u - fu, dv = v - fv;
-    const auto corner = [&](std::int64_t i, std::int64_t j, double ox, double oy) {
+    const std::uint64_t key = static_cast<std::uint64_t>(m_seed) << 32 | salt;
+    const std::uint64_t column0 = ColumnPart(iu), column1 = column0 + kColumn;
+    const std::uint64_t row0 = RowPart(iv), row1 = row0 + kRow;
+    const auto corner = [&](std::uint64_t column, std::uint64_t row, double ox, double oy) {
         // One of eight: the top three bits (the eighth of [0, 1) the top 53 bits fall in).
-        const auto g = static_cast<int>(HashBits(iu + i, iv + j, m_seed, salt) >> 61);
+        const auto g = static_cast<int>(Mixed(column ^ row ^ key) >> 61);
         return kGradients[g][0] * ox + kGradients[g][1] * oy;
     };
     const auto fade = [](double t) { return t * t * t * (t * (t * 6 - 15) + 10); };
-    const double a = corner(0, 0, du, dv), b = corner(1, 0, du - 1, dv);
-    const double d = corner(0, 1, du, dv - 1), e = corner(1, 1, du - 1, dv - 1);
+    const double a = corner(column0, row0, du, dv), b = corner(column1, row0, du - 1, dv);
+    const double d = corner(column0, row1, du, dv - 1), e = corner(column1, row1, du - 1, dv - 1);
     const double su = fade(du), sv = fade(dv);
     const double n = (a + (b - a) * su) + ((d + (e - d) * su) - (a + (b - a) * su)) * sv;
     return std::clamp(0.5 + 0.75 * n, 0.0, 1.0);

@@ -19,14 +19,20 @@ float InkOf(QRgb p, bool onPaper) {
     return static_cast<float>(qAlpha(p)) / 255.f;
 }
 
+// std::lround, without the library call for a pixel's every channel: at or above 0 a float and
+// a half add exactly in a double (or round to below 1 when the float is tiny), so truncating
+// rounds halves up as lround does.
+int Rounded(float v) {
+    return v >= 0 ? static_cast<int>(static_cast<double>(v) + 0.5)
+                  : static_cast<int>(std::lround(v));
+}
+
 QRgb Thinned(QRgb p, float share, bool onPaper) {
     if (onPaper) {
-        const auto towardsWhite = [&](int c) {
-            return static_cast<int>(std::lround(255 - (255 - c) * share));
-        };
+        const auto towardsWhite = [&](int c) { return Rounded(255 - (255 - c) * share); };
         return qRgba(towardsWhite(qRed(p)), towardsWhite(qGreen(p)), towardsWhite(qBlue(p)), 255);
     }
-    const auto scaled = [&](int c) { return static_cast<int>(std::lround(c * share)); };
+    const auto scaled = [&](int c) { return Rounded(c * share); };
     return qRgba(scaled(qRed(p)), scaled(qGreen(p)), scaled(qBlue(p)), scaled(qAlpha(p)));
 }
 
