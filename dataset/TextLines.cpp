@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -425,19 +426,39 @@ DrawnSeal DrawWithLines(const RenderJob& job, const OutputGeometry& g) {
 
 namespace {
 
-// Bilinear, in 1/256ths of a pixel; beyond the image, white. The image is 32-bit RGB.
-QRgb Sample(const QImage& image, QPointF p) {
+// std::floor without the library call, for a strip's every pixel: a cast and a step give the
+// same number (whole numbers, and -0, come back as they are).
+double Floor(double v) {
+    if (!(std::abs(v) < 4503599627370496.0)) { // 2^52: beyond it every double is whole
+        return std::floor(v);
+    }
+    const double t = static_cast<double>(static_cast<std::int64_t>(v));
+    return t == v ? v : t > v ? t - 1 : t;
+}
+
+// A 32-bit image's rows, read without QImage's checks on every pixel; beyond it, white.
+struct Rows {
+    explicit Rows(const QImage& image)
+        : bits(image.constBits()), stride(image.bytesPerLine()), width(image.width()),
+          height(image.height()) {}
+    QRgb At(int x, int y) const {
+        return x >= 0 && y >= 0 && x < width && y < height
+                   ? reinterpret_cast<const QRgb*>(bits + y * stride)[x]
+                   : qRgb(255, 255, 255);
+    }
+    const uchar* bits;
+    qsizetype stride;
+    int width, height;
+};
+
+// Bilinear, in 1/256ths of a pixel; beyond the image, white.
+QRgb Sample(const Rows& image, QPointF p) {
     const double x = p.x() - 0.5, y = p.y() - 0.5;
-    const double fx = std::floor(x), fy = std::floor(y);
+    const double fx = Floor(x), fy = Floor(y);
     const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
     const int tx = static_cast<int>((x - fx) * 256), ty = static_cast<int>((y - fy) * 256);
-    const int w = image.width(), h = image.height();
-    const auto at = [&](int px, int py) -> QRgb {
-        return px >= 0 && py >= 0 && px < w && py < h
-                   ? reinterpret_cast<const QRgb*>(image.constScanLine(py))[px]
-                   : qRgb(255, 255, 255);
-    };
-    const QRgb a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
+    const QRgb a = image.At(x0, y0), b = image.At(x0 + 1, y0), c = image.At(x0, y0 + 1),
+               d = image.At(x0 + 1, y0 + 1);
     const auto mix = [&](int shift) {
         const auto v = [&](QRgb q) { return static_cast<int>((q >> shift) & 0xff); };
         const int top = v(a) * (256 - tx) + v(b) * tx;
@@ -464,18 +485,25 @@ QImage Rectified(const QImage& image, const TextLine& line, const QTransform& to
         painter.setBrush(Qt::white);
         painter.drawPolygon(polygon, Qt::OddEvenFill);
     }
+    const uchar* const mask = inside.constBits();
+    const qsizetype maskStride = inside.bytesPerLine();
     const auto within = [&](QPointF p) {
-        const int x = static_cast<int>(std::floor(p.x())) - box.left();
-        const int y = static_cast<int>(std::floor(p.y())) - box.top();
+        const int x = static_cast<int>(Floor(p.x())) - box.left();
+        const int y = static_cast<int>(Floor(p.y())) - box.top();
         return x >= 0 && y >= 0 && x < inside.width() && y < inside.height() &&
-               inside.constScanLine(y)[x] != 0;
+               mask[y * maskStride + x] != 0;
     };
     const QImage rgb =
         image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
             ? image
             : image.convertToFormat(QImage::Format_RGB32);
+    const Rows rows(rgb);
     const auto sample = [&](QPointF p) {
-        return within(p) ? Sample(rgb, toImage.map(p)) : outside;
+        return within(p) ? Sample(rows, toImage.map(p)) : outside;
+    };
+    // Written as setPixel writes an RGB32 pixel, without its checks.
+    const auto put = [](uchar* bits, qsizetype stride, int u, int v, QRgb value) {
+        reinterpret_cast<QRgb*>(bits + v * stride)[u] = 0xff000000u | value;
     };
     if (line.curved && line.tops.size() >= 2 && line.tops.size() == line.feet.size()) {
         // As long as the band's middle and as high as its widest place, at one scale
@@ -505,6 +533,8 @@ QImage Rectified(const QImage& image, const TextLine& line, const QTransform& to
         const int width = std::max(1, static_cast<int>(std::lround(along.back())));
         const int height = std::max(1, static_cast<int>(std::lround(band)));
         QImage strip(width, height, QImage::Format_RGB32);
+        uchar* const bits = strip.bits();
+        const qsizetype stride = strip.bytesPerLine();
         std::size_t k = 0;
         for (int u = 0; u < width; ++u) {
             const double s = (u + 0.5) / width * along.back();
@@ -526,7 +556,7 @@ QImage Rectified(const QImage& image, const TextLine& line, const QTransform& to
             for (int v = 0; v < height; ++v) {
                 const QPointF p = line.centre + radial * middle +
                                   normal * (upwards * band * (0.5 - (v + 0.5) / height));
-                strip.setPixel(u, v, sample(p));
+                put(bits, stride, u, v, sample(p));
             }
         }
         return strip;
@@ -557,11 +587,13 @@ QImage Rectified(const QImage& image, const TextLine& line, const QTransform& to
     const int width = std::max(1, static_cast<int>(std::lround(QLineF(tl, tr).length())));
     const int height = std::max(1, static_cast<int>(std::lround(QLineF(tl, bl).length())));
     QImage strip(width, height, QImage::Format_RGB32);
+    uchar* const bits = strip.bits();
+    const qsizetype stride = strip.bytesPerLine();
     for (int v = 0; v < height; ++v) {
         for (int u = 0; u < width; ++u) {
             const QPointF p =
                 tl + (tr - tl) * ((u + 0.5) / width) + (bl - tl) * ((v + 0.5) / height);
-            strip.setPixel(u, v, sample(p));
+            put(bits, stride, u, v, sample(p));
         }
     }
     return strip;
