@@ -169,23 +169,27 @@ class InsetCurve {
   public:
     InsetCurve(double a, double b, double inset, TrackPrecision precision)
         : m_a(a), m_b(b), m_inset(inset) {
-        m_table.lengths.resize(kSamples + 1);
-        m_table.dt = kDt;
         // Each sample as Point(i * kDt) works it out, the ellipse's point and normal taken from
         // the ones every inset of this ellipse shares: a fit tries many insets along one
         // border.
         const std::vector<Sample>& samples = SamplesFor(a, b);
         if (precision == TrackPrecision::Quick) {
-            // The chord from sample i - 1 to i is the ellipse's chord less inset times the
-            // normals' difference: its square is a quadratic in the inset whose terms every
-            // inset shares.
-            for (int i = 1; i <= kSamples; ++i) {
-                const Sample& c = samples[static_cast<std::size_t>(i)];
+            // Every kQuickStride-th sample, whose chords stray from the curve by a few
+            // millionths of its length. The chord from one to the next is the ellipse's chord
+            // less inset times the normals' difference: its square is a quadratic in the inset
+            // whose terms every inset shares.
+            constexpr int kQuick = kSamples / kQuickStride;
+            m_table.lengths.assign(kQuick + 1, 0.0);
+            m_table.dt = kDt * kQuickStride;
+            for (int i = 1; i <= kQuick; ++i) {
+                const Sample& c = samples[static_cast<std::size_t>(i * kQuickStride)];
                 const double square = c.chord2 - inset * (2 * c.chordDotTurn - inset * c.turn2);
                 m_table.lengths[i] = m_table.lengths[i - 1] + std::sqrt(std::max(0.0, square));
             }
             return;
         }
+        m_table.lengths.resize(kSamples + 1);
+        m_table.dt = kDt;
         const auto at = [&](int i) {
             const Sample& s = samples[static_cast<std::size_t>(i)];
             return QPointF(m_a * s.cos - s.normal.x() * inset, m_b * s.sin - s.normal.y() * inset);
@@ -218,11 +222,12 @@ class InsetCurve {
   private:
     static constexpr int kSamples = 8192;
     static constexpr double kDt = 2 * std::numbers::pi / kSamples;
+    static constexpr int kQuickStride = 8;
     struct Sample {
         double cos, sin;
         QPointF normal;
-        // From the sample before: the ellipse's chord squared, its dot product with the
-        // normal's change, and that change squared.
+        // On every kQuickStride-th sample, from the one that many before: the ellipse's chord
+        // squared, its dot product with the normal's change, and that change squared.
         double chord2 = 0, chordDotTurn = 0, turn2 = 0;
     };
     // The ellipse's samples at t = i * kDt, i from 0 to kSamples, for the last few ellipses
@@ -246,8 +251,8 @@ class InsetCurve {
             const double t = i * kDt;
             Sample& now = samples[static_cast<std::size_t>(i)];
             now = {std::cos(t), std::sin(t), Normal(t)};
-            if (i > 0) {
-                const Sample& before = samples[static_cast<std::size_t>(i - 1)];
+            if (i > 0 && i % kQuickStride == 0) {
+                const Sample& before = samples[static_cast<std::size_t>(i - kQuickStride)];
                 const QPointF chord(a * (now.cos - before.cos), b * (now.sin - before.sin));
                 const QPointF turn = now.normal - before.normal;
                 now.chord2 = QPointF::dotProduct(chord, chord);

@@ -68,9 +68,11 @@ using Polygon = std::vector<QPointF>;
 Polygon PlacePolygon(const Polygon& upright, const GlyphPose& pose);
 
 // How finely an oval's track is worked out. Exact: as every layout is drawn. Quick: for a fit's
-// trials, which try many insets along one border: the inset curve's lengths come from the
-// ellipse's own chords, shared by every inset, and spans are found to a millionth of a unit;
-// poses differ from the exact track's by less than that. A circle's track is exact either way.
+// trials, which try many insets along one border: the inset curve's lengths come from an
+// eighth of the exact track's samples, by chords of the ellipse shared by every inset, and spans
+// are found to a millionth of a unit; glyphs stand within a hundredth of a unit of where the
+// exact track puts them (lengths along it agree to a few millionths). A circle's track is exact
+// either way.
 enum class TrackPrecision { Exact, Quick };
 
 // The curve a placement's glyphs stand along (the frame's inner edge inset by middleInset),

@@ -171,3 +171,38 @@ INSTANTIATE_TEST_SUITE_P(
         RootCase{"beyond_high", [](double x) { return x; }, 2, 9, 20, 1e-3},
         RootCase{"coarse_tolerance", [](double x) { return std::exp(x); }, 0, 360, 100, 0.02}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A quick track (a fit's trials) places glyphs where the exact one does, to well within the
+// hundredth of a millimetre (one unit of a millimetre design) a fit is searched to: ovals of the
+// published forms and flatter, insets from the edge to deep inside, spans to past half round.
+TEST(CurveTrackTest, AQuickTrackPlacesGlyphsWhereTheExactOneDoes) {
+    struct Case {
+        double a, b, inset, span;
+    };
+    const Case cases[] = {{2000, 1500, 150, 120}, {2000, 1500, 600, 240}, {2250, 1500, 300, 200},
+                          {3000, 1000, 200, 160}, {1950, 1450, 80, 300},  {2000, 1900, 400, 270}};
+    for (const Case& c : cases) {
+        for (const ArcSide side : {ArcSide::Top, ArcSide::Bottom}) {
+            SCOPED_TRACE(std::to_string(c.a) + " x " + std::to_string(c.b) + " inset " +
+                         std::to_string(c.inset) + " span " + std::to_string(c.span));
+            const CurveTrack exact(c.a, c.b, c.inset, side, TrackPrecision::Exact);
+            const CurveTrack quick(c.a, c.b, c.inset, side, TrackPrecision::Quick);
+            EXPECT_NEAR(quick.Perimeter(), exact.Perimeter(), 5e-2);
+            EXPECT_NEAR(quick.HalfSpan(c.span), exact.HalfSpan(c.span), 5e-2);
+            CurvePlacement p;
+            p.edgeA = c.a, p.edgeB = c.b, p.middleInset = c.inset, p.anchorInset = c.inset - 50;
+            p.spanDegrees = c.span;
+            const std::vector<GlyphPose> e = exact.Poses(p, 17), q = quick.Poses(p, 17);
+            ASSERT_EQ(e.size(), q.size());
+            for (std::size_t k = 0; k < e.size(); ++k) {
+                EXPECT_NEAR(q[k].anchor.x(), e[k].anchor.x(), 1e-2) << k;
+                EXPECT_NEAR(q[k].anchor.y(), e[k].anchor.y(), 1e-2) << k;
+                EXPECT_NEAR(q[k].turn, e[k].turn, 1e-5) << k;
+            }
+        }
+    }
+}
+
+} // namespace
