@@ -123,8 +123,9 @@ double BoxGap(const Box& a, const Box& b) {
 // bit, as quick trials may have it.
 double LeastGap(const std::vector<Polygon>& a, const std::vector<Polygon>& b, double limit = kHuge,
                 bool nearestFirst = false) {
-    std::vector<Box> boxes;
-    boxes.reserve(b.size());
+    // (Kept per thread: a fit measures tens of thousands of times.)
+    thread_local std::vector<Box> boxes;
+    boxes.clear();
     for (const Polygon& p : b) {
         boxes.push_back(BoxOf(p));
     }
@@ -134,8 +135,8 @@ double LeastGap(const std::vector<Polygon>& a, const std::vector<Polygon>& b, do
             double boxGap;
             std::size_t i, j;
         };
-        std::vector<Pair> pairs;
-        pairs.reserve(a.size() * b.size());
+        thread_local std::vector<Pair> pairs;
+        pairs.clear();
         for (std::size_t i = 0; i < a.size(); ++i) {
             const Box box = BoxOf(a[i]);
             for (std::size_t j = 0; j < b.size(); ++j) {

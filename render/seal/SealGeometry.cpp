@@ -414,9 +414,9 @@ void Walkable(const Polygon& polygon, bool negate, std::vector<QPointF>* out) {
         out->pop_back();
     }
     double area = 0;
-    for (std::size_t i = 0; i < out->size(); ++i) {
+    for (std::size_t i = 0, size = out->size(); i < size; ++i) {
         const QPointF& p = (*out)[i];
-        const QPointF& q = (*out)[(i + 1) % out->size()];
+        const QPointF& q = (*out)[i + 1 == size ? 0 : i + 1];
         area += p.x() * q.y() - q.x() * p.y();
     }
     if (area < 0) {
@@ -462,8 +462,10 @@ double WalkedGap(const std::vector<QPointF>& p, const Polygon& b) {
     // the nearest point of the difference is looked for instead.
     double separation = -1e18;
     const std::size_t count = m.size();
+    // (The next corner by a comparison: a division for every edge cost as much as the rest.)
+    const auto next = [count](std::size_t i) { return i + 1 == count ? 0 : i + 1; };
     for (std::size_t i = 0; i < count && separation < 0; ++i) {
-        const QPointF edge = m[(i + 1) % count] - m[i];
+        const QPointF edge = m[next(i)] - m[i];
         const double length = std::sqrt(QPointF::dotProduct(edge, edge));
         if (length > 0) {
             separation = std::max(separation, Cross(edge, m[i]) / length);
@@ -474,7 +476,7 @@ double WalkedGap(const std::vector<QPointF>& p, const Polygon& b) {
     }
     double nearest = 1e36;
     for (std::size_t i = 0; i < count; ++i) {
-        nearest = std::min(nearest, PointToSegment2(QPointF(0, 0), m[i], m[(i + 1) % count]));
+        nearest = std::min(nearest, PointToSegment2(QPointF(0, 0), m[i], m[next(i)]));
     }
     return std::sqrt(nearest);
 }
