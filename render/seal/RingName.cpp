@@ -416,7 +416,8 @@ class RingTrial {
         double other = kHuge;
     };
     // Bit for bit the gaps asked for before are given again: the searches below ask for both
-    // ends of the span again and again.
+    // ends of the span again and again, and settling on a size asks again what trying it asked,
+    // some dozens of questions before (a fit asks about forty in all).
     Gaps At(double sx, double sy, double span) const {
         const std::array<double, 3> question{sx, sy, span};
         for (const auto& [asked, gaps] : m_recent) {
@@ -425,7 +426,7 @@ class RingTrial {
             }
         }
         const Gaps gaps = WorkOutGaps(sx, sy, span);
-        if (m_recent.size() >= 8) {
+        if (m_recent.size() >= 64) {
             m_recent.erase(m_recent.begin());
         }
         m_recent.emplace_back(question, gaps);
