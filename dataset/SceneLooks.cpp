@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace dataset {
@@ -65,38 +66,45 @@ void Blur(QImage& image, bool edges) {
         return;
     }
     // The nine pixels' sums, taken as three rows' sums of three across: the same integers, so
-    // the same means, at a third of the work. Each row's channels are laid apart, then summed
-    // across, so that the loops run straight; the sums of the rows above, at and below the row
-    // being written are kept, each taken before its row is overwritten.
+    // the same means, at a third of the work. A pixel's four channels lie in four 16-bit lanes
+    // of one word (red, green, blue, alpha from the lowest), so that one addition adds all four:
+    // nine sums of 255 are 2,295, and no lane carries into the next. The sums across of the
+    // rows above, at and below the row being written are kept, each taken before its row is
+    // overwritten.
     const std::size_t n = static_cast<std::size_t>(w);
-    std::vector<int> channel(n);
-    std::vector<int> across[3][4];
-    for (auto& row : across) {
-        for (std::vector<int>& sums : row) {
-            sums.resize(n);
-        }
-    }
-    const auto sumAcross = [&](int y, std::vector<int>(&sums)[4]) {
-        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int k = 0; k < 4; ++k) {
-            const int shift = k == 0 ? 16 : k == 1 ? 8 : k == 2 ? 0 : 24;
-            for (std::size_t x = 0; x < n; ++x) {
-                channel[x] = static_cast<int>((in[x] >> shift) & 0xff);
-            }
-            int* out = sums[k].data();
-            const int* c = channel.data();
-            if (n == 1) {
-                out[0] = c[0];
-                continue;
-            }
-            out[0] = c[0] + c[1];
-            for (std::size_t x = 1; x + 1 < n; ++x) {
-                out[x] = c[x - 1] + c[x] + c[x + 1];
-            }
-            out[n - 1] = c[n - 2] + c[n - 1];
-        }
+    const auto lanes = [](QRgb p) {
+        return static_cast<std::uint64_t>(qRed(p)) | static_cast<std::uint64_t>(qGreen(p)) << 16 |
+               static_cast<std::uint64_t>(qBlue(p)) << 32 |
+               static_cast<std::uint64_t>(qAlpha(p)) << 48;
     };
-    const auto rowOf = [&](int y) -> std::vector<int>(&)[4] { return across[(y % 3 + 3) % 3]; };
+    const auto lane = [](std::uint64_t sums, int k) {
+        return static_cast<int>((sums >> (16 * k)) & 0xffff);
+    };
+    std::vector<std::uint64_t> channels(n);
+    std::vector<std::uint64_t> across[3];
+    for (std::vector<std::uint64_t>& sums : across) {
+        sums.resize(n);
+    }
+    const auto sumAcross = [&](int y, std::vector<std::uint64_t>& sums) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (std::size_t x = 0; x < n; ++x) {
+            channels[x] = lanes(in[x]);
+        }
+        std::uint64_t* out = sums.data();
+        const std::uint64_t* c = channels.data();
+        if (n == 1) {
+            out[0] = c[0];
+            return;
+        }
+        out[0] = c[0] + c[1];
+        for (std::size_t x = 1; x + 1 < n; ++x) {
+            out[x] = c[x - 1] + c[x] + c[x + 1];
+        }
+        out[n - 1] = c[n - 2] + c[n - 1];
+    };
+    const auto rowOf = [&](int y) -> std::vector<std::uint64_t>& {
+        return across[(y % 3 + 3) % 3];
+    };
     sumAcross(0, rowOf(0));
     const int margin = edges ? 0 : 1;
     for (int y = 0; y < h; ++y) {
@@ -109,24 +117,19 @@ void Blur(QImage& image, bool edges) {
         const int top = std::max(0, y - 1), bottom = std::min(h - 1, y + 1);
         const int rows = bottom - top + 1;
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        // Each channel's sums across, of the rows the mean takes, added down.
-        std::array<const int*, 3> band[4];
-        for (int k = 0; k < 4; ++k) {
-            for (int j = 0; j < rows; ++j) {
-                band[k][static_cast<std::size_t>(j)] = rowOf(top + j)[k].data();
-            }
-        }
-        const auto sum = [&](int k, int x) {
-            int c = 0;
-            for (int j = 0; j < rows; ++j) {
-                c += band[k][static_cast<std::size_t>(j)][x];
-            }
-            return c;
+        // The sums across of the rows the mean takes, added down.
+        const std::uint64_t* band[3] = {
+            rowOf(top).data(), rowOf(top + std::min(1, rows - 1)).data(), rowOf(bottom).data()};
+        const auto sum = [&](int x) {
+            return rows == 3   ? band[0][x] + band[1][x] + band[2][x]
+                   : rows == 2 ? band[0][x] + band[2][x]
+                               : band[0][x];
         };
         const auto anywhere = [&](int x) {
             const int count = rows * (std::min(w - 1, x + 1) - std::max(0, x - 1) + 1);
-            out[x] =
-                qRgba(sum(0, x) / count, sum(1, x) / count, sum(2, x) / count, sum(3, x) / count);
+            const std::uint64_t s = sum(x);
+            out[x] = qRgba(lane(s, 0) / count, lane(s, 1) / count, lane(s, 2) / count,
+                           lane(s, 3) / count);
         };
         const int first = std::max(margin, 1), last = std::min(w - margin, w - 1);
         for (int x = margin; x < first; ++x) {
@@ -134,11 +137,9 @@ void Blur(QImage& image, bool edges) {
         }
         if (rows == 3) {
             // Inside, always nine: a division the compiler makes a multiplication.
-            const auto nine = [&](int k, int x) {
-                return (band[k][0][x] + band[k][1][x] + band[k][2][x]) / 9;
-            };
             for (int x = first; x < last; ++x) {
-                out[x] = qRgba(nine(0, x), nine(1, x), nine(2, x), nine(3, x));
+                const std::uint64_t s = band[0][x] + band[1][x] + band[2][x];
+                out[x] = qRgba(lane(s, 0) / 9, lane(s, 1) / 9, lane(s, 2) / 9, lane(s, 3) / 9);
             }
         } else {
             for (int x = first; x < last; ++x) {
