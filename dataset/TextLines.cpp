@@ -3,6 +3,7 @@
 #include "render/seal/SealRenderer.h"
 #include "render/surface/CString.h"
 #include "render/surface/DC.h"
+#include "render/surface/QuickFloor.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -426,16 +427,6 @@ DrawnSeal DrawWithLines(const RenderJob& job, const OutputGeometry& g) {
 
 namespace {
 
-// std::floor without the library call, for a strip's every pixel: a cast and a step give the
-// same number (whole numbers, and -0, come back as they are).
-double Floor(double v) {
-    if (!(std::abs(v) < 4503599627370496.0)) { // 2^52: beyond it every double is whole
-        return std::floor(v);
-    }
-    const double t = static_cast<double>(static_cast<std::int64_t>(v));
-    return t == v ? v : t > v ? t - 1 : t;
-}
-
 // A 32-bit image's rows, read without QImage's checks on every pixel; beyond it, white.
 struct Rows {
     explicit Rows(const QImage& image)
@@ -454,7 +445,7 @@ struct Rows {
 // Bilinear, in 1/256ths of a pixel; beyond the image, white.
 QRgb Sample(const Rows& image, QPointF p) {
     const double x = p.x() - 0.5, y = p.y() - 0.5;
-    const double fx = Floor(x), fy = Floor(y);
+    const double fx = QuickFloor(x), fy = QuickFloor(y);
     const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
     const int tx = static_cast<int>((x - fx) * 256), ty = static_cast<int>((y - fy) * 256);
     const QRgb a = image.At(x0, y0), b = image.At(x0 + 1, y0), c = image.At(x0, y0 + 1),
@@ -488,8 +479,8 @@ QImage Rectified(const QImage& image, const TextLine& line, const QTransform& to
     const uchar* const mask = inside.constBits();
     const qsizetype maskStride = inside.bytesPerLine();
     const auto within = [&](QPointF p) {
-        const int x = static_cast<int>(Floor(p.x())) - box.left();
-        const int y = static_cast<int>(Floor(p.y())) - box.top();
+        const int x = static_cast<int>(QuickFloor(p.x())) - box.left();
+        const int y = static_cast<int>(QuickFloor(p.y())) - box.top();
         return x >= 0 && y >= 0 && x < inside.width() && y < inside.height() &&
                mask[y * maskStride + x] != 0;
     };

@@ -1,4 +1,5 @@
 #include "render/seal/StampWear.h"
+#include "render/surface/QuickFloor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,16 +38,6 @@ std::uint64_t Mixed(std::uint64_t h) {
     h *= 0x94D049BB133111EBull;
     h ^= h >> 31;
     return h;
-}
-
-// floor for the lattice: a cast and a step, where std::floor is a library call on plain x86-64.
-// Whole numbers (and -0) come back as they are, as from std::floor.
-double LatticeFloor(double v) {
-    if (!(std::abs(v) < 4503599627370496.0)) { // 2^52: beyond it every double is whole
-        return std::floor(v);
-    }
-    const double t = static_cast<double>(static_cast<std::int64_t>(v));
-    return t == v ? v : t > v ? t - 1 : t;
 }
 
 double SmoothStep(double from, double to, double x) {
@@ -128,7 +119,7 @@ double StampWear::Noise(double x, double y, std::uint32_t salt) const {
     static const Turns turns;
     const double c = turns.cos[salt % 32], s = turns.sin[salt % 32];
     const double u = c * x - s * y, v = s * x + c * y;
-    const double fu = LatticeFloor(u), fv = LatticeFloor(v);
+    const double fu = QuickFloor(u), fv = QuickFloor(v);
     const auto iu = static_cast<std::int64_t>(fu);
     const auto iv = static_cast<std::int64_t>(fv);
     const double du = u - fu, dv = v - fv;

@@ -3,10 +3,12 @@
 
 #include "render/seal/SealGeometry.h"
 #include "render/surface/CString.h"
+#include "render/surface/QuickFloor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -203,6 +205,40 @@ TEST(CurveTrackTest, AQuickTrackPlacesGlyphsWhereTheExactOneDoes) {
             }
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The pixel loops' floor gives std::floor's number, sign of zero included, for every kind of
+// double.
+TEST(QuickFloorTest, GivesTheNumberStdFloorGives) {
+    const double cases[] = {0.0,
+                            -0.0,
+                            0.25,
+                            -0.25,
+                            1.0,
+                            -1.0,
+                            2.5,
+                            -2.5,
+                            1e-300,
+                            -1e-300,
+                            123456.789,
+                            -123456.789,
+                            4503599627370495.5,
+                            -4503599627370495.5,
+                            1e300,
+                            -1e300,
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()};
+    for (const double v : cases) {
+        SCOPED_TRACE(v);
+        const double expected = std::floor(v);
+        EXPECT_EQ(QuickFloor(v), expected);
+        EXPECT_EQ(std::signbit(QuickFloor(v)), std::signbit(expected));
+    }
+    EXPECT_TRUE(std::isnan(QuickFloor(std::numeric_limits<double>::quiet_NaN())));
 }
 
 } // namespace
