@@ -301,11 +301,12 @@ BOOL CDC::PainterBackend::Text(int x, int y, const char* bytes, int count, const
     const QImage* coverage = nullptr;
     QImage tapped;
     QPoint at;
+    QPainterPath onDevice; // the outline in device pixels, once a tap needed it
     if (m_dc.m_textTap) {
         QPaintDevice* device = p->device();
         if (device && device->devType() == QInternal::Image) {
             // The text alone, rasterised once: told to the tap, then painted as it is.
-            const QPainterPath onDevice = transform.map(*path);
+            onDevice = transform.map(*path);
             const QRect box = onDevice.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) &
                               QRect(0, 0, device->width(), device->height());
             tapped = QImage(std::max(box.width(), 1), std::max(box.height(), 1),
@@ -318,7 +319,7 @@ BOOL CDC::PainterBackend::Text(int x, int y, const char* bytes, int count, const
                 alone.translate(-at);
                 alone.fillPath(onDevice, color);
             }
-            m_dc.m_textTap({std::string_view(bytes, count), font->logFont, tapped, at});
+            m_dc.m_textTap({key, font->logFont, tapped, at});
             coverage = &tapped;
         }
     }
@@ -339,7 +340,7 @@ BOOL CDC::PainterBackend::Text(int x, int y, const char* bytes, int count, const
         return TRUE;
     }
     if (Masking()) {
-        FillMasked(transform.map(*path), color);
+        FillMasked(coverage ? onDevice : transform.map(*path), color);
         return TRUE;
     }
     p->setTransform(transform);
