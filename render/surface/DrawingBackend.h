@@ -85,6 +85,8 @@ class CDC::PainterBackend final : public Backend {
     QTransform ShapeTransform() const;
     QTransform TextTransform() const;
     bool Masking() const { return m_cutting || !m_holes.empty() || m_wear; }
+    // Fills a path given in canvas coordinates, antialiased, less the holes if there are any.
+    void FillCanvas(const QPainterPath& canvas, const QColor& color);
     // Fills a path given in device coordinates, less the holes.
     void FillMasked(const QPainterPath& device, const QColor& color);
     // A draft's cut: the holes that meet the bounds (device coordinates) cleared from the image.

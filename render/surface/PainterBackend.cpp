@@ -159,16 +159,9 @@ BOOL CDC::PainterBackend::Polygon(const POINT* points, int count) {
     shape.setFillRule(rule);
     shape.addPolygon(polygon);
     shape.closeSubpath();
-    if (Masking()) {
-        FillMasked(ShapeTransform().map(shape), ColorOf(brush.lbColor));
-        return TRUE;
-    }
-    QPainter* p = m_target.painter;
-    p->setTransform(ShapeTransform());
-    p->setRenderHint(QPainter::Antialiasing, true);
     // As a path, which keeps its fill rule: an SVG written from drawPolygon() always says
     // "evenodd", and the star's middle, which it winds twice, would show empty.
-    p->fillPath(shape, ColorOf(brush.lbColor));
+    FillCanvas(shape, ColorOf(brush.lbColor));
     return TRUE;
 }
 
@@ -184,28 +177,24 @@ BOOL CDC::PainterBackend::PolyPolygon(const POINT* points, const int* counts, in
         path.addPolygon(polygon);
         path.closeSubpath();
     }
-    if (Masking()) {
-        FillMasked(ShapeTransform().map(path), ColorOf(brush.lbColor));
-        return TRUE;
-    }
-    QPainter* p = m_target.painter;
-    p->setTransform(ShapeTransform());
-    p->setRenderHint(QPainter::Antialiasing, true);
-    p->fillPath(path, ColorOf(brush.lbColor));
+    FillCanvas(path, ColorOf(brush.lbColor));
     return TRUE;
 }
 
 BOOL CDC::PainterBackend::Path(const QPainterPath& canvas, bool) {
-    const QColor color = ColorOf(m_dc.m_sel->brush->brush.lbColor);
+    FillCanvas(canvas, ColorOf(m_dc.m_sel->brush->brush.lbColor));
+    return TRUE;
+}
+
+void CDC::PainterBackend::FillCanvas(const QPainterPath& canvas, const QColor& color) {
     if (Masking()) {
         FillMasked(ShapeTransform().map(canvas), color);
-        return TRUE;
+        return;
     }
     QPainter* p = m_target.painter;
     p->setTransform(ShapeTransform());
     p->setRenderHint(QPainter::Antialiasing, true);
     p->fillPath(canvas, color);
-    return TRUE;
 }
 
 BOOL CDC::PainterBackend::DrawPicture(const Picture& picture, const QRectF& box) {
